@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Times the command line beside its peers on the same 64 MiB of Russian text
+# and prints, for each job, the median wall time of each (whole process, five
+# runs, output to /dev/null), the ratio ours/peer and the target ratio.
+# Usage: bench/peers.sh [MIB]     (default 64)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+mib=${1:-64}
+runs=5
+"$root/tools/deps.sh" bench
+build=$root/build-bench
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENRICK_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+q=$build/bin/quenrick
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$build/bin/bench_conversions" --write-text "$work/ru866.txt" $((mib << 20))
+"$q" --from Cyr866 --to Win1251 "$work/ru866.txt" "$work/ru1251.txt"
+"$q" --from Text --to Base64 "$work/ru866.txt" "$work/ours.b64"
+"$q" --from Text --to UUencode "$work/ru866.txt" "$work/ours.uu"
+"$q" --from Text --to Quoted "$work/ru866.txt" "$work/ours.qp"
+"$q" --from Cyr866 --to Literary "$work/ru866.txt" "$work/ours.lit"
+base64 -w 76 "$work/ru866.txt" >"$work/peer.b64"
+uuencode ru866.txt <"$work/ru866.txt" >"$work/peer.uu"
+python3 -m quopri "$work/ru866.txt" >"$work/peer.qp"
+iconv -f CP1251 -t UTF-8 "$work/ru1251.txt" >"$work/ru.utf8"
+
+# median_seconds COMMAND...: the median wall time of $runs runs.
+median_seconds() {
+  local times=()
+  for _ in $(seq "$runs"); do
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    times+=($(( end - start )))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p" | awk '{printf "%.4f", $1 / 1e9}'
+}
+
+peak_mib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1 / 1024}'; }
+
+printf '%-30s %-34s %9s %9s %7s %7s %s\n' job peer peer_s ours_s ratio target ok
+row() {  # JOB PEER-LABEL TARGET "PEER COMMAND" "OUR COMMAND"
+  local peer ours ratio ok
+  peer=$(median_seconds bash -c "$4")
+  ours=$(median_seconds bash -c "$5")
+  ratio=$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.3f", a / b }')
+  ok=$(awk -v r="$ratio" -v t="$3" 'BEGIN { print (r <= t) ? "yes" : "NO" }')
+  printf '%-30s %-34s %9s %9s %7s %7s %s\n' "$1" "$2" "$peer" "$ours" "$ratio" "$3" "$ok"
+}
+
+w=$work
+row "recode Win1251->Cyr866" "iconv -f CP1251 -t CP866" 0.2 "iconv -f CP1251 -t CP866 $w/ru1251.txt" \
+  "$q --from Win1251 --to Cyr866 $w/ru1251.txt"
+row "recode Win1251->Cyr866" "cat" 2.0 "cat $w/ru1251.txt" "$q --from Win1251 --to Cyr866 $w/ru1251.txt"
+row "recode Win1251->Cyr866" "recode 1251..866" 0.2 "recode 1251..866 <$w/ru1251.txt" \
+  "$q --from Win1251 --to Cyr866 $w/ru1251.txt"
+row "recode UTF-8->Koi8-r" "iconv -f UTF-8 -t KOI8-R" 0.2 "iconv -f UTF-8 -t KOI8-R $w/ru.utf8" \
+  "$q --from UTF-8 --to Koi8-r $w/ru.utf8"
+row "Base64 encode" "base64 -w 76" 0.5 "base64 -w 76 $w/ru866.txt" "$q --from Text --to Base64 $w/ru866.txt"
+row "Base64 decode" "base64 -d" 0.5 "base64 -d $w/peer.b64" "$q --from Base64 --to Text $w/peer.b64"
+row "Base64 encode" "basez base64mime" 0.5 "base64mime $w/ru866.txt" "$q --from Text --to Base64 $w/ru866.txt"
+row "Base64 decode" "basez base64mime -d" 0.5 "base64mime -d $w/peer.b64" "$q --from Base64 --to Text $w/peer.b64"
+row "UUencode encode" "uuencode" 0.5 "uuencode x <$w/ru866.txt" "$q --from Text --to UUencode $w/ru866.txt"
+row "UUencode decode" "uudecode" 0.5 "uudecode -o /dev/stdout $w/peer.uu" "$q --from UUencode --to Text $w/ours.uu"
+row "Quoted encode" "recode ../qp" 0.2 "recode ../qp <$w/ru866.txt" "$q --from Text --to Quoted $w/ru866.txt"
+row "Quoted decode" "python3 -m quopri -d" 0.5 "python3 -m quopri -d $w/peer.qp" \
+  "$q --from Quoted --to Text $w/ours.qp"
+row "Literary" "iconv -t ASCII//TRANSLIT" 0.1 "iconv -f UTF-8 -t ASCII//TRANSLIT $w/ru.utf8" \
+  "$q --from Cyr866 --to Literary $w/ru866.txt"
+row "Volapyuk" "iconv -t ASCII//TRANSLIT" 0.1 "iconv -f UTF-8 -t ASCII//TRANSLIT $w/ru.utf8" \
+  "$q --from Cyr866 --to Volapyuk $w/ru866.txt"
+row "Translit" "iconv -t ASCII//TRANSLIT" 0.1 "iconv -f UTF-8 -t ASCII//TRANSLIT $w/ru.utf8" \
+  "$q --from Cyr866 --to Translit $w/ru866.txt"
+row "Literary back" "iconv -t ASCII//TRANSLIT" 0.1 "iconv -f UTF-8 -t ASCII//TRANSLIT $w/ru.utf8" \
+  "$q --from Literary --to Cyr866 $w/ours.lit"
+
+echo
+echo "Peak memory (MiB) against the job's work buffer + 16 MiB (UTF-8 input: its own size + 16 MiB):"
+for job in "Win1251 Cyr866 ru1251.txt 1" "Text Base64 ru866.txt 1.37" "Text Quoted ru866.txt 3.13" \
+           "Cyr866 Literary ru866.txt 5" "UTF-8 Koi8-r ru.utf8 1"; do
+  set -- $job
+  peak=$(peak_mib "$q" --from "$1" --to "$2" "$w/$3")
+  limit=$(awk -v b="$(stat -c %s "$w/$3")" -v k="$4" 'BEGIN { printf "%.1f", b * k / 1048576 + 16 }')
+  printf '  %-24s %8s  limit %8s  %s\n' "$1->$2" "$peak" "$limit" \
+    "$(awk -v p="$peak" -v l="$limit" 'BEGIN { print (p <= l) ? "yes" : "NO" }')"
+done

@@ -1,0 +1,188 @@
+#include "core/bridge.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cstring>
+
+#include "core/bridge_tables.h"
+
+namespace {
+
+int FindPair(const BridgePair *aPairs, char32_t c)
+{
+    const BridgePair *pEnd = aPairs + 128;
+    const BridgePair *p = std::lower_bound(aPairs, pEnd, c,
+                                           [](const BridgePair &pair, char32_t cKey) { return pair.cUnicode < cKey; });
+    return p != pEnd && p->cUnicode == c ? p->b : -1;
+}
+
+// Close CP866 stand-ins for characters CP866 lacks, sorted by Unicode.
+constexpr BridgePair aClosest[] = {
+    {0x00AB, '"'},  {0x00AD, '-'},  {0x00B4, '\''}, {0x00BB, '"'},  {0x00C0, 'A'},  {0x00C1, 'A'},
+    {0x00C2, 'A'},  {0x00C3, 'A'},  {0x00C4, 'A'},  {0x00C5, 'A'},  {0x00C7, 'C'},  {0x00C8, 'E'},
+    {0x00C9, 'E'},  {0x00CA, 'E'},  {0x00CB, 'E'},  {0x00CC, 'I'},  {0x00CD, 'I'},  {0x00CE, 'I'},
+    {0x00CF, 'I'},  {0x00D1, 'N'},  {0x00D2, 'O'},  {0x00D3, 'O'},  {0x00D4, 'O'},  {0x00D5, 'O'},
+    {0x00D6, 'O'},  {0x00D8, 'O'},  {0x00D9, 'U'},  {0x00DA, 'U'},  {0x00DB, 'U'},  {0x00DC, 'U'},
+    {0x00DD, 'Y'},  {0x00E0, 'a'},  {0x00E1, 'a'},  {0x00E2, 'a'},  {0x00E3, 'a'},  {0x00E4, 'a'},
+    {0x00E5, 'a'},  {0x00E7, 'c'},  {0x00E8, 'e'},  {0x00E9, 'e'},  {0x00EA, 'e'},  {0x00EB, 'e'},
+    {0x00EC, 'i'},  {0x00ED, 'i'},  {0x00EE, 'i'},  {0x00EF, 'i'},  {0x00F1, 'n'},  {0x00F2, 'o'},
+    {0x00F3, 'o'},  {0x00F4, 'o'},  {0x00F5, 'o'},  {0x00F6, 'o'},  {0x00F8, 'o'},  {0x00F9, 'u'},
+    {0x00FA, 'u'},  {0x00FB, 'u'},  {0x00FC, 'u'},  {0x00FD, 'y'},  {0x00FF, 'y'},  {0x0406, 'I'},
+    {0x0456, 'i'},  {0x0490, 0x83}, {0x0491, 0xA3}, {0x2000, ' '},  {0x2001, ' '},  {0x2002, ' '},
+    {0x2003, ' '},  {0x2004, ' '},  {0x2005, ' '},  {0x2006, ' '},  {0x2007, ' '},  {0x2008, ' '},
+    {0x2009, ' '},  {0x200A, ' '},  {0x2010, '-'},  {0x2011, '-'},  {0x2012, '-'},  {0x2013, '-'},
+    {0x2014, '-'},  {0x2015, '-'},  {0x2018, '\''}, {0x2019, '\''}, {0x201A, '\''}, {0x201B, '\''},
+    {0x201C, '"'},  {0x201D, '"'},  {0x201E, '"'},  {0x201F, '"'},  {0x2022, 0xF9}, {0x2026, '.'},
+    {0x202F, ' '},  {0x2032, '\''}, {0x2033, '"'},  {0x2039, '<'},  {0x203A, '>'},  {0x205F, ' '},
+    {0x2212, '-'},  {0x3000, ' '},
+};
+
+// Decodes one UTF-8 character at p (with pEnd the end); returns its length,
+// or 0 for an invalid sequence (overlong, surrogate, beyond U+10FFFF, cut).
+size_t DecodeUtf8(const unsigned char *p, const unsigned char *pEnd, char32_t *pc)
+{
+    const unsigned char b0 = p[0];
+    if (b0 < 0x80) {
+        *pc = b0;
+        return 1;
+    }
+    size_t cb;
+    char32_t c, cMin;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        cb = 2, c = b0 & 0x1F, cMin = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        cb = 3, c = b0 & 0x0F, cMin = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        cb = 4, c = b0 & 0x07, cMin = 0x10000;
+    } else {
+        return 0;
+    }
+    if (static_cast<size_t>(pEnd - p) < cb)
+        return 0;
+    for (size_t i = 1; i < cb; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c < cMin || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    *pc = c;
+    return cb;
+}
+
+// Eight ASCII bytes at once: the common case of Latin text and markup.
+bool IsAsciiWord(const unsigned char *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return (w & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
+int UnicodeToCp866(char32_t c)
+{
+    if (c < 0x80)
+        return static_cast<int>(c);
+    if (c >= 0x0410 && c <= 0x042F)
+        return static_cast<int>(0x80 + (c - 0x0410));
+    if (c >= 0x0430 && c <= 0x043F)
+        return static_cast<int>(0xA0 + (c - 0x0430));
+    if (c >= 0x0440 && c <= 0x044F)
+        return static_cast<int>(0xE0 + (c - 0x0440));
+    return FindPair(aCp866FromUnicode, c);
+}
+
+int UnicodeToWindows1252(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<int>(c);
+    return FindPair(aWindows1252FromUnicode, c);
+}
+
+unsigned char ClosestCp866(char32_t c)
+{
+    const BridgePair *pEnd = std::end(aClosest);
+    const BridgePair *p = std::lower_bound(std::begin(aClosest), pEnd, c,
+                                           [](const BridgePair &pair, char32_t cKey) { return pair.cUnicode < cKey; });
+    return p != pEnd && p->cUnicode == c ? p->b : '?';
+}
+
+size_t Cp866ToUtf8(const char *pText, size_t cch, char *pOut)
+{
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
+    unsigned char *po = reinterpret_cast<unsigned char *>(pOut);
+    size_t i = 0;
+    while (i < cch) {
+        if (i + 8 <= cch && IsAsciiWord(pb + i)) {
+            std::memcpy(po, pb + i, 8);
+            po += 8, i += 8;
+            continue;
+        }
+        const char32_t c = aCp866ToUnicode[pb[i++]];
+        if (c < 0x80) {
+            *po++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *po++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *po++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else {
+            *po++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+            *po++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *po++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
+    }
+    return static_cast<size_t>(po - reinterpret_cast<unsigned char *>(pOut));
+}
+
+Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
+{
+    Utf8Import result{true, 0, 0, 0, false};
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
+    const unsigned char *pEnd = pb + cb;
+    const unsigned char *pStart = pb;
+    if (cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF)
+        pStart += 3;
+
+    // First pass: validity, and whether the text is Windows-1252 shown as such.
+    bool fAllWindows1252 = true, fSomeNotCp866 = false;
+    for (const unsigned char *p = pStart; p < pEnd;) {
+        if (p + 8 <= pEnd && IsAsciiWord(p)) {
+            p += 8;
+            continue;
+        }
+        char32_t c;
+        const size_t cbChar = DecodeUtf8(p, pEnd, &c);
+        if (cbChar == 0) {
+            result.fValid = false;
+            result.offError = static_cast<size_t>(p - pb);
+            return result;
+        }
+        p += cbChar;
+        if (c >= 0x80) {
+            fAllWindows1252 &= UnicodeToWindows1252(c) >= 0;
+            fSomeNotCp866 |= UnicodeToCp866(c) < 0;
+        }
+    }
+    result.fWindows1252 = fAllWindows1252 && fSomeNotCp866;
+
+    // Second pass writes at most one byte per character read, so it may run
+    // in place.
+    unsigned char *po = reinterpret_cast<unsigned char *>(pOut);
+    for (const unsigned char *p = pStart; p < pEnd;) {
+        if (p + 8 <= pEnd && IsAsciiWord(p)) {
+            std::memmove(po, p, 8);
+            po += 8, p += 8;
+            continue;
+        }
+        char32_t c;
+        p += DecodeUtf8(p, pEnd, &c);
+        int b = result.fWindows1252 ? UnicodeToWindows1252(c) : UnicodeToCp866(c);
+        if (b < 0) {
+            b = ClosestCp866(c);
+            ++result.cReplaced;
+        }
+        *po++ = static_cast<unsigned char>(b);
+    }
+    result.cchOut = static_cast<size_t>(po - reinterpret_cast<unsigned char *>(pOut));
+    return result;
+}

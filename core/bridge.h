@@ -1,0 +1,40 @@
+// The bridge between the program's CP866 text and the Unicode desktop.
+//
+// CP866 to Unicode is byte by byte: all 255 non-NUL bytes map to distinct
+// characters, so text written out comes back as the same bytes. Unicode to
+// CP866: each character CP866 has becomes its byte. A text made only of
+// Windows-1252 characters, at least one of which CP866 lacks, is 8-bit
+// Russian shown in a Western code page ("Ïðèâåò") and is taken as those
+// Windows-1252 bytes. Otherwise a character CP866 lacks becomes a close CP866
+// character where one exists, else '?'.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Unicode of each CP866 byte (entry 0 is U+0000).
+extern const char32_t aCp866ToUnicode[256];
+
+// The CP866 byte of a character, or -1 when CP866 has none.
+int UnicodeToCp866(char32_t c);
+// The Windows-1252 byte of a character, or -1 when Windows-1252 has none.
+int UnicodeToWindows1252(char32_t c);
+// A close CP866 character for one that CP866 lacks ('-' for dashes, '"' or
+// '\'' for typographic quotes, ...), or '?'.
+unsigned char ClosestCp866(char32_t c);
+
+// Writes the UTF-8 form of cch CP866 bytes; pOut needs 3 * cch bytes.
+// Returns the number of bytes written. A NUL byte is written as U+0000.
+size_t Cp866ToUtf8(const char *pText, size_t cch, char *pOut);
+
+struct Utf8Import {
+    bool fValid;         // false: invalid UTF-8 at offError, nothing converted
+    size_t offError;     // byte offset of the first invalid sequence
+    size_t cchOut;       // CP866 bytes written
+    size_t cReplaced;    // characters CP866 could not hold (close character or '?')
+    bool fWindows1252;   // the text was taken as Windows-1252 bytes
+};
+
+// Converts cb bytes of UTF-8 into CP866 at pOut, which may be pText itself:
+// the output is never longer than the input. A byte order mark at the very
+// start is dropped.
+Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut);

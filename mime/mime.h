@@ -1,0 +1,30 @@
+// The transfer encodings: UUencode, Base64 and Quoted-printable.
+//
+// Every routine reads a NUL-terminated text and writes a NUL-terminated text.
+// Decoders run in place (out == text); encoders find their input at the tail
+// of their own output buffer and write from its start, so each reads its
+// input front to back and reads every group before writing its output.
+// None of them reads past the input's NUL.
+#pragma once
+
+// UUencode data lines: a length character, then groups of four characters
+// for three bytes; 0 is written as the grave accent; closed by a lone grave.
+void UuEncodeGroup(const char *pSource, char *pDest);
+void UuDecodeGroup(const char *pSource, char *pDest, long k);
+void UuEncode(const char *pszText, char *pszOut);
+void UuDecode(const char *pszText, char *pszOut);
+
+// Base64 lines of 76 characters; a text whose length is a multiple of three
+// ends in "===".
+extern const char szBase64Alphabet[65];
+extern const char szBase64Trailer[4];
+int Base64Index(unsigned char b);  // 0..63, or 64 outside the alphabet
+void Base64EncodeGroup(long k, const char *pSource, char *pDest);
+void Base64DecodeGroup(long k, const char *pSource, char *pDest);
+void Base64Encode(const char *pszText, char *pszOut);
+void Base64Decode(const char *pszText, char *pszOut);
+
+// Quoted-printable: bytes 0x80-0xFF as "=XX", soft breaks after an escape
+// that brings the line to 72 characters or more.
+void QuotedEncode(const char *pszText, char *pszOut);
+void QuotedDecode(const char *pszText, char *pszOut);

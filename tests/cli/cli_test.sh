@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The command line as a user meets it: conversions, refusals, exit codes and
+# messages, and files that are never left half written.
+# Usage: cli_test.sh PATH-TO-QUENRICK
+set -u
+Q=$1
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK" || exit 1
+failures=0
+checks=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# expect_run NAME EXIT STDERR-PATTERN -- COMMAND... : runs the command and
+# checks its exit code and that its standard error matches the pattern.
+expect_run() {
+  local name=$1 code=$2 pattern=$3; shift 4
+  checks=$((checks + 1))
+  "$@" >out.txt 2>err.txt
+  local got=$?
+  [ "$got" -eq "$code" ] || fail "$name: exit $got, expected $code ($(head -c 300 err.txt))"
+  if [ -n "$pattern" ]; then
+    grep -qE -- "$pattern" err.txt || fail "$name: stderr '$(head -c 300 err.txt)' lacks /$pattern/"
+    [ "$(wc -l <err.txt)" -le 2 ] || fail "$name: more than one message line"
+  fi
+}
+
+# expect_output NAME EXPECTED-HEX: the last command's standard output.
+expect_output() {
+  checks=$((checks + 1))
+  local got; got=$(od -An -tx1 out.txt | tr -d ' \n')
+  [ "$got" = "$2" ] || fail "$1: output $got, expected $2"
+}
+
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+
+# Conversions, with UTF-8 standing for code page 866 at either end.
+printf '\xf0\xd2\xc9\xd7\xc5\xd4' >koi8.txt
+expect_run koi8-to-utf8 0 '' -- "$Q" --from Koi8-r --to UTF-8 koi8.txt
+expect_output koi8-to-utf8 "$(hex 'Привет')"
+expect_run utf8-to-literary 0 '' -- sh -c "printf 'Щука и Жук' | '$Q' --from utf-8 --to literary"
+expect_output utf8-to-literary "$(hex 'SCHuka i ZHuk')"
+expect_run translit-to-utf8 0 '' -- sh -c "printf 'pRIWET' | '$Q' --from Translit --to UTF-8 -"
+expect_output translit-to-utf8 "$(hex 'Привет')"
+expect_run utf8-to-cp866 0 '' -- sh -c "printf 'Ёж' | '$Q' --from UTF-8 --to cp866"
+expect_output utf8-to-cp866 "f0a6"
+expect_run cp866-to-utf8 0 '' -- sh -c "printf '\\360\\246' | '$Q' --from Cyr866 --to UTF-8"
+expect_output cp866-to-utf8 "$(hex 'Ёж')"
+# Russian shown in a Western code page comes in as the bytes it was.
+expect_run western-view 0 '' -- sh -c "printf 'Ïðèâåò' | '$Q' --from UTF-8 --to Cyr866"
+expect_output western-view "cff0e8e2e5f2"
+
+# Encodings round trip through files, and OUTPUT may be INPUT.
+printf 'Съешь же ещё этих мягких французских булок\r\n' >text.txt
+cp text.txt orig.txt
+expect_run b64-encode 0 '' -- "$Q" --from Text --to Base64 text.txt text.txt
+expect_run b64-decode 0 '' -- "$Q" --from base64 --to text text.txt text.txt
+cmp -s text.txt orig.txt || fail "Base64 round trip in place changed the file"
+for form in UUencode Quoted; do
+  expect_run "$form-round-trip" 0 '' -- sh -c "'$Q' --from Text --to $form orig.txt | '$Q' --from $form --to Text - back.txt"
+  cmp -s back.txt orig.txt || fail "$form round trip changed the text"
+done
+expect_run recode-matches-iconv 0 '' -- sh -c "iconv -f UTF-8 -t CP1251 orig.txt | '$Q' --from Win1251 --to Cyr866 >866.txt"
+cmp -s 866.txt <(iconv -f UTF-8 -t CP866 orig.txt) || fail "Win1251 to Cyr866 differs from iconv"
+
+# Refused pairs: exit 2, both forms named, nothing written.
+for pair in "Base64 UUencode" "UTF-8 UTF-8" "UTF-8 Base64" "Cyr866 Cyr866" "Literary Volapyuk" "Text Auto"; do
+  set -- $pair
+  rm -f refused.txt
+  expect_run "refuse-$1-$2" 2 "$1.*$2" -- "$Q" --from "$1" --to "$2" orig.txt refused.txt
+  [ ! -e refused.txt ] || fail "refused $1 -> $2 wrote its output"
+done
+expect_run refuse-external 2 'External' -- "$Q" --from External --to Cyr866 orig.txt
+
+# A NUL byte is refused with its offset; an existing output stays as it was.
+printf 'a\0b' >nul.txt
+echo keep >kept.txt
+expect_run nul-refused 2 'NUL byte at offset 1' -- "$Q" --from Win1251 --to Koi8-r nul.txt kept.txt
+[ "$(cat kept.txt)" = keep ] || fail "NUL refusal touched the output"
+
+# USER.COD missing or short.
+expect_run usercod-missing 1 'USER.COD' -- "$Q" --from User --to Cyr866 orig.txt kept.txt
+head -c 10 /dev/zero >USER.COD
+expect_run usercod-short 1 'USER.COD' -- "$Q" --from Cyr866 --to User orig.txt kept.txt
+[ "$(cat kept.txt)" = keep ] || fail "USER.COD failure touched the output"
+rm USER.COD
+
+# UTF-8 errors and characters code page 866 lacks.
+printf 'ok\xc3(' >bad.txt
+expect_run invalid-utf8 1 'not valid UTF-8 at byte offset 2' -- "$Q" --from UTF-8 --to Koi8-r bad.txt
+expect_run unmappable-count 0 '1 character .*no place' -- sh -c "printf 'a — б' | '$Q' --from UTF-8 --to Cyr866"
+expect_output unmappable-count "61202d20a1"
+
+# A failed write leaves neither half a file nor a temporary one.
+mkdir locked && chmod 555 locked
+if [ "$(id -u)" != 0 ]; then
+  expect_run unwritable 1 'cannot' -- "$Q" --from Text --to Base64 orig.txt locked/out.txt
+  [ -z "$(ls -A locked)" ] || fail "a failed write left files behind"
+fi
+expect_run missing-input 1 'cannot open nothing.txt' -- "$Q" --from Text --to Base64 nothing.txt
+
+# Usage.
+expect_run no-to 2 'needed' -- "$Q" --from Text
+expect_run unknown-form 2 "unknown form 'cp1252'" -- "$Q" --from cp1252 --to Cyr866
+expect_run unknown-option 2 "unknown option '--fast'" -- "$Q" --fast
+expect_run too-many-files 2 'too many' -- "$Q" --from Text --to Base64 a b c
+expect_run help 0 '' -- "$Q" --help
+grep -q -- '--from FORM --to FORM' out.txt || fail "help lacks the usage line"
+expect_run version 0 '' -- "$Q" --version
+grep -qE '^quenrick [0-9]' out.txt || fail "version line"
+expect_run list 0 '' -- "$Q" --list
+grep -qE '^  Text +UUencode Base64 Quoted$' out.txt || fail "list: Text pairs ($(grep '^  Text' out.txt))"
+grep -qE '^  UTF-8 .*Win1251.*Literary' out.txt || fail "list: UTF-8 pairs"
+
+echo "cli: $((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,235 @@
+#include "ztdll/cli_io.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/bridge.h"
+#include "core/workbuf.h"
+
+namespace {
+
+bool IsStandardStream(const char *pszPath) { return !pszPath || std::strcmp(pszPath, "-") == 0; }
+
+bool WriteAll(int fd, const char *p, size_t cb)
+{
+    while (cb > 0) {
+        const ssize_t cbWritten = write(fd, p, cb);
+        if (cbWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += cbWritten;
+        cb -= static_cast<size_t>(cbWritten);
+    }
+    return true;
+}
+
+// UTF-8 goes out in slices so that the output needs no second copy of the text.
+bool WriteConverted(int fd, const char *pText, size_t cch, bool fUtf8)
+{
+    if (!fUtf8)
+        return WriteAll(fd, pText, cch);
+    constexpr size_t cchSlice = 64 * 1024;
+    static char abSlice[3 * cchSlice];
+    for (size_t off = 0; off < cch; off += cchSlice) {
+        const size_t cchPart = cch - off < cchSlice ? cch - off : cchSlice;
+        if (!WriteAll(fd, abSlice, Cp866ToUtf8(pText + off, cchPart, abSlice)))
+            return false;
+    }
+    return true;
+}
+
+// Reads to the end into *ppBuffer, growing it; regular files are read into
+// a block of their size at once.
+bool ReadAll(int fd, char **ppBuffer, size_t *pcbCapacity, size_t *pcbRead)
+{
+    struct stat st;
+    size_t cbCapacity = 1 << 20;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        cbCapacity = static_cast<size_t>(st.st_size) + 1;
+    char *pBuffer = static_cast<char *>(std::malloc(cbCapacity));
+    if (!pBuffer)
+        return false;
+    size_t cbRead = 0;
+    for (;;) {
+        if (cbRead == cbCapacity) {
+            char *pGrown = static_cast<char *>(std::realloc(pBuffer, cbCapacity * 2));
+            if (!pGrown) {
+                std::free(pBuffer);
+                errno = ENOMEM;
+                return false;
+            }
+            pBuffer = pGrown;
+            cbCapacity *= 2;
+        }
+        const ssize_t cb = read(fd, pBuffer + cbRead, cbCapacity - cbRead);
+        if (cb == 0)
+            break;
+        if (cb < 0) {
+            if (errno == EINTR)
+                continue;
+            const int iError = errno;
+            std::free(pBuffer);
+            errno = iError;
+            return false;
+        }
+        cbRead += static_cast<size_t>(cb);
+    }
+    *ppBuffer = pBuffer;
+    *pcbCapacity = cbCapacity;
+    *pcbRead = cbRead;
+    return true;
+}
+
+}  // namespace
+
+void CliError(const char *pszFormat, ...)
+{
+    char szLine[1024];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(szLine, sizeof szLine, pszFormat, args);
+    va_end(args);
+    std::fprintf(stderr, "quenrick: %s\n", szLine);
+}
+
+const char *CliDisplayName(const char *pszPath, bool fOutput)
+{
+    if (IsStandardStream(pszPath))
+        return fOutput ? "standard output" : "standard input";
+    return pszPath;
+}
+
+int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText)
+{
+    *pText = CliText{};
+    const char *pszName = CliDisplayName(pszPath, false);
+    const int fd = IsStandardStream(pszPath) ? STDIN_FILENO : open(pszPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        CliError("cannot open %s: %s", pszName, std::strerror(errno));
+        return 1;
+    }
+    char *pBuffer;
+    size_t cbCapacity, cch;
+    const bool fRead = ReadAll(fd, &pBuffer, &cbCapacity, &cch);
+    const int iError = errno;
+    if (fd != STDIN_FILENO)
+        close(fd);
+    if (!fRead) {
+        CliError("cannot read %s: %s", pszName, std::strerror(iError));
+        return 1;
+    }
+    if (const void *pNul = std::memchr(pBuffer, 0, cch)) {
+        CliError("%s holds a NUL byte at offset %zu; text with NUL bytes cannot be converted", pszName,
+                 static_cast<size_t>(static_cast<const char *>(pNul) - pBuffer));
+        std::free(pBuffer);
+        return 2;
+    }
+    if (fUtf8) {
+        const Utf8Import import = Utf8ToCp866(pBuffer, cch, pBuffer);
+        if (!import.fValid) {
+            CliError("%s is not valid UTF-8 at byte offset %zu", pszName, import.offError);
+            std::free(pBuffer);
+            return 1;
+        }
+        if (import.cReplaced)
+            CliError("%zu character%s of %s %s no place in code page 866 and became close characters or '?'",
+                     import.cReplaced, import.cReplaced == 1 ? "" : "s", pszName,
+                     import.cReplaced == 1 ? "has" : "have");
+        cch = import.cchOut;
+    }
+    const WorkBufferLayout layout = LayoutWorkBuffer(usKind, cch);
+    if (layout.cbBuffer > UINT32_MAX) {
+        CliError("%s is too large for this conversion (%zu bytes)", pszName, cch);
+        std::free(pBuffer);
+        return 1;
+    }
+    if (layout.cbBuffer > cbCapacity) {
+        char *pGrown = static_cast<char *>(std::realloc(pBuffer, layout.cbBuffer));
+        if (!pGrown) {
+            CliError("not enough memory for %s (%llu bytes)", pszName,
+                     static_cast<unsigned long long>(layout.cbBuffer));
+            std::free(pBuffer);
+            return 1;
+        }
+        pBuffer = pGrown;
+    }
+    std::memmove(pBuffer + layout.offSource, pBuffer, cch);
+    pBuffer[layout.offSource + cch] = '\0';
+    pText->pBuffer = pBuffer;
+    pText->cbBuffer = layout.cbBuffer;
+    pText->pszSource = pBuffer + layout.offSource;
+    pText->cch = cch;
+    return 0;
+}
+
+void CliFreeText(CliText *pText)
+{
+    std::free(pText->pBuffer);
+    *pText = CliText{};
+}
+
+int CliWriteText(const char *pszPath, const char *pText, size_t cch, bool fUtf8)
+{
+    if (IsStandardStream(pszPath)) {
+        if (!WriteConverted(STDOUT_FILENO, pText, cch, fUtf8)) {
+            if (errno != EPIPE)
+                CliError("cannot write standard output: %s", std::strerror(errno));
+            return 1;
+        }
+        return 0;
+    }
+
+    // Write beside the final file (the target of a link, so the link stays)
+    // and rename over it once complete.
+    std::string sTarget = pszPath;
+    struct stat st;
+    if (lstat(pszPath, &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *pszReal = realpath(pszPath, nullptr)) {
+            sTarget = pszReal;
+            std::free(pszReal);
+        }
+    }
+    const size_t offSlash = sTarget.rfind('/');
+    const std::string sDir = offSlash == std::string::npos ? "." : sTarget.substr(0, offSlash + 1);
+    std::string sTemp = sDir + (offSlash == std::string::npos ? "/" : "") + ".quenrick-XXXXXX";
+    const int fd = mkostemp(sTemp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        CliError("cannot create a file beside %s: %s", pszPath, std::strerror(errno));
+        return 1;
+    }
+    mode_t mode;
+    if (stat(sTarget.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t umaskOld = umask(0);
+        umask(umaskOld);
+        mode = 0666 & ~umaskOld;
+    }
+    bool fOk = fchmod(fd, mode) == 0 && WriteConverted(fd, pText, cch, fUtf8);
+    int iError = errno;
+    if (close(fd) != 0 && fOk) {
+        fOk = false;
+        iError = errno;
+    }
+    if (fOk && rename(sTemp.c_str(), sTarget.c_str()) != 0) {
+        fOk = false;
+        iError = errno;
+    }
+    if (!fOk) {
+        unlink(sTemp.c_str());
+        CliError("cannot write %s: %s", pszPath, std::strerror(iError));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,58 @@
+#include "ztdll/cli_pairs.h"
+
+#include "core/forms.h"
+
+bool FindCliPair(unsigned bFrom, unsigned bTo, CliPair *pPair)
+{
+    *pPair = CliPair{};
+    if (bFrom == FORM_EXTERNAL || bTo == FORM_EXTERNAL || bTo == FORM_AUTO || bFrom == FORM_ASCII ||
+        bTo == FORM_ASCII || (bFrom == FORM_UTF8 && bTo == FORM_UTF8))
+        return false;
+    pPair->fUtf8In = bFrom == FORM_UTF8;
+    pPair->fUtf8Out = bTo == FORM_UTF8;
+    const unsigned bSource = pPair->fUtf8In ? unsigned{FORM_CYR866} : bFrom;
+    const unsigned bResult = pPair->fUtf8Out ? unsigned{FORM_CYR866} : bTo;
+
+    if (bSource == FORM_AUTO) {
+        // Detection leaves CP866; any other code page is one recoding further.
+        if (!IsCodePageForm(bResult))
+            return false;
+        pPair->fDetect = true;
+        if (bResult != FORM_CYR866)
+            pPair->pRow = FindDispatchRow(MakeSelectionCode(FORM_CYR866, bResult));
+        return true;
+    }
+    if (bSource == FORM_CYR866 && bResult == FORM_CYR866)
+        return pPair->fUtf8In != pPair->fUtf8Out;  // the bridge alone
+    pPair->pRow = FindDispatchRow(MakeSelectionCode(bSource, bResult));
+    return pPair->pRow != nullptr;
+}
+
+void PrintCliPairs(std::FILE *pFile)
+{
+    std::fputs("Forms (case does not matter; aliases after the name):\n", pFile);
+    for (unsigned i = 0; i < cFormNames; ++i) {
+        const FormName &form = aFormNames[i];
+        if (form.bForm == FORM_ASCII)
+            continue;
+        std::fprintf(pFile, "  %-11s", form.pszLabel);
+        for (const char *const *ppsz = form.apszAliases; *ppsz; ++ppsz)
+            std::fprintf(pFile, " %s", *ppsz);
+        std::fputc('\n', pFile);
+    }
+    std::fputs("Pairs (--from FORM --to one of):\n", pFile);
+    for (unsigned i = 0; i < cFormNames; ++i) {
+        const FormName &from = aFormNames[i];
+        bool fAny = false;
+        for (unsigned j = 0; j < cFormNames; ++j) {
+            CliPair pair;
+            if (!FindCliPair(from.bForm, aFormNames[j].bForm, &pair))
+                continue;
+            std::fprintf(pFile, fAny ? " %s" : "  %-11s %s", fAny ? aFormNames[j].pszLabel : from.pszLabel,
+                         aFormNames[j].pszLabel);
+            fAny = true;
+        }
+        if (fAny)
+            std::fputc('\n', pFile);
+    }
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the command line beside its peers on the same 64 MiB of Russian text
 # and prints, for each job, the median wall time of each (whole process, five
-# runs, output to /dev/null), the ratio ours/peer and the target ratio.
+# runs, output to a file in memory: /dev/null would let cat skip its writes),
+# the ratio ours/peer and the target ratio.
 # Usage: bench/peers.sh [MIB]     (default 64)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +13,7 @@ build=$root/build-bench
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENRICK_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 q=$build/bin/quenrick
-work=$(mktemp -d)
+work=$(mktemp -d -p "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 trap 'rm -rf "$work"' EXIT
 
 "$build/bin/bench_conversions" --write-text "$work/ru866.txt" $((mib << 20))
@@ -31,8 +32,9 @@ median_seconds() {
   local times=()
   for _ in $(seq "$runs"); do
     local start end
+    rm -f "$work/out"
     start=$(date +%s%N)
-    "$@" >/dev/null
+    "$@" >"$work/out"
     end=$(date +%s%N)
     times+=($(( end - start )))
   done

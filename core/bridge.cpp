@@ -1,12 +1,38 @@
 #include "core/bridge.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <cstring>
 
-#include "core/bridge_tables.h"
-
 namespace {
+
+// CP866 byte of every character below U+0800 (-1: none): the Cyrillic block
+// and Latin-1 without a search.
+constexpr auto aLowToCp866 = [] {
+    std::array<int16_t, 0x800> a{};
+    for (auto &i : a)
+        i = -1;
+    for (int b = 0; b < 256; ++b)
+        if (aCp866ToUnicode[b] < 0x800)
+            a[aCp866ToUnicode[b]] = static_cast<int16_t>(b);
+    return a;
+}();
+
+// UTF-8 of every CP866 byte: up to three bytes, the length in the top byte.
+constexpr auto aUtf8OfCp866 = [] {
+    std::array<uint32_t, 256> a{};
+    for (int b = 0; b < 256; ++b) {
+        const char32_t c = aCp866ToUnicode[b];
+        if (c < 0x80)
+            a[b] = c | 1u << 24;
+        else if (c < 0x800)
+            a[b] = (0xC0 | (c >> 6)) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
+        else
+            a[b] = (0xE0 | (c >> 12)) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 | 3u << 24;
+    }
+    return a;
+}();
 
 int FindPair(const BridgePair *aPairs, char32_t c)
 {
@@ -39,12 +65,16 @@ constexpr BridgePair aClosest[] = {
 
 // Decodes one UTF-8 character at p (with pEnd the end); returns its length,
 // or 0 for an invalid sequence (overlong, surrogate, beyond U+10FFFF, cut).
-size_t DecodeUtf8(const unsigned char *p, const unsigned char *pEnd, char32_t *pc)
+inline size_t DecodeUtf8(const unsigned char *p, const unsigned char *pEnd, char32_t *pc)
 {
     const unsigned char b0 = p[0];
     if (b0 < 0x80) {
         *pc = b0;
         return 1;
+    }
+    if (b0 >= 0xC2 && b0 <= 0xDF && pEnd - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        *pc = static_cast<char32_t>((b0 & 0x1F) << 6 | (p[1] & 0x3F));
+        return 2;
     }
     size_t cb;
     char32_t c, cMin;
@@ -82,15 +112,7 @@ bool IsAsciiWord(const unsigned char *p)
 
 int UnicodeToCp866(char32_t c)
 {
-    if (c < 0x80)
-        return static_cast<int>(c);
-    if (c >= 0x0410 && c <= 0x042F)
-        return static_cast<int>(0x80 + (c - 0x0410));
-    if (c >= 0x0430 && c <= 0x043F)
-        return static_cast<int>(0xA0 + (c - 0x0430));
-    if (c >= 0x0440 && c <= 0x044F)
-        return static_cast<int>(0xE0 + (c - 0x0440));
-    return FindPair(aCp866FromUnicode, c);
+    return c < 0x800 ? aLowToCp866[c] : FindPair(aCp866FromUnicode, c);
 }
 
 int UnicodeToWindows1252(char32_t c)
@@ -111,7 +133,7 @@ unsigned char ClosestCp866(char32_t c)
 size_t Cp866ToUtf8(const char *pText, size_t cch, char *pOut)
 {
     const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
-    unsigned char *po = reinterpret_cast<unsigned char *>(pOut);
+    char *po = pOut;
     size_t i = 0;
     while (i < cch) {
         if (i + 8 <= cch && IsAsciiWord(pb + i)) {
@@ -119,19 +141,11 @@ size_t Cp866ToUtf8(const char *pText, size_t cch, char *pOut)
             po += 8, i += 8;
             continue;
         }
-        const char32_t c = aCp866ToUnicode[pb[i++]];
-        if (c < 0x80) {
-            *po++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *po++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-            *po++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else {
-            *po++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-            *po++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            *po++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        }
+        const uint32_t packed = aUtf8OfCp866[pb[i++]];
+        std::memcpy(po, &packed, 3);  // a character never needs more than 3 bytes of room
+        po += packed >> 24;
     }
-    return static_cast<size_t>(po - reinterpret_cast<unsigned char *>(pOut));
+    return static_cast<size_t>(po - pOut);
 }
 
 Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
@@ -143,11 +157,15 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
     if (cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF)
         pStart += 3;
 
-    // First pass: validity, and whether the text is Windows-1252 shown as such.
+    // First pass: validity, and whether the text is Windows-1252 shown as
+    // such; one character outside Windows-1252 settles the second question.
+    // Russian text alternates one- and two-byte characters, so both are
+    // taken without a branch between them.
     bool fAllWindows1252 = true, fSomeNotCp866 = false;
     for (const unsigned char *p = pStart; p < pEnd;) {
-        if (p + 8 <= pEnd && IsAsciiWord(p)) {
-            p += 8;
+        const unsigned char b0 = p[0];
+        if (!fAllWindows1252 && p + 2 <= pEnd && (b0 < 0x80 || (b0 >= 0xC2 && b0 <= 0xDF && (p[1] & 0xC0) == 0x80))) {
+            p += 1 + (b0 >= 0x80);
             continue;
         }
         char32_t c;
@@ -158,21 +176,27 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
             return result;
         }
         p += cbChar;
-        if (c >= 0x80) {
-            fAllWindows1252 &= UnicodeToWindows1252(c) >= 0;
+        if (c >= 0x80 && fAllWindows1252) {
+            fAllWindows1252 = UnicodeToWindows1252(c) >= 0;
             fSomeNotCp866 |= UnicodeToCp866(c) < 0;
         }
     }
     result.fWindows1252 = fAllWindows1252 && fSomeNotCp866;
 
-    // Second pass writes at most one byte per character read, so it may run
-    // in place.
+    // Second pass, on text known to be valid; it writes at most one byte per
+    // character read, so it may run in place.
     unsigned char *po = reinterpret_cast<unsigned char *>(pOut);
     for (const unsigned char *p = pStart; p < pEnd;) {
-        if (p + 8 <= pEnd && IsAsciiWord(p)) {
-            std::memmove(po, p, 8);
-            po += 8, p += 8;
-            continue;
+        const unsigned char b0 = p[0];
+        if (!result.fWindows1252 && b0 < 0xE0 && p + 2 <= pEnd) {
+            // One byte (ASCII) or two; the second byte is read either way.
+            const unsigned c2 = (b0 & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+            const int b = b0 < 0x80 ? b0 : aLowToCp866[c2];
+            if (b >= 0) {
+                *po++ = static_cast<unsigned char>(b);
+                p += 1 + (b0 >= 0x80);
+                continue;
+            }
         }
         char32_t c;
         p += DecodeUtf8(p, pEnd, &c);

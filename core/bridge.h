@@ -11,8 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Unicode of each CP866 byte (entry 0 is U+0000).
-extern const char32_t aCp866ToUnicode[256];
+#include "core/bridge_tables.h"  // aCp866ToUnicode: the Unicode of each CP866 byte
 
 // The CP866 byte of a character, or -1 when CP866 has none.
 int UnicodeToCp866(char32_t c);

@@ -12,15 +12,11 @@ uint32_t RecodeStep(uint16_t usSourceId, uint16_t usResultId, char *pszSource, c
     return RecodeText(usSourceId, usResultId, pszSource);
 }
 
-uint32_t EbcdicStep(uint16_t usSourceId, uint16_t usResultId, char *pszSource, char *)
+// Into CP866, look-alikes made Latin, into EBCDIC, spaces fixed: the four
+// steps are composed into one table.
+uint32_t EbcdicStep(uint16_t usSourceId, uint16_t, char *pszSource, char *)
 {
-    const uint32_t idError = RecodeText(usSourceId, CODE_CYR866, pszSource);
-    if (idError)
-        return idError;
-    LatinizeLookalikes(pszSource);
-    RecodeText(CODE_CYR866, usResultId, pszSource);
-    FixEbcdicSpaces(pszSource);
-    return 0;
+    return RecodeIntoEbcdic(usSourceId, pszSource);
 }
 
 uint32_t MimeEncodeStep(uint16_t, uint16_t usResultId, char *pszSource, char *pszResult)

@@ -5,6 +5,7 @@
 
 #include "core/forms.h"
 #include "core/msgids.h"
+#include "recode/map_bytes.h"
 #include "recode/tables.h"
 
 const unsigned char *BuiltinCodeTable(unsigned usCodeId)
@@ -30,16 +31,18 @@ uint32_t LoadUserTable(unsigned char abTable[256])
     return cbRead == 256 ? 0u : static_cast<uint32_t>(MSG_USERCOD_READ);
 }
 
+
 // The reverse step searches the result table from index 0 for each byte; a
 // table built once per call gives the same answer: the lowest index whose
 // entry is the byte, or a space when there is none. Composing both steps
 // into one table makes the whole recoding one lookup per byte.
-uint32_t RecodeText(uint16_t usSource, uint16_t usResult, char *pszText)
+uint32_t PlanRecoding(uint16_t usSource, uint16_t usResult, RecodePlan *pPlan)
 {
     if (usSource < CODE_CYR866 || usSource > CODE_USER || usResult < CODE_CYR866 || usResult > CODE_USER)
         return MSG_IMPOSSIBLE;
 
-    unsigned char abSourceTable[256], abResultTable[256];
+    unsigned char *abSourceTable = pPlan->abForward;
+    unsigned char abResultTable[256];
     if (usSource == CODE_USER || usResult == CODE_USER) {
         const uint32_t idError = LoadUserTable(abSourceTable);
         if (idError)
@@ -56,28 +59,37 @@ uint32_t RecodeText(uint16_t usSource, uint16_t usResult, char *pszText)
     for (int i = 255; i >= 0; --i)
         abReverse[abResultTable[i]] = static_cast<unsigned char>(i);
 
-    // A source entry 0 (only a user table has one) leaves a NUL in the text:
-    // the reverse step ends there, the forward step goes on to the end.
-    unsigned char abComposed[256];
-    bool fSourceCuts = false;
+    pPlan->fCuts = false;
     for (int b = 0; b < 256; ++b) {
         const unsigned char c = abSourceTable[b];
-        abComposed[b] = c == 0 ? 0 : abReverse[c];
-        fSourceCuts |= b != 0 && c == 0;
+        pPlan->abComposed[b] = c == 0 ? 0 : abReverse[c];
+        pPlan->fCuts |= b != 0 && c == 0;
     }
+    return 0;
+}
 
+// A source entry 0 (only a user table has one) leaves a NUL in the text: the
+// reverse step ends there, while the forward step goes on to the end.
+void ApplyRecoding(const RecodePlan &plan, char *pszText)
+{
     unsigned char *pb = reinterpret_cast<unsigned char *>(pszText);
     const size_t cch = std::strlen(pszText);
+    if (!plan.fCuts) {
+        MapBytes(pb, cch, plan.abComposed);
+        return;
+    }
     size_t i = 0;
-    if (fSourceCuts)
-        while (i < cch && abSourceTable[pb[i]] != 0) {
-            pb[i] = abComposed[pb[i]];
-            ++i;
-        }
-    else
-        for (; i < cch; ++i)
-            pb[i] = abComposed[pb[i]];
+    for (; i < cch && plan.abForward[pb[i]] != 0; ++i)
+        pb[i] = plan.abComposed[pb[i]];
     for (; i < cch; ++i)
-        pb[i] = abSourceTable[pb[i]];
-    return 0;
+        pb[i] = plan.abForward[pb[i]];
+}
+
+uint32_t RecodeText(uint16_t usSource, uint16_t usResult, char *pszText)
+{
+    RecodePlan plan;
+    const uint32_t idError = PlanRecoding(usSource, usResult, &plan);
+    if (idError == 0)
+        ApplyRecoding(plan, pszText);
+    return idError;
 }

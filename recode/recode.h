@@ -8,6 +8,22 @@
 // no code page.
 uint32_t RecodeText(uint16_t usSource, uint16_t usResult, char *pszText);
 
+// A recoding as tables: the source table, and source then result composed.
+// Plan, then apply, is RecodeText; a caller may compose further steps into
+// abComposed first (entries that are 0 must stay 0).
+struct RecodePlan {
+    unsigned char abForward[256];
+    unsigned char abComposed[256];
+    bool fCuts;  // some source entry other than 0 is 0
+};
+uint32_t PlanRecoding(uint16_t usSource, uint16_t usResult, RecodePlan *pPlan);
+void ApplyRecoding(const RecodePlan &plan, char *pszText);
+
+// Recodes from a code page into the Cyrillic EBCDIC: into CP866, look-alike
+// letters made Latin, into EBCDIC, spaces fixed; one lookup per byte.
+// 0, or 903/904 with the text untouched.
+uint32_t RecodeIntoEbcdic(uint16_t usSource, char *pszText);
+
 // Reads the first 256 bytes of USER.COD from the current directory.
 // 0, 903 (cannot open) or 904 (read error or fewer than 256 bytes).
 uint32_t LoadUserTable(unsigned char abTable[256]);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,44 +50,68 @@ bool WriteConverted(int fd, const char *pText, size_t cch, bool fUtf8)
     return true;
 }
 
-// Reads to the end into *ppBuffer, growing it; regular files are read into
-// a block of their size at once.
-bool ReadAll(int fd, char **ppBuffer, size_t *pcbCapacity, size_t *pcbRead)
+// Work buffers come straight from the system in huge pages where it has
+// them: reading 64 MiB into fresh memory otherwise spends more time in page
+// faults than in the conversion.
+char *AllocBlock(size_t cb)
+{
+    void *p = mmap(nullptr, cb, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    if (cb >= (4u << 20))
+        madvise(p, cb, MADV_HUGEPAGE);
+    return static_cast<char *>(p);
+}
+
+char *GrowBlock(char *p, size_t cbOld, size_t cbNew)
+{
+    void *pNew = mremap(p, cbOld, cbNew, MREMAP_MAYMOVE);
+    if (pNew == MAP_FAILED)
+        return nullptr;
+    if (cbNew >= (4u << 20))
+        madvise(pNew, cbNew, MADV_HUGEPAGE);
+    return static_cast<char *>(pNew);
+}
+
+// Reads to the end of the file into a block at offset off, growing the block
+// as needed. A regular file is read into a block of cbFor(its size) at once.
+template <typename SizeFor>
+bool ReadAll(int fd, SizeFor cbFor, size_t off, char **ppBlock, size_t *pcbBlock, size_t *pcbRead)
 {
     struct stat st;
-    size_t cbCapacity = 1 << 20;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        cbCapacity = static_cast<size_t>(st.st_size) + 1;
-    char *pBuffer = static_cast<char *>(std::malloc(cbCapacity));
-    if (!pBuffer)
+    size_t cbBlock = off + (1u << 20);
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        cbBlock = cbFor(static_cast<size_t>(st.st_size)) + 1;
+    char *pBlock = AllocBlock(cbBlock);
+    if (!pBlock)
         return false;
     size_t cbRead = 0;
     for (;;) {
-        if (cbRead == cbCapacity) {
-            char *pGrown = static_cast<char *>(std::realloc(pBuffer, cbCapacity * 2));
+        if (off + cbRead == cbBlock) {
+            char *pGrown = GrowBlock(pBlock, cbBlock, cbBlock * 2);
             if (!pGrown) {
-                std::free(pBuffer);
+                munmap(pBlock, cbBlock);
                 errno = ENOMEM;
                 return false;
             }
-            pBuffer = pGrown;
-            cbCapacity *= 2;
+            pBlock = pGrown;
+            cbBlock *= 2;
         }
-        const ssize_t cb = read(fd, pBuffer + cbRead, cbCapacity - cbRead);
+        const ssize_t cb = read(fd, pBlock + off + cbRead, cbBlock - off - cbRead);
         if (cb == 0)
             break;
         if (cb < 0) {
             if (errno == EINTR)
                 continue;
             const int iError = errno;
-            std::free(pBuffer);
+            munmap(pBlock, cbBlock);
             errno = iError;
             return false;
         }
         cbRead += static_cast<size_t>(cb);
     }
-    *ppBuffer = pBuffer;
-    *pcbCapacity = cbCapacity;
+    *ppBlock = pBlock;
+    *pcbBlock = cbBlock;
     *pcbRead = cbRead;
     return true;
 }
@@ -119,9 +144,17 @@ int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText
         CliError("cannot open %s: %s", pszName, std::strerror(errno));
         return 1;
     }
-    char *pBuffer;
-    size_t cbCapacity, cch;
-    const bool fRead = ReadAll(fd, &pBuffer, &cbCapacity, &cch);
+    // Read where the kind wants the text, so that usually nothing moves; UTF-8
+    // shrinks on its way in and is moved into place afterwards.
+    const uint64_t cbMax = SIZE_MAX / 8;
+    auto cbFor = [&](size_t cch) { return static_cast<size_t>(LayoutWorkBuffer(usKind, cch < cbMax ? cch : cbMax).cbBuffer); };
+    auto offFor = [&](size_t cch) { return static_cast<size_t>(LayoutWorkBuffer(usKind, cch).offSource); };
+    struct stat st;
+    const bool fRegular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const size_t offRead = fRegular && !fUtf8 ? offFor(static_cast<size_t>(st.st_size)) : 0;
+    char *pBlock;
+    size_t cbBlock, cch;
+    const bool fRead = ReadAll(fd, cbFor, offRead, &pBlock, &cbBlock, &cch);
     const int iError = errno;
     if (fd != STDIN_FILENO)
         close(fd);
@@ -129,18 +162,21 @@ int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText
         CliError("cannot read %s: %s", pszName, std::strerror(iError));
         return 1;
     }
-    if (const void *pNul = std::memchr(pBuffer, 0, cch)) {
+    char *pRead = pBlock + offRead;
+    auto Fail = [&](int iExit) {
+        munmap(pBlock, cbBlock);
+        return iExit;
+    };
+    if (const void *pNul = std::memchr(pRead, 0, cch)) {
         CliError("%s holds a NUL byte at offset %zu; text with NUL bytes cannot be converted", pszName,
-                 static_cast<size_t>(static_cast<const char *>(pNul) - pBuffer));
-        std::free(pBuffer);
-        return 2;
+                 static_cast<size_t>(static_cast<const char *>(pNul) - pRead));
+        return Fail(2);
     }
     if (fUtf8) {
-        const Utf8Import import = Utf8ToCp866(pBuffer, cch, pBuffer);
+        const Utf8Import import = Utf8ToCp866(pRead, cch, pRead);
         if (!import.fValid) {
             CliError("%s is not valid UTF-8 at byte offset %zu", pszName, import.offError);
-            std::free(pBuffer);
-            return 1;
+            return Fail(1);
         }
         if (import.cReplaced)
             CliError("%zu character%s of %s %s no place in code page 866 and became close characters or '?'",
@@ -151,31 +187,34 @@ int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText
     const WorkBufferLayout layout = LayoutWorkBuffer(usKind, cch);
     if (layout.cbBuffer > UINT32_MAX) {
         CliError("%s is too large for this conversion (%zu bytes)", pszName, cch);
-        std::free(pBuffer);
-        return 1;
+        return Fail(1);
     }
-    if (layout.cbBuffer > cbCapacity) {
-        char *pGrown = static_cast<char *>(std::realloc(pBuffer, layout.cbBuffer));
+    if (layout.cbBuffer > cbBlock) {
+        char *pGrown = GrowBlock(pBlock, cbBlock, layout.cbBuffer);
         if (!pGrown) {
             CliError("not enough memory for %s (%llu bytes)", pszName,
                      static_cast<unsigned long long>(layout.cbBuffer));
-            std::free(pBuffer);
-            return 1;
+            return Fail(1);
         }
-        pBuffer = pGrown;
+        pRead = pGrown + (pRead - pBlock);
+        pBlock = pGrown;
+        cbBlock = layout.cbBuffer;
     }
-    std::memmove(pBuffer + layout.offSource, pBuffer, cch);
-    pBuffer[layout.offSource + cch] = '\0';
-    pText->pBuffer = pBuffer;
-    pText->cbBuffer = layout.cbBuffer;
-    pText->pszSource = pBuffer + layout.offSource;
+    char *pszSource = pBlock + layout.offSource;
+    if (pszSource != pRead)
+        std::memmove(pszSource, pRead, cch);
+    pszSource[cch] = '\0';
+    pText->pBuffer = pBlock;
+    pText->cbBuffer = cbBlock;
+    pText->pszSource = pszSource;
     pText->cch = cch;
     return 0;
 }
 
 void CliFreeText(CliText *pText)
 {
-    std::free(pText->pBuffer);
+    if (pText->pBuffer)
+        munmap(pText->pBuffer, pText->cbBuffer);
     *pText = CliText{};
 }
 

@@ -217,6 +217,30 @@ TEST(EbcdicStep, WorkedExamples)
                                                                                   Cp866("лк") + "a");
 }
 
+TEST(EbcdicStep, OneTableGivesWhatTheFourStepsGive)
+{
+    ScratchDirectory dir;
+    std::mt19937 rng(107);
+    std::string sUser(256, '\0');
+    for (int b = 1; b < 256; ++b)  // a user table that cuts the text at a few bytes
+        sUser[b] = static_cast<char>(rng() % 16 == 0 ? 0 : 1 + rng() % 255);
+    dir.WriteFile("USER.COD", sUser);
+    for (int iRound = 0; iRound < 50; ++iRound) {
+        std::string sText(1 + rng() % 600, ' ');
+        for (char &ch : sText)
+            ch = static_cast<char>(1 + rng() % 255);
+        for (uint16_t usSource : {CODE_CYR866, CODE_WIN1251, CODE_KOI8R, CODE_ISO, CODE_MAC, CODE_USER}) {
+            std::string sSteps = sText, sFused = sText;
+            ASSERT_EQ(RecodeText(usSource, CODE_CYR866, sSteps.data()), 0u);
+            LatinizeLookalikes(sSteps.data());
+            RecodeText(CODE_CYR866, CODE_EBCDIC, sSteps.data());
+            FixEbcdicSpaces(sSteps.data());
+            ASSERT_EQ(EbcdicStep(usSource, CODE_EBCDIC, sFused.data(), sFused.data()), 0u);
+            EXPECT_EQ(Hex(sFused), Hex(sSteps)) << "source " << usSource;
+        }
+    }
+}
+
 TEST(EbcdicStep, UserSourceWithoutTableLeavesTheText)
 {
     ScratchDirectory dir;

@@ -4,18 +4,21 @@
 // Decoders run in place (out == text); encoders find their input at the tail
 // of their own output buffer and write from its start, so each reads its
 // input front to back and reads every group before writing its output.
-// None of them reads past the input's NUL.
+// None of them reads past the input's NUL or writes past its own NUL.
 #pragma once
 
 // UUencode data lines: a length character, then groups of four characters
 // for three bytes; 0 is written as the grave accent; closed by a lone grave.
+// A text that ends inside a group, or right after a length character, still
+// gives that group, the missing characters read as NULs: in place the output
+// may then end up to two bytes past the input's NUL (BUF_INPLACE has room).
 void UuEncodeGroup(const char *pSource, char *pDest);
 void UuDecodeGroup(const char *pSource, char *pDest, long k);
 void UuEncode(const char *pszText, char *pszOut);
 void UuDecode(const char *pszText, char *pszOut);
 
 // Base64 lines of 76 characters; a text whose length is a multiple of three
-// ends in "===".
+// ends in "===", and an empty text encodes as CR LF alone.
 extern const char szBase64Alphabet[65];
 extern const char szBase64Trailer[4];
 int Base64Index(unsigned char b);  // 0..63, or 64 outside the alphabet

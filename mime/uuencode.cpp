@@ -1,0 +1,190 @@
+// UUencode data lines, without "begin" and "end" lines.
+//
+// A table gives the two characters of each 12-bit value; full lines go
+// through a fast loop, the text's last line through the group routine. The
+// decoder keeps plain groups on a fast loop and leaves everything at a line
+// edge to the step-by-step loop.
+#include "mime/mime.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kcbLine = 45;  // input bytes per data line
+constexpr char kGrave = '`';
+
+constexpr char EncodeValue(unsigned v)
+{
+    return v == 0 ? kGrave : static_cast<char>(32 + v);
+}
+
+// Reading, every byte stands for (c - 32) mod 64: space and grave are both 0.
+constexpr unsigned DecodeValue(unsigned char c)
+{
+    return (c ^ 0x20u) & 0x3Fu;
+}
+
+// Two characters as a 16-bit unit whose bytes in memory are c1, c2.
+constexpr uint16_t CharPair(char c1, char c2)
+{
+    const unsigned u1 = static_cast<unsigned char>(c1), u2 = static_cast<unsigned char>(c2);
+    return static_cast<uint16_t>(std::endian::native == std::endian::little ? u1 | u2 << 8 : u1 << 8 | u2);
+}
+
+// The two characters for a 12-bit value, laid out as they go to memory.
+constexpr std::array<uint16_t, 4096> MakePairTable()
+{
+    std::array<uint16_t, 4096> a{};
+    for (unsigned v = 0; v < 4096; ++v)
+        a[v] = CharPair(EncodeValue(v >> 6), EncodeValue(v & 63));
+    return a;
+}
+constexpr auto ausPair = MakePairTable();
+
+uint64_t LoadBigEndian64(const unsigned char *p)
+{
+    return uint64_t(p[0]) << 56 | uint64_t(p[1]) << 48 | uint64_t(p[2]) << 40 | uint64_t(p[3]) << 32 |
+           uint64_t(p[4]) << 24 | uint64_t(p[5]) << 16 | uint64_t(p[6]) << 8 | uint64_t(p[7]);
+}
+
+// Four character pairs from the table, stored as one word in their order.
+void StorePairs(char *p, uint64_t us0, uint64_t us1, uint64_t us2, uint64_t us3)
+{
+    const uint64_t w = std::endian::native == std::endian::little ? us0 | us1 << 16 | us2 << 32 | us3 << 48
+                                                                  : us0 << 48 | us1 << 32 | us2 << 16 | us3;
+    std::memcpy(p, &w, 8);
+}
+
+// 45 bytes to the 60 characters after the length character. Each load takes
+// eight bytes and uses six, so the last group is read on its own and nothing
+// past the line is touched; every batch is read before it is written.
+void EncodeLine(const unsigned char *pIn, char *pOut)
+{
+    for (int g = 0; g < 14; g += 2, pIn += 6, pOut += 8) {
+        const uint64_t x = LoadBigEndian64(pIn);
+        const uint16_t us0 = ausPair[x >> 52], us1 = ausPair[(x >> 40) & 0xFFF];
+        const uint16_t us2 = ausPair[(x >> 28) & 0xFFF], us3 = ausPair[(x >> 16) & 0xFFF];
+        StorePairs(pOut, us0, us1, us2, us3);
+    }
+    UuEncodeGroup(reinterpret_cast<const char *>(pIn), pOut);
+}
+
+// Four characters to their 24 bits, the first character highest.
+uint32_t DecodeBits(const unsigned char *p)
+{
+    return DecodeValue(p[0]) << 18 | DecodeValue(p[1]) << 12 | DecodeValue(p[2]) << 6 | DecodeValue(p[3]);
+}
+
+}  // namespace
+
+void UuEncodeGroup(const char *pSource, char *pDest)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(pSource);
+    const unsigned b1 = p[0], b2 = p[1], b3 = p[2];
+    pDest[0] = EncodeValue(b1 >> 2);
+    pDest[1] = EncodeValue(((b1 & 0x03) << 4) | (b2 >> 4));
+    pDest[2] = EncodeValue(((b2 & 0x0F) << 2) | (b3 >> 6));
+    pDest[3] = EncodeValue(b3 & 0x3F);
+}
+
+void UuDecodeGroup(const char *pSource, char *pDest, long k)
+{
+    if (k <= 0)
+        return;
+    const uint32_t v = DecodeBits(reinterpret_cast<const unsigned char *>(pSource));
+    pDest[0] = static_cast<char>(v >> 16);
+    if (k >= 2)
+        pDest[1] = static_cast<char>(v >> 8);
+    if (k >= 3)
+        pDest[2] = static_cast<char>(v);
+}
+
+void UuEncode(const char *pszText, char *pszOut)
+{
+    const auto *pText = reinterpret_cast<const unsigned char *>(pszText);
+    const size_t n = std::strlen(pszText);
+    char *pOut = pszOut;
+    for (size_t done = 0; done < n;) {
+        const size_t chunk = n - done < kcbLine ? n - done : kcbLine;
+        if (pOut != pszOut) {
+            *pOut++ = '\r';
+            *pOut++ = '\n';
+        }
+        *pOut++ = static_cast<char>(32 + chunk);
+        if (chunk == kcbLine) {
+            EncodeLine(pText + done, pOut);
+            pOut += 60;
+        } else {
+            size_t g = done;
+            for (; n - g >= 3; g += 3, pOut += 4)
+                UuEncodeGroup(pszText + g, pOut);
+            if (g < n) {
+                // Bytes past the end of the text count as 0; they are not read.
+                char abLast[3] = {pszText[g], n - g == 2 ? pszText[g + 1] : '\0', '\0'};
+                UuEncodeGroup(abLast, pOut);
+                pOut += 4;
+            }
+        }
+        done += chunk;
+    }
+    std::memcpy(pOut, "\r\n`\r\n", 6);
+}
+
+void UuDecode(const char *pszText, char *pszOut)
+{
+    const auto *pText = reinterpret_cast<const unsigned char *>(pszText);
+    const size_t n = std::strlen(pszText);
+    size_t i = 0, o = 0;
+    bool fNewLine = true;
+    long k = 0;  // bytes still due on the current line
+    while (i < n) {
+        const unsigned char c = pText[i];
+        if (c == '\r' || c == '\n' || c == ' ') {
+            ++i;
+            fNewLine = true;
+            continue;
+        }
+        if (fNewLine) {
+            k = DecodeValue(c);
+            ++i;
+            fNewLine = false;
+        }
+        if (k < 1)
+            break;
+        // The group after a length character is decoded even where the text
+        // ends inside it: the missing characters count as NULs (value 32).
+        // They are supplied here, never read past the text's NUL.
+        if (n - i < 4) {
+            char abGroup[4] = {0, 0, 0, 0};
+            std::memcpy(abGroup, pszText + i, n - i);
+            UuDecodeGroup(abGroup, pszOut + o, k);
+            o += k < 3 ? k : 3;
+            break;
+        }
+        UuDecodeGroup(pszText + i, pszOut + o, k);
+        o += k < 3 ? k : 3;
+        if (k < 3)
+            break;
+        k -= 3;
+        i += 4;
+        // Plain groups: whole, starting with a byte above space (so no line
+        // break or space), and a full three bytes due. The output trails the
+        // input by at least one byte per line, so the four bytes stored (the
+        // last one a placeholder that the next output replaces) cover only
+        // characters already read.
+        while (k >= 3 && n - i >= 4 && pText[i] > ' ') {
+            const uint32_t v = DecodeBits(pText + i);
+            pszOut[o] = static_cast<char>(v >> 16);
+            pszOut[o + 1] = static_cast<char>(v >> 8);
+            pszOut[o + 2] = static_cast<char>(v);
+            pszOut[o + 3] = 0;
+            o += 3;
+            i += 4;
+            k -= 3;
+        }
+    }
+    pszOut[o] = '\0';
+}

@@ -206,23 +206,31 @@ def main():
                 ("Win1251", "koi8_r", "utf-8", "Windows-1251 read as KOI8-R, saved as UTF-8"),
                 ("Koi8-r", "cp1251", "cp866", "KOI8-R read as Windows-1251, saved as CP866"))
     codecs = {"Koi8-r": "koi8_r", "Win1251": "cp1251"}
-    print("\nOne wrong recoding repaired by ?D (text decodes right after repair):")
-    print("  " + f"{'':46}" + "".join(f"{n:>7}" for n in LENGTHS))
+    read_forms = {"cp1251": "Win1251", "cp866": "Cyr866", "koi8_r": "Koi8-r"}
+    print("\nOne wrong recoding: recognised (--verbose names it) / decodes right after ?D (%),"
+          " 200 texts a length:")
+    print("  " + f"{'':46}" + "".join(f"{n:>14}" for n in LENGTHS))
     for true_form, read_codec, saved_codec, title in mojibake:
         row = []
         for n in LENGTHS:
             texts = [c[3] for c in cases if c[2] == n and c[1] == "Cyr866"][:200]
-            good = 0
+            names = []
             for k, truth in enumerate(texts):
-                text = truth.decode("cp866")
-                src = os.path.join(WORK, f"m-{n}-{k}")
-                broken = text.encode(codecs[true_form]).decode(read_codec, errors="replace")
-                with open(src, "wb") as f:
+                name = os.path.join(WORK, f"m-{n}-{k}")
+                broken = truth.decode("cp866").encode(codecs[true_form]).decode(read_codec, errors="replace")
+                with open(name, "wb") as f:
                     f.write(broken.encode(saved_codec, errors="replace"))
-                out = subprocess.run([QUENRICK, "?D", src, "-"], capture_output=True).stdout
-                good += out == truth
-            row.append(pct(good, len(texts)))
-        print("  " + f"{title:46}" + "".join(f" {c}" for c in row))
+                names.append(name)
+            out = subprocess.run([QUENRICK, "--detect", "--verbose"] + names, capture_output=True,
+                                 text=True).stdout
+            wanted = f"\trepair\t{true_form} read as {read_forms[read_codec]}\t"
+            recognised = out.count(wanted)
+            good = sum(subprocess.run([QUENRICK, "?D", name, "-"], capture_output=True).stdout == truth
+                       for name, truth in zip(names, texts))
+            row.append(f"{pct(recognised, len(texts)).strip()}/{pct(good, len(texts)).strip()}")
+        print("  " + f"{title:46}" + "".join(f"{c:>14}" for c in row))
+    print("  (a letter that the wrong reading turned into a character code page 866 lacks, such as ё\n"
+          "  read as Windows-1251's J, is lost before the text reaches the detector)")
 
     # Speed: a 50 MB file, and many files of 64 characters.
     big = os.path.join(WORK, "big.txt")

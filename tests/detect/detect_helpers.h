@@ -1,0 +1,13 @@
+// Writing hand-made Russian sentences in each code page for the tests.
+#pragma once
+#include <string>
+
+// UTF-8 source text to CP866 bytes.
+std::string Cp866Of(const char *pszUtf8);
+// CP866 text written in the form (a code page, or FORM_UTF8) as the program
+// writes it.
+std::string Encode(const std::string &cp866, unsigned bForm);
+// What the program's recoder makes of text in a code page, back in CP866.
+std::string Decode(const std::string &text, unsigned bForm);
+// Bytes as hex, for failure messages.
+std::string Hex(const std::string &text);

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Regenerates the detector's model into a temporary file and compares it with
+# the committed one. Exit 77 (skipped) when manpages-ru is not installed.
+#   check_model.sh [REPO_ROOT]
+set -eu
+root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
+if ! dpkg -s manpages-ru >/dev/null 2>&1; then
+    echo "skipped: manpages-ru is not installed (apt-get install manpages-ru)"
+    exit 77
+fi
+fresh=$(mktemp)
+trap 'rm -f "$fresh"' EXIT
+python3 "$root/tools/detector/gen_model.py" --out "$fresh"
+if ! diff -u "$root/ztdll/detect_model.inc" "$fresh"; then
+    echo "ztdll/detect_model.inc differs from what tools/detector/gen_model.py makes now" >&2
+    exit 1
+fi
+echo "model regenerates unchanged"

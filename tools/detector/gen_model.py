@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Builds the detector's model from Debian's manpages-ru.
+
+The corpus is the Russian manual pages of the installed manpages-ru package
+(installed with apt-get when missing). Roff markup is stripped; each page goes
+wholly to the training part or to the held-back part, decided by the CRC-32
+of its path, so the split never depends on the order of the files.
+
+    gen_model.py [--out FILE]          write the model (default: standard output)
+    gen_model.py --text train|heldback print the stripped text, one paragraph a line
+"""
+import argparse
+import gzip
+import math
+import os
+import re
+import subprocess
+import sys
+import zlib
+
+PACKAGE = "manpages-ru"
+MAN_ROOT = "/usr/share/man/ru/"
+HELDBACK_MODULUS = 5  # one page in five is kept out of training
+
+LETTERS = "абвгдежзийклмнопрстуфхцчшщъыьэюяё"
+BOUNDARY = len(LETTERS)
+CLASSES = len(LETTERS) + 1
+SCALE = 16  # scores are in sixteenths of a bit
+SENTENCE_ENDS = ".!?"  # and the start of a paragraph
+
+NAMED_CHARS = {
+    "em": "—", "en": "–", "hy": "-", "aq": "'", "dq": '"', "lq": "“", "rq": "”",
+    "Fo": "«", "Fc": "»", "bu": "•", "co": "©", "rg": "®", "ha": "^", "ti": "~",
+    "rs": "\\", "sl": "/", "ba": "|", "lh": "<", "rh": ">", "mu": "×", "de": "°",
+    "oq": "‘", "cq": "’", "at": "@", "sh": "#", "Do": "$", "dd": "‡", "dg": "†",
+}
+
+
+def ensure_package():
+    if subprocess.run(["dpkg", "-s", PACKAGE], capture_output=True).returncode != 0:
+        subprocess.run(["apt-get", "install", "-y", PACKAGE], check=True,
+                       stdout=sys.stderr)
+    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", PACKAGE],
+                             capture_output=True, text=True, check=True).stdout
+    listing = subprocess.run(["dpkg", "-L", PACKAGE], capture_output=True,
+                             text=True, check=True).stdout.split("\n")
+    pages = sorted(p for p in listing if p.startswith(MAN_ROOT) and p.endswith(".gz")
+                   and os.path.isfile(p) and not os.path.islink(p))
+    return version, pages
+
+
+def is_heldback(path):
+    rel = path[len(MAN_ROOT):]
+    return zlib.crc32(rel.encode()) % HELDBACK_MODULUS == 0
+
+
+def strip_escapes(line):
+    def named(m):
+        return NAMED_CHARS.get(m.group(1) or m.group(2), " ")
+    line = re.sub(r"\\f(?:\[[^\]]*\]|\(..|.)", "", line)
+    line = re.sub(r"\\s[+-]?\d", "", line)
+    line = re.sub(r"\\\*(?:\[[^\]]*\]|\(..|.)", "", line)
+    line = re.sub(r"\\\((..)|\\\[([^\]]*)\]", named, line)
+    line = line.replace("\\-", "-").replace("\\e", "\\").replace("\\ ", " ").replace("\\~", " ")
+    line = re.sub(r"\\[&|^c%:0]", "", line)
+    return re.sub(r"\\.", "", line)
+
+
+def roff_paragraphs(source):
+    """Yields the running text of a page, one paragraph at a time."""
+    skip_until = None
+    para = []
+    for raw in source.split("\n"):
+        if skip_until:
+            if raw.startswith(skip_until):
+                skip_until = None
+            continue
+        if raw.startswith((".\\\"", "'\\\"", "\\\"")):
+            continue
+        if raw.startswith((".", "'")):
+            words = raw[1:].split(None, 1)
+            macro = words[0] if words else ""
+            rest = words[1] if len(words) > 1 else ""
+            if macro in ("EX", "TS", "EQ", "de"):
+                skip_until = {"EX": ".EE", "TS": ".TE", "EQ": ".EN", "de": ".."}[macro]
+            elif macro in ("SH", "SS", "B", "I", "BI", "BR", "IB", "IR", "RB", "RI", "SM", "SB"):
+                text = strip_escapes(rest.replace('"', " "))
+                if macro in ("SH", "SS"):
+                    if para:
+                        yield " ".join(para)
+                    para = []
+                    yield text
+                else:
+                    para.append(text)
+            elif para:
+                yield " ".join(para)
+                para = []
+            continue
+        text = strip_escapes(raw).strip()
+        if text:
+            para.append(text)
+        elif para:
+            yield " ".join(para)
+            para = []
+    if para:
+        yield " ".join(para)
+
+
+def paragraphs(pages, heldback):
+    for path in pages:
+        if is_heldback(path) != heldback:
+            continue
+        with gzip.open(path, "rt", encoding="utf-8", errors="replace") as f:
+            for para in roff_paragraphs(f.read()):
+                para = " ".join(para.split())
+                if para:
+                    yield para
+
+
+def count(pages):
+    pairs = [[0] * CLASSES for _ in range(CLASSES)]
+    # state: after a non-letter, a small letter, a capital, the end of a sentence
+    cases = [[0, 0] for _ in range(4)]
+    chars = 0
+    for para in paragraphs(pages, heldback=False):
+        prev, state = BOUNDARY, 3
+        for ch in para + " ":
+            chars += 1
+            low = ch.lower()
+            cls = LETTERS.find(low) if len(low) == 1 else -1
+            if cls < 0:
+                if prev != BOUNDARY:
+                    pairs[prev][BOUNDARY] += 1
+                prev = BOUNDARY
+                state = 3 if ch in SENTENCE_ENDS or state == 3 else 0
+                continue
+            upper = ch != low
+            pairs[prev][cls] += 1
+            cases[state][upper] += 1
+            prev, state = cls, 2 if upper else 1
+    return pairs, cases, chars - 1
+
+
+def score(count_, total, outcomes):
+    return round(SCALE * math.log2((count_ + 0.5) / (total + 0.5 * outcomes) * CLASSES))
+
+
+def write_model(out, version, pages, pairs, cases, chars):
+    train = sum(1 for p in pages if not is_heldback(p))
+    w = out.write
+    w("// generated by tools/detector/gen_model.py; do not edit.\n")
+    w(f"// Corpus: Debian {PACKAGE} {version}, {train} of {len(pages)} pages (training part;\n")
+    w(f"// a page is held back when the CRC-32 of its path is divisible by {HELDBACK_MODULUS}),\n")
+    w(f"// roff markup stripped, {chars} characters.\n")
+    w(f"// Scores are log2(P / background) in 1/{SCALE} bit; classes are the 33 Russian\n")
+    w("// letters in alphabet order (ё last) and a last class for any non-letter run.\n\n")
+    w("// aiPairScore[previous][current]: a letter after a letter or a run of\n")
+    w("// non-letters, or the end of a word after a letter.\n")
+    w(f"const int16_t aiPairScore[{CLASSES}][{CLASSES}] = {{\n")
+    for prev in range(CLASSES):
+        row = pairs[prev]
+        total = sum(row)
+        outcomes = CLASSES - 1 if prev == BOUNDARY else CLASSES
+        cells = [0 if (prev == BOUNDARY and cur == BOUNDARY) else score(row[cur], total, outcomes)
+                 for cur in range(CLASSES)]
+        label = LETTERS[prev] if prev < BOUNDARY else "_"
+        w(f"    /* {label} */ {{" + ", ".join(f"{c:4d}" for c in cells) + "},\n")
+    w("};\n\n")
+    w("// aiCaseScore[after a non-letter, a small letter, a capital, the end of a\n")
+    w("// sentence or the start of a paragraph, the start of a text][small, capital].\n")
+    w("// A text may start anywhere in a sentence: there, neither case is favoured.\n")
+    w("const int16_t aiCaseScore[5][2] = {\n")
+    for state in range(4):
+        total = sum(cases[state])
+        cells = [round(SCALE * math.log2((cases[state][u] + 0.5) / (total + 1.0) * 2)) for u in (0, 1)]
+        w(f"    {{{cells[0]}, {cells[1]}}},\n")
+    w("    {0, 0},\n")
+    w("};\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--out", help="model file to write")
+    parser.add_argument("--text", choices=("train", "heldback"))
+    args = parser.parse_args()
+    version, pages = ensure_package()
+    if not pages:
+        sys.exit(f"gen_model.py: no pages of {PACKAGE} found")
+    if args.text:
+        for para in paragraphs(pages, heldback=args.text == "heldback"):
+            sys.stdout.write(para + "\n")
+        return
+    pairs, cases, chars = count(pages)
+    if args.out:
+        with open(args.out, "w", encoding="utf-8", newline="\n") as out:
+            write_model(out, version, pages, pairs, cases, chars)
+    else:
+        write_model(sys.stdout, version, pages, pairs, cases, chars)
+
+
+if __name__ == "__main__":
+    main()

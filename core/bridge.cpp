@@ -198,7 +198,7 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
                 continue;
             }
         }
-        char32_t c;
+        char32_t c = 0;
         p += DecodeUtf8(p, pEnd, &c);
         int b = result.fWindows1252 ? UnicodeToWindows1252(c) : UnicodeToCp866(c);
         if (b < 0) {

@@ -50,38 +50,58 @@ bool WriteConverted(int fd, const char *pText, size_t cch, bool fUtf8)
     return true;
 }
 
-// Work buffers come straight from the system in huge pages where it has
-// them: reading 64 MiB into fresh memory otherwise spends more time in page
-// faults than in the conversion.
+// Large work buffers come straight from the system in huge pages where it
+// has them: reading 64 MiB into fresh memory otherwise spends more time in
+// page faults than in the conversion. Small ones come from the heap, which
+// costs far less per file for many small files.
+constexpr size_t cbMapped = 4u << 20;
+
 char *AllocBlock(size_t cb)
 {
+    if (cb < cbMapped)
+        return static_cast<char *>(std::malloc(cb));
     void *p = mmap(nullptr, cb, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
-    if (cb >= (4u << 20))
-        madvise(p, cb, MADV_HUGEPAGE);
+    madvise(p, cb, MADV_HUGEPAGE);
     return static_cast<char *>(p);
 }
 
+void FreeBlock(char *p, size_t cb)
+{
+    if (cb < cbMapped)
+        std::free(p);
+    else
+        munmap(p, cb);
+}
+
+// Returns the grown block, or null with the old one still allocated.
 char *GrowBlock(char *p, size_t cbOld, size_t cbNew)
 {
+    if (cbNew < cbMapped)
+        return static_cast<char *>(std::realloc(p, cbNew));
+    if (cbOld < cbMapped) {
+        char *pNew = AllocBlock(cbNew);
+        if (pNew) {
+            std::memcpy(pNew, p, cbOld);
+            std::free(p);
+        }
+        return pNew;
+    }
     void *pNew = mremap(p, cbOld, cbNew, MREMAP_MAYMOVE);
     if (pNew == MAP_FAILED)
         return nullptr;
-    if (cbNew >= (4u << 20))
-        madvise(pNew, cbNew, MADV_HUGEPAGE);
+    madvise(pNew, cbNew, MADV_HUGEPAGE);
     return static_cast<char *>(pNew);
 }
 
 // Reads to the end of the file into a block at offset off, growing the block
 // as needed. A regular file is read into a block of cbFor(its size) at once.
+// cbRegular is the size of a regular file plus one, else 0.
 template <typename SizeFor>
-bool ReadAll(int fd, SizeFor cbFor, size_t off, char **ppBlock, size_t *pcbBlock, size_t *pcbRead)
+bool ReadAll(int fd, size_t cbRegular, SizeFor cbFor, size_t off, char **ppBlock, size_t *pcbBlock, size_t *pcbRead)
 {
-    struct stat st;
-    size_t cbBlock = off + (1u << 20);
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        cbBlock = cbFor(static_cast<size_t>(st.st_size)) + 1;
+    size_t cbBlock = cbRegular ? cbFor(cbRegular - 1) + 1 : off + (64u << 10);
     char *pBlock = AllocBlock(cbBlock);
     if (!pBlock)
         return false;
@@ -90,7 +110,7 @@ bool ReadAll(int fd, SizeFor cbFor, size_t off, char **ppBlock, size_t *pcbBlock
         if (off + cbRead == cbBlock) {
             char *pGrown = GrowBlock(pBlock, cbBlock, cbBlock * 2);
             if (!pGrown) {
-                munmap(pBlock, cbBlock);
+                FreeBlock(pBlock, cbBlock);
                 errno = ENOMEM;
                 return false;
             }
@@ -104,7 +124,7 @@ bool ReadAll(int fd, SizeFor cbFor, size_t off, char **ppBlock, size_t *pcbBlock
             if (errno == EINTR)
                 continue;
             const int iError = errno;
-            munmap(pBlock, cbBlock);
+            FreeBlock(pBlock, cbBlock);
             errno = iError;
             return false;
         }
@@ -154,7 +174,8 @@ int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText
     const size_t offRead = fRegular && !fUtf8 ? offFor(static_cast<size_t>(st.st_size)) : 0;
     char *pBlock;
     size_t cbBlock, cch;
-    const bool fRead = ReadAll(fd, cbFor, offRead, &pBlock, &cbBlock, &cch);
+    const size_t cbRegular = fRegular ? static_cast<size_t>(st.st_size) + 1 : 0;
+    const bool fRead = ReadAll(fd, cbRegular, cbFor, offRead, &pBlock, &cbBlock, &cch);
     const int iError = errno;
     if (fd != STDIN_FILENO)
         close(fd);
@@ -164,7 +185,7 @@ int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText
     }
     char *pRead = pBlock + offRead;
     auto Fail = [&](int iExit) {
-        munmap(pBlock, cbBlock);
+        FreeBlock(pBlock, cbBlock);
         return iExit;
     };
     if (const void *pNul = std::memchr(pRead, 0, cch)) {
@@ -214,7 +235,7 @@ int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText
 void CliFreeText(CliText *pText)
 {
     if (pText->pBuffer)
-        munmap(pText->pBuffer, pText->cbBuffer);
+        FreeBlock(pText->pBuffer, pText->cbBuffer);
     *pText = CliText{};
 }
 

@@ -35,7 +35,7 @@ void PrintCliPairs(std::FILE *pFile)
         const FormName &form = aFormNames[i];
         if (form.bForm == FORM_ASCII)
             continue;
-        std::fprintf(pFile, "  %-11s", form.pszLabel);
+        std::fprintf(pFile, form.apszAliases[0] ? "  %-11s" : "  %s", form.pszLabel);
         for (const char *const *ppsz = form.apszAliases; *ppsz; ++ppsz)
             std::fprintf(pFile, " %s", *ppsz);
         std::fputc('\n', pFile);

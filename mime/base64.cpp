@@ -4,6 +4,7 @@
 // plain groups decoded, by a fast loop; the text's last line and every group
 // next to a line break, a space or "=" go through the group routines.
 #include "mime/mime.h"
+#include "mime/pairs.h"
 
 #include <array>
 #include <bit>
@@ -30,22 +31,7 @@ constexpr std::array<uint8_t, 256> MakeIndexTable()
 }
 constexpr auto abIndex = MakeIndexTable();
 
-// Two characters as a 16-bit unit whose bytes in memory are c1, c2.
-constexpr uint16_t CharPair(char c1, char c2)
-{
-    const unsigned u1 = static_cast<unsigned char>(c1), u2 = static_cast<unsigned char>(c2);
-    return static_cast<uint16_t>(std::endian::native == std::endian::little ? u1 | u2 << 8 : u1 << 8 | u2);
-}
-
-// The two characters for a 12-bit value, laid out as they go to memory.
-constexpr std::array<uint16_t, 4096> MakePairTable()
-{
-    std::array<uint16_t, 4096> a{};
-    for (unsigned v = 0; v < 4096; ++v)
-        a[v] = CharPair(szBase64Alphabet[v >> 6], szBase64Alphabet[v & 63]);
-    return a;
-}
-constexpr auto ausPair = MakePairTable();
+constexpr auto ausPair = MakePairTable([](unsigned v) { return szBase64Alphabet[v]; });
 
 // Decoding: a character's value already shifted to its place in the 24 bits
 // of a group of four (one table per place). "=", CR, LF and space carry
@@ -70,31 +56,11 @@ bool IsGroupStop(unsigned char c)
     return c == '=' || c == '\r' || c == '\n' || c == ' ';
 }
 
-uint64_t LoadBigEndian64(const unsigned char *p)
-{
-    return uint64_t(p[0]) << 56 | uint64_t(p[1]) << 48 | uint64_t(p[2]) << 40 | uint64_t(p[3]) << 32 |
-           uint64_t(p[4]) << 24 | uint64_t(p[5]) << 16 | uint64_t(p[6]) << 8 | uint64_t(p[7]);
-}
-
-// Four character pairs from the table, stored as one word in their order.
-void StorePairs(char *p, uint64_t us0, uint64_t us1, uint64_t us2, uint64_t us3)
-{
-    const uint64_t w = std::endian::native == std::endian::little ? us0 | us1 << 16 | us2 << 32 | us3 << 48
-                                                                  : us0 << 48 | us1 << 32 | us2 << 16 | us3;
-    std::memcpy(p, &w, 8);
-}
-
-// 57 bytes to 76 characters. Each load takes eight bytes and uses six, so
-// the last group of the line is read on its own and nothing past the line is
-// touched; every batch is read in full before its characters are written.
+// 57 bytes to 76 characters.
 void EncodeLine(const unsigned char *pIn, char *pOut)
 {
-    for (int g = 0; g < 18; g += 2, pIn += 6, pOut += 8) {
-        const uint64_t x = LoadBigEndian64(pIn);
-        const uint16_t us0 = ausPair[x >> 52], us1 = ausPair[(x >> 40) & 0xFFF];
-        const uint16_t us2 = ausPair[(x >> 28) & 0xFFF], us3 = ausPair[(x >> 16) & 0xFFF];
-        StorePairs(pOut, us0, us1, us2, us3);
-    }
+    pIn = EncodeGroupPairs(ausPair, pIn, pOut, 9);
+    pOut += 8 * 9;
     Base64EncodeGroup(3, reinterpret_cast<const char *>(pIn), pOut);
 }
 

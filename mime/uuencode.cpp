@@ -5,6 +5,7 @@
 // decoder keeps plain groups on a fast loop and leaves everything at a line
 // edge to the step-by-step loop.
 #include "mime/mime.h"
+#include "mime/pairs.h"
 
 #include <array>
 #include <bit>
@@ -27,48 +28,13 @@ constexpr unsigned DecodeValue(unsigned char c)
     return (c ^ 0x20u) & 0x3Fu;
 }
 
-// Two characters as a 16-bit unit whose bytes in memory are c1, c2.
-constexpr uint16_t CharPair(char c1, char c2)
-{
-    const unsigned u1 = static_cast<unsigned char>(c1), u2 = static_cast<unsigned char>(c2);
-    return static_cast<uint16_t>(std::endian::native == std::endian::little ? u1 | u2 << 8 : u1 << 8 | u2);
-}
+constexpr auto ausPair = MakePairTable(EncodeValue);
 
-// The two characters for a 12-bit value, laid out as they go to memory.
-constexpr std::array<uint16_t, 4096> MakePairTable()
-{
-    std::array<uint16_t, 4096> a{};
-    for (unsigned v = 0; v < 4096; ++v)
-        a[v] = CharPair(EncodeValue(v >> 6), EncodeValue(v & 63));
-    return a;
-}
-constexpr auto ausPair = MakePairTable();
-
-uint64_t LoadBigEndian64(const unsigned char *p)
-{
-    return uint64_t(p[0]) << 56 | uint64_t(p[1]) << 48 | uint64_t(p[2]) << 40 | uint64_t(p[3]) << 32 |
-           uint64_t(p[4]) << 24 | uint64_t(p[5]) << 16 | uint64_t(p[6]) << 8 | uint64_t(p[7]);
-}
-
-// Four character pairs from the table, stored as one word in their order.
-void StorePairs(char *p, uint64_t us0, uint64_t us1, uint64_t us2, uint64_t us3)
-{
-    const uint64_t w = std::endian::native == std::endian::little ? us0 | us1 << 16 | us2 << 32 | us3 << 48
-                                                                  : us0 << 48 | us1 << 32 | us2 << 16 | us3;
-    std::memcpy(p, &w, 8);
-}
-
-// 45 bytes to the 60 characters after the length character. Each load takes
-// eight bytes and uses six, so the last group is read on its own and nothing
-// past the line is touched; every batch is read before it is written.
+// 45 bytes to the 60 characters after the length character.
 void EncodeLine(const unsigned char *pIn, char *pOut)
 {
-    for (int g = 0; g < 14; g += 2, pIn += 6, pOut += 8) {
-        const uint64_t x = LoadBigEndian64(pIn);
-        const uint16_t us0 = ausPair[x >> 52], us1 = ausPair[(x >> 40) & 0xFFF];
-        const uint16_t us2 = ausPair[(x >> 28) & 0xFFF], us3 = ausPair[(x >> 16) & 0xFFF];
-        StorePairs(pOut, us0, us1, us2, us3);
-    }
+    pIn = EncodeGroupPairs(ausPair, pIn, pOut, 7);
+    pOut += 8 * 7;
     UuEncodeGroup(reinterpret_cast<const char *>(pIn), pOut);
 }
 

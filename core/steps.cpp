@@ -49,39 +49,48 @@ uint32_t QuotedToTextStep(uint16_t, uint16_t, char *pszSource, char *pszResult)
     return 0;
 }
 
+namespace {
+
+typedef void (*PFNCONVERT)(const char *pszText, char *pszOut);
+
 // Cyrillic to Latin: a failed recoding delivers the untouched text.
-uint32_t CyrToLiteraryStep(uint16_t usSourceId, uint16_t, char *pszSource, char *pszResult)
+uint32_t CyrToLatin(uint16_t usSourceId, char *pszSource, char *pszResult, PFNCONVERT pfnConvert)
 {
     const uint32_t idError = RecodeText(usSourceId, CODE_CYR866, pszSource);
     if (idError) {
         std::memmove(pszResult, pszSource, std::strlen(pszSource) + 1);
         return idError;
     }
-    CyrToLiterary(pszSource, pszResult);
+    pfnConvert(pszSource, pszResult);
     return 0;
+}
+
+uint32_t LatinToCyr(uint16_t usResultId, char *pszSource, char *pszResult, PFNCONVERT pfnConvert)
+{
+    pfnConvert(pszSource, pszResult);
+    return RecodeText(CODE_CYR866, usResultId, pszResult);
+}
+
+}  // namespace
+
+uint32_t CyrToLiteraryStep(uint16_t usSourceId, uint16_t, char *pszSource, char *pszResult)
+{
+    return CyrToLatin(usSourceId, pszSource, pszResult, CyrToLiterary);
 }
 
 uint32_t LiteraryToCyrStep(uint16_t, uint16_t usResultId, char *pszSource, char *pszResult)
 {
-    LiteraryToCyr(pszSource, pszResult);
-    return RecodeText(CODE_CYR866, usResultId, pszResult);
+    return LatinToCyr(usResultId, pszSource, pszResult, LiteraryToCyr);
 }
 
 uint32_t CyrToVolapyukStep(uint16_t usSourceId, uint16_t, char *pszSource, char *pszResult)
 {
-    const uint32_t idError = RecodeText(usSourceId, CODE_CYR866, pszSource);
-    if (idError) {
-        std::memmove(pszResult, pszSource, std::strlen(pszSource) + 1);
-        return idError;
-    }
-    CyrToVolapyuk(pszSource, pszResult);
-    return 0;
+    return CyrToLatin(usSourceId, pszSource, pszResult, CyrToVolapyuk);
 }
 
 uint32_t VolapyukToCyrStep(uint16_t, uint16_t usResultId, char *pszSource, char *pszResult)
 {
-    VolapyukToCyr(pszSource, pszResult);
-    return RecodeText(CODE_CYR866, usResultId, pszResult);
+    return LatinToCyr(usResultId, pszSource, pszResult, VolapyukToCyr);
 }
 
 uint32_t CyrToTranslitStep(uint16_t usSourceId, uint16_t, char *pszSource, char *)

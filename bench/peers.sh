@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times the command line beside its peers on the same 64 MiB of Russian text
 # and prints, for each job, the median wall time of each (whole process, five
-# runs, output to a file in memory: /dev/null would let cat skip its writes),
-# the ratio ours/peer and the target ratio.
+# runs) and the ratio ours/peer against the target ratio, twice: with the
+# output written to a file in memory, and to /dev/null (which spares every
+# program its writes; cat then skips its work, so its row has none).
 # Usage: bench/peers.sh [MIB]     (default 64)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,14 +28,16 @@ uuencode ru866.txt <"$work/ru866.txt" >"$work/peer.uu"
 python3 -m quopri "$work/ru866.txt" >"$work/peer.qp"
 iconv -f CP1251 -t UTF-8 "$work/ru1251.txt" >"$work/ru.utf8"
 
-# median_seconds COMMAND...: the median wall time of $runs runs.
+# median_seconds SINK COMMAND...: the median wall time of $runs runs, the
+# output going to SINK (a file, replaced each run, or /dev/null).
 median_seconds() {
-  local times=()
+  local sink=$1 times=()
+  shift
   for _ in $(seq "$runs"); do
     local start end
-    rm -f "$work/out"
+    [ "$sink" = /dev/null ] || rm -f "$sink"
     start=$(date +%s%N)
-    "$@" >"$work/out"
+    "$@" >"$sink"
     end=$(date +%s%N)
     times+=($(( end - start )))
   done
@@ -43,14 +46,21 @@ median_seconds() {
 
 peak_mib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1 / 1024}'; }
 
-printf '%-30s %-34s %9s %9s %7s %7s %s\n' job peer peer_s ours_s ratio target ok
-row() {  # JOB PEER-LABEL TARGET "PEER COMMAND" "OUR COMMAND"
+printf '%-24s %-28s %6s | %-32s | %-32s\n' job peer target "to a file: peer_s ours_s ratio ok" \
+  "to /dev/null: peer_s ours_s ratio ok"
+measure() {  # SINK TARGET "PEER COMMAND" "OUR COMMAND"
   local peer ours ratio ok
-  peer=$(median_seconds bash -c "$4")
-  ours=$(median_seconds bash -c "$5")
+  peer=$(median_seconds "$1" bash -c "$3")
+  ours=$(median_seconds "$1" bash -c "$4")
   ratio=$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.3f", a / b }')
-  ok=$(awk -v r="$ratio" -v t="$3" 'BEGIN { print (r <= t) ? "yes" : "NO" }')
-  printf '%-30s %-34s %9s %9s %7s %7s %s\n' "$1" "$2" "$peer" "$ours" "$ratio" "$3" "$ok"
+  ok=$(awk -v r="$ratio" -v t="$2" 'BEGIN { print (r <= t) ? "yes" : "NO" }')
+  printf '%8s %8s %7s %-4s' "$peer" "$ours" "$ratio" "$ok"
+}
+row() {  # JOB PEER-LABEL TARGET "PEER COMMAND" "OUR COMMAND"
+  local to_file to_null="(cat skips its work)"
+  to_file=$(measure "$work/out" "$3" "$4" "$5")
+  [ "$2" = cat ] || to_null=$(measure /dev/null "$3" "$4" "$5")
+  printf '%-24s %-28s %6s | %-32s | %-32s\n' "$1" "$2" "$3" "$to_file" "$to_null"
 }
 
 w=$work

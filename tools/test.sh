@@ -21,11 +21,9 @@ echo "== build and test"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build -j "$jobs" --output-on-failure
 
-echo "== threading tests under ThreadSanitizer"
+echo "== the threading and job tests under ThreadSanitizer"
 configure_and_build build-tsan -DQUENRICK_SANITIZE=thread -DQUENRICK_BENCH=OFF
-if ctest --test-dir build-tsan -N -L threads | grep -q 'Total Tests: [1-9]'; then
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" -L threads --output-on-failure
-fi
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" -L 'threads|program' --output-on-failure
 
 echo "== fuzzing, ${fuzz_seconds}s a target"
 CXX=clang++ cmake -S "$root" -B build-fuzz -G Ninja -DQUENRICK_FUZZ=ON -DQUENRICK_SANITIZE=address,undefined \

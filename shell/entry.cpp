@@ -1,14 +1,3 @@
-// Quenrick's entry: with arguments the program is the command line of the
-// detection library; without, it runs its window.
-#include <cstdio>
+#include "shell/shell.h"
 
-#include "ztdll/ztdll.h"
-
-int main(int argc, char *argv[])
-{
-    if (argc > 1)
-        return ZTmain(argc, argv);
-    std::fputs("quenrick: the window is not part of this build yet; 'quenrick --help' shows the command line\n",
-               stderr);
-    return 1;
-}
+int main(int argc, char *argv[]) { return ProgramMain(argc, argv); }

@@ -1,0 +1,50 @@
+// The undo snapshot: the clipboard text as the user last brought it from
+// elsewhere, and its way back into the clipboard.
+#include <cstring>
+
+#include "jobs/jobs.h"
+
+void TakeSnapshot(void)
+{
+    // The program's own writes happen while the dialog is active, so they
+    // never replace the text from before the first conversion.
+    if (WinQueryActiveWindow(HWND_DESKTOP) == hwndDlg && !fForceSnapshot)
+        return;
+    fForceSnapshot = FALSE;
+    if (pszUndo != nullptr)
+        DosFreeMem(pszUndo);
+    pszUndo = nullptr;
+
+    if (pszPreview == nullptr || pszPreview[0] == '\0')
+        return;
+    const size_t cb = std::strlen(pszPreview) + 1;
+    PVOID pv = nullptr;
+    if (DosAllocMem(&pv, static_cast<ULONG>(cb), PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+        return;
+    std::memcpy(pv, pszPreview, cb);
+    pszUndo = static_cast<char *>(pv);
+}
+
+void RestoreSnapshot(void)
+{
+    if (!WinOpenClipbrd(hab))
+        return;
+    if (pszUndo == nullptr || pszUndo[0] == '\0') {
+        WinEmptyClipbrd(hab);
+        WinCloseClipbrd(hab);
+        return;
+    }
+    const size_t cb = std::strlen(pszUndo) + 1;
+    PVOID pvShared = nullptr;
+    if (DosAllocSharedMem(&pvShared, nullptr, static_cast<ULONG>(cb),
+                          OBJ_GIVEABLE | PAG_COMMIT | PAG_WRITE | PAG_READ) != NO_ERROR) {
+        WinPostMsg(hwndMainClient, UM_ERROR, MPFROMLONG(MSG_NO_MEMORY), MPVOID);
+        WinCloseClipbrd(hab);
+        return;
+    }
+    std::memcpy(pvShared, pszUndo, cb);
+    WinEmptyClipbrd(hab);
+    WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pvShared), CF_TEXT, CFI_POINTER);
+    WinCloseClipbrd(hab);
+    DosFreeMem(pvShared);
+}

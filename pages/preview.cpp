@@ -1,0 +1,178 @@
+// The shared preview: one copy of the clipboard text, one line count and one
+// top line for all pages. The scroll bar takes signed 16-bit positions, so a
+// text with more lines than that is shown on a scaled slider; line and page
+// steps still move one line of the text.
+#include <cstring>
+
+#include "jobs/jobs.h"
+#include "pages/pages.h"
+#include "resources/resource.h"
+#include "shell/shell.h"
+
+namespace {
+
+const char szNoText[] = "";
+const ULONG cbShownMax = 4096;
+const ULONG ulSliderMax = 32767;
+
+// The slider position of a line; exact while the lines fit the slider.
+SHORT SliderOfLine(ULONG ulLine)
+{
+    if (ulPreviewLines <= ulSliderMax)
+        return static_cast<SHORT>(ulLine <= ulSliderMax ? ulLine : ulSliderMax);
+    if (ulLine >= ulPreviewLines)
+        return static_cast<SHORT>(ulSliderMax);
+    return static_cast<SHORT>(static_cast<unsigned long long>(ulLine) * ulSliderMax / ulPreviewLines);
+}
+
+// The first line whose slider position is usPos, so that a dragged slider
+// stays where it was put.
+ULONG LineOfSlider(USHORT usPos)
+{
+    if (ulPreviewLines <= ulSliderMax)
+        return usPos;
+    const unsigned long long ullLines = ulPreviewLines;
+    const unsigned long long ullLine = (static_cast<unsigned long long>(usPos) * ullLines + ulSliderMax - 1) / ulSliderMax;
+    return ullLine > 0xFFFFFFFFull ? 0xFFFFFFFFul : static_cast<ULONG>(ullLine);
+}
+
+// A slider position back to the top line. On a scaled slider the line
+// already shown is kept while the slider has not moved off it.
+ULONG TopOfSlider(USHORT usPos)
+{
+    if (ulPreviewLines > ulSliderMax && static_cast<SHORT>(usPos) == SliderOfLine(ulPreviewTop))
+        return ulPreviewTop;
+    return LineOfSlider(usPos);
+}
+
+void ShowPreview(HWND hwndPage, ULONG idText, ULONG idScroll, BOOL fNewRange)
+{
+    const char *pszShown = pszPreviewTop != nullptr ? pszPreviewTop : szNoText;
+    // The text control copies at most the window, ended by a NUL put into the
+    // copy for as long as the call takes.
+    char *pchCut = nullptr;
+    char chCut = '\0';
+    if (pszPreview != nullptr && pszShown != szNoText && std::memchr(pszShown, '\0', cbShownMax + 1) == nullptr) {
+        pchCut = pszPreview + (pszShown - pszPreview) + cbShownMax;
+        chCut = *pchCut;
+        *pchCut = '\0';
+    }
+    WinSetWindowText(WinWindowFromID(hwndPage, idText), pszShown);
+    const SHORT sPos = SliderOfLine(ulPreviewTop);
+    if (fNewRange)
+        WinSendDlgItemMsg(hwndPage, idScroll, SBM_SETSCROLLBAR, MPFROMSHORT(sPos),
+                          MPFROM2SHORT(0, SliderOfLine(ulPreviewLines)));
+    else
+        WinSendDlgItemMsg(hwndPage, idScroll, SBM_SETPOS, MPFROMSHORT(sPos), MPVOID);
+    if (pchCut != nullptr)
+        *pchCut = chCut;
+}
+
+BOOL IsPreviewScrollBar(USHORT id)
+{
+    static const ULONG aidPage[] = {IDD_AUTO, IDD_MANUAL, IDD_MIME, IDD_VOLAPYUK, IDD_EXTERNAL};
+    for (ULONG idPage : aidPage)
+        if (id == idPage + IDO_PREVIEWSCROLL)
+            return TRUE;
+    return FALSE;
+}
+
+}  // namespace
+
+void RebuildPreview(void)
+{
+    if (pszPreview != nullptr) {
+        DosFreeMem(pszPreview);
+        pszPreview = nullptr;
+    }
+    pszPreviewTop = szNoText;
+    ulPreviewTop = 0;
+    ulPreviewLines = 0;
+
+    if (WinOpenClipbrd(hab)) {
+        ULONG flInfo = 0;
+        const char *pszText = nullptr;
+        if (WinQueryClipbrdFmtInfo(hab, CF_TEXT, &flInfo))
+            pszText = reinterpret_cast<const char *>(WinQueryClipbrdData(hab, CF_TEXT));
+        const size_t cchText = pszText ? std::strlen(pszText) : 0;
+        PVOID pv = nullptr;
+        // Memory that cannot be had leaves the preview empty, silently.
+        if (cchText != 0 && cchText < 0xFFFFFFFFu &&
+            DosAllocMem(&pv, static_cast<ULONG>(cchText + 1), PAG_READ | PAG_WRITE | PAG_COMMIT) == NO_ERROR) {
+            std::memcpy(pv, pszText, cchText + 1);
+            pszPreview = static_cast<char *>(pv);
+        }
+        WinCloseClipbrd(hab);
+    }
+
+    // The snapshot keeps the text as it came, carriage returns included.
+    TakeSnapshot();
+
+    if (pszPreview != nullptr) {
+        pszPreviewTop = pszPreview;
+        for (char *pch = pszPreview; *pch != '\0'; ++pch) {
+            if (*pch == '\r')
+                *pch = ' ';
+            else if (*pch == '\n')
+                ++ulPreviewLines;
+        }
+    }
+    PostToAllPages(hwndDlg, UM_PREVIEWNEW);
+}
+
+void ShowPreviewNew(HWND hwndPage, ULONG idText, ULONG idScroll) { ShowPreview(hwndPage, idText, idScroll, TRUE); }
+
+void ShowPreviewPos(HWND hwndPage, ULONG idText, ULONG idScroll) { ShowPreview(hwndPage, idText, idScroll, FALSE); }
+
+void ScrollPreview(HWND hwndPage, MPARAM mp1, MPARAM mp2, ULONG idScroll)
+{
+    if (!IsPreviewScrollBar(SHORT1FROMMP(mp1)))
+        return;
+    const USHORT usPos = SHORT1FROMMP(mp2);
+    BOOL fNotify = TRUE;
+    switch (SHORT2FROMMP(mp2)) {
+    case SB_LINEUP:
+    case SB_PAGEUP:
+        if (ulPreviewTop != 0)
+            --ulPreviewTop;
+        break;
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN:
+        if (ulPreviewTop < ulPreviewLines)
+            ++ulPreviewTop;
+        break;
+    case SB_SLIDERTRACK:
+        // Tracking through the very top changes nothing; the release sets it.
+        if (usPos == 0)
+            fNotify = FALSE;
+        else
+            ulPreviewTop = TopOfSlider(usPos);
+        break;
+    case SB_SLIDERPOSITION:
+        ulPreviewTop = TopOfSlider(SHORT1FROMMR(WinSendDlgItemMsg(hwndPage, idScroll, SBM_QUERYPOS, MPVOID, MPVOID)));
+        break;
+    default:
+        fNotify = FALSE;
+        break;
+    }
+    if (fNotify)
+        WinPostMsg(hwndDlg, UM_PREVIEWSCROLLED, MPVOID, MPVOID);
+}
+
+void MovePreviewTop(void)
+{
+    if (pszPreview != nullptr) {
+        if (ulPreviewTop == 0) {
+            pszPreviewTop = pszPreview;
+        } else {
+            // No index of line starts: each step scans from the start.
+            ULONG cFeeds = 0;
+            for (const char *pch = pszPreview; *pch != '\0'; ++pch)
+                if (*pch == '\n' && ++cFeeds == ulPreviewTop) {
+                    pszPreviewTop = pch + 1;
+                    break;
+                }
+        }
+    }
+    PostToAllPages(hwndDlg, UM_PREVIEWPOS);
+}

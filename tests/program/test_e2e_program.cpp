@@ -1,0 +1,303 @@
+// The whole program, started headless and used as a person would: copy text
+// elsewhere, turn pages, click, and look at the clipboard and the windows.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "harness.h"
+#include "jobs/jobs.h"
+#include "os2/os2fault.h"
+#include "core/forms.h"
+#include "recode/recode.h"
+#include "resources/resource.h"
+
+namespace {
+
+class Program : public ProgramTest {
+public:
+    using ProgramTest::Dialog;
+
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        StartProgram();
+    }
+};
+
+// Copying "in another program": the dialog is not the active window then.
+void CopyInAnotherProgram(Program *pTest, const std::string &sUtf8)
+{
+    PmActDeactivate();
+    PmWaitIdle();
+    PmActSetDesktopClipboard(Cp866Of(sUtf8).c_str());
+    PmWaitIdle();
+    PmActActivate(pTest->Dialog());
+    PmWaitIdle();
+}
+
+// A job that only ends when it is killed: what a very long conversion is to
+// the buttons, the busy picture and shutdown. Like the conversions it has no
+// cleanups, so a kill unwinds straight through it; ThreadSanitizer's own
+// instrumentation would give it some, so it is left out here.
+__attribute__((no_sanitize("thread"))) void SpinJob(ULONG)
+{
+    DosEnterCritSec();
+    fJobRunning = TRUE;
+    DosExitCritSec();
+    for (;;)
+        asm volatile("" ::: "memory");
+}
+
+// What the run button does, with the spinning job in place of DispatchJob's.
+void StartSpinJob(void *)
+{
+    if (DosCreateThread(&tidBusy, BusyTimer, 0, 0, WORKER_STACK) != NO_ERROR)
+        return;
+    WinEnableWindow(WinWindowFromID(hwndDlg, IDC_RUN), FALSE);
+    ReleaseClipboardViewer();
+    StartJob(BUF_INPLACE, SpinJob, WORKER_STACK);
+}
+
+template <typename Condition>
+bool Within(int cMs, Condition fDone)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(cMs);
+    while (!fDone()) {
+        if (std::chrono::steady_clock::now() > tEnd)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void SetSelection(void *pv)
+{
+    const auto *pSel = static_cast<const std::pair<int, USHORT> *>(pv);
+    ausPageSelection[pSel->first] = pSel->second;
+}
+
+std::string Koi8Of(const std::string &sUtf8)
+{
+    std::string s = Cp866Of(sUtf8);
+    RecodeText(CODE_CYR866, CODE_KOI8R, s.data());
+    return s;
+}
+
+const char *const pszImpossible = "Такая пе" "p" "екоди" "p" "овка невозможна";
+const char *const pszNoMemory = "H" "е хватает памяти";
+
+TEST_F(Program, ConvertsOnEveryWorkingPage)
+{
+    struct Case {
+        ULONG iPage;
+        std::vector<ULONG> aidClicks;
+        std::string sInput, sExpected;
+    };
+    const Case aCases[] = {
+        {PAGE_MANUAL, {146, 153}, "\xCF\xF0\xE8\xE2\xE5\xF2", Cp866Of("Привет")},  // Win1251 -> Cyr866
+        {PAGE_MIME, {165, 172}, "abc", "YWJj===\r\n"},                             // Text -> Base64
+        {PAGE_MIME, {167}, "YWJj", "abc"},                                          // Base64 -> Text
+        {PAGE_VOLAPYUK, {}, Cp866Of("Щука"), "SCHuka"},                             // Cyr866 -> Literary
+        {PAGE_VOLAPYUK, {185, 192}, Cp866Of("Привет, мир!"), "<r>Privet, mir!"},   // Cyr866 -> Volapyuk
+        {PAGE_AUTO, {}, Koi8Of("Привет, мир! Это текст в KOI8-R."), Cp866Of("Привет, мир! Это текст в KOI8-R.")},
+    };
+    for (const Case &c : aCases) {
+        CopyBytesElsewhere(c.sInput);
+        TurnTo(c.iPage);
+        for (ULONG id : c.aidClicks)
+            Click(PageControl(c.iPage, id));
+        Run();
+        EXPECT_EQ(ClipboardBytes(), c.sExpected) << "page " << c.iPage;
+    }
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+TEST_F(Program, AboutPageRunsNothing)
+{
+    CopyElsewhere("текст");
+    TurnTo(PAGE_ABOUT);
+    Run();
+    EXPECT_EQ(ClipboardUtf8(), "текст");
+    EXPECT_TRUE(Info(DialogControl(IDC_RUN)).fEnabled);
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+TEST_F(Program, RefusedCodeShowsItsBoxAndLeavesTheClipboard)
+{
+    CopyElsewhere("текст");
+    TurnTo(PAGE_MANUAL);
+    std::pair<int, USHORT> sel{PAGE_MANUAL, 0x0202};
+    PmRunOnUiThread(SetSelection, &sel);
+    Run();
+    EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{pszImpossible});
+    EXPECT_EQ(ClipboardUtf8(), "текст");
+}
+
+TEST_F(Program, EmptyClipboardDoesNothingAndAnEmptyTextConverts)
+{
+    PmActSetDesktopClipboard(nullptr);
+    PmWaitIdle();
+    TurnTo(PAGE_MIME);
+    Run();
+    EXPECT_FALSE(ClipboardHasText());
+    CopyElsewhere("");
+    Run();  // Text -> UUencode of nothing is the closing line alone
+    EXPECT_EQ(ClipboardBytes(), "\r\n`\r\n");
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+TEST_F(Program, UndoGivesBackTheTextCopiedElsewhereAfterTwoConversions)
+{
+    CopyInAnotherProgram(this, "Привет");
+    TurnTo(PAGE_MANUAL);  // Cyr866 -> Koi8-r, twice
+    Run();
+    Run();
+    EXPECT_NE(ClipboardUtf8(), "Привет");
+    Click(DialogControl(IDC_UNDO));
+    EXPECT_EQ(ClipboardUtf8(), "Привет");
+    Click(DialogControl(IDC_UNDO));  // the snapshot stays
+    EXPECT_EQ(ClipboardUtf8(), "Привет");
+}
+
+TEST_F(Program, UndoWithoutSnapshotLeavesTheClipboardEmpty)
+{
+    Click(DialogControl(IDC_UNDO));
+    EXPECT_FALSE(ClipboardHasText());
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+TEST_F(Program, ClearEmptiesTheClipboard)
+{
+    CopyElsewhere("текст");
+    Click(DialogControl(IDC_CLEAR));
+    EXPECT_FALSE(ClipboardHasText());
+}
+
+TEST_F(Program, CancelDuringALongJobKillsItAndRestoresTheSnapshot)
+{
+    CopyInAnotherProgram(this, "оригинал");
+    PmRunOnUiThread(StartSpinJob, nullptr);
+    ASSERT_TRUE(Within(5000, [] { return fJobRunning.load(); }));
+    EXPECT_FALSE(Info(DialogControl(IDC_RUN)).fEnabled);
+    Click(DialogControl(IDC_UNDO));
+    EXPECT_EQ(ClipboardUtf8(), "оригинал");
+    EXPECT_TRUE(Info(DialogControl(IDC_RUN)).fEnabled);
+}
+
+TEST_F(Program, ClearDuringALongJobKillsItAndEmptiesTheClipboard)
+{
+    CopyElsewhere("текст");
+    PmRunOnUiThread(StartSpinJob, nullptr);
+    ASSERT_TRUE(Within(5000, [] { return fJobRunning.load(); }));
+    Click(DialogControl(IDC_CLEAR));
+    EXPECT_FALSE(ClipboardHasText());
+    EXPECT_TRUE(Info(DialogControl(IDC_RUN)).fEnabled);
+}
+
+TEST_F(Program, BusyPictureAndPointerOnlyAfterOneSecond)
+{
+    CopyElsewhere("текст");
+    PmRunOnUiThread(StartSpinJob, nullptr);
+    ASSERT_TRUE(Within(5000, [] { return fJobRunning.load(); }));
+    PmWaitIdle();
+    EXPECT_FALSE(Info(DialogControl(IDC_BUSYPICTURE)).fVisible);
+    EXPECT_TRUE(Info(DialogControl(IDC_NOTEBOOK)).fVisible);
+    EXPECT_TRUE(Within(3000, [this] {
+        PmWaitIdle();
+        return Info(DialogControl(IDC_BUSYPICTURE)).fVisible && !Info(DialogControl(IDC_NOTEBOOK)).fVisible;
+    }));
+    PmActMouseMove(Dialog());
+    PmWaitIdle();
+    EXPECT_EQ(PmQueryPointer(), ReadOnUi(hptrBusy));
+    Click(DialogControl(IDC_CLEAR));
+    EXPECT_FALSE(Info(DialogControl(IDC_BUSYPICTURE)).fVisible);
+    EXPECT_TRUE(Info(DialogControl(IDC_NOTEBOOK)).fVisible);
+}
+
+TEST_F(Program, ClosingWhileAJobRunsEndsTheProgramWithoutStoringTheJob)
+{
+    CopyElsewhere("текст");
+    PmRunOnUiThread(StartSpinJob, nullptr);
+    ASSERT_TRUE(Within(5000, [] { return fJobRunning.load(); }));
+    EXPECT_EQ(StopProgram(), 0);
+    EXPECT_EQ(ClipboardUtf8(), "текст");
+}
+
+TEST_F(Program, MemoryFailureGives901AndLeavesTheClipboard)
+{
+    CopyElsewhere("текст");
+    TurnTo(PAGE_VOLAPYUK);
+    DosFaultAllocs(1);
+    Run();
+    Os2ClearFaults();
+    EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{pszNoMemory});
+    EXPECT_EQ(ClipboardUtf8(), "текст");
+}
+
+TEST_F(Program, PreviewOnEveryPageScrollsTogether)
+{
+    CopyElsewhere("a\r\nb\r\nc");
+    const ULONG aiPages[] = {PAGE_AUTO, PAGE_MANUAL, PAGE_MIME, PAGE_VOLAPYUK, PAGE_EXTERNAL};
+    for (ULONG iPage : aiPages) {
+        const ULONG idPage = 120 + 20 * iPage;
+        EXPECT_EQ(Text(PageControl(iPage, idPage + IDO_PREVIEWTEXT)), "a \nb \nc") << iPage;
+        const PMWINDOWINFO scroll = Info(PageControl(iPage, idPage + IDO_PREVIEWSCROLL));
+        EXPECT_EQ(scroll.sScrollFirst, 0);
+        EXPECT_EQ(scroll.sScrollLast, 2);
+    }
+    TurnTo(PAGE_MANUAL);
+    ASSERT_TRUE(PmActScroll(PageControl(PAGE_MANUAL, 143), SB_LINEDOWN));
+    PmWaitIdle();
+    for (ULONG iPage : aiPages) {
+        const ULONG idPage = 120 + 20 * iPage;
+        EXPECT_EQ(Text(PageControl(iPage, idPage + IDO_PREVIEWTEXT)), "b \nc") << iPage;
+        EXPECT_EQ(Info(PageControl(iPage, idPage + IDO_PREVIEWSCROLL)).sScrollPos, 1);
+    }
+    EXPECT_EQ(ClipboardBytes(), "a\r\nb\r\nc");  // the clipboard keeps its CRs
+
+    CopyElsewhere(std::string(10000, 'x'));
+    EXPECT_EQ(Text(PageControl(PAGE_AUTO, 122)).size(), 4096u);
+}
+
+TEST_F(Program, MinimizeClosesTheDialogAndActivationReopensItAsNew)
+{
+    TurnTo(PAGE_MIME);
+    Click(PageControl(PAGE_MIME, 167));  // Base64 -> Text
+    ASSERT_TRUE(PmActMove(Dialog(), 40, 30));
+    PmWaitIdle();
+    const PMWINDOWINFO before = Info(Dialog());
+    const HWND hwndOld = Dialog();
+    ASSERT_TRUE(PmActMinimize(Dialog()));
+    PmWaitIdle();
+    EXPECT_FALSE(Info(hwndOld).fExists);
+    EXPECT_EQ(ReadOnUi(cDlgOpen), 0u);
+    ASSERT_TRUE(PmActActivate(ReadOnUi(hwndFrame)));
+    ASSERT_TRUE(Within(5000, [this] {
+        PmWaitIdle();
+        return ReadOnUi(cDlgOpen) == 1 && Info(Dialog()).fExists && Info(Dialog()).fVisible;
+    }));
+    const PMWINDOWINFO after = Info(Dialog());
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.cx, before.cx);
+    EXPECT_EQ(after.cy, before.cy);
+    EXPECT_EQ(Info(DialogControl(IDC_NOTEBOOK)).idTopPage, ReadOnUi(aulPageId[PAGE_AUTO]));
+    EXPECT_EQ(ReadOnUi(ausPageSelection[PAGE_MIME]), 0x090A);
+    EXPECT_EQ(ReadOnUi(ausPageSelection[PAGE_MANUAL]), 0x0204);
+}
+
+TEST_F(Program, ShrinkingBelowTheFirstSizeSnapsBack)
+{
+    const PMWINDOWINFO first = Info(Dialog());
+    ASSERT_TRUE(PmActSize(Dialog(), first.cx - 50, first.cy + 20));
+    PmWaitIdle();
+    EXPECT_EQ(Info(Dialog()).cx, first.cx);
+    EXPECT_EQ(Info(Dialog()).cy, first.cy + 20);
+    ASSERT_TRUE(PmActSize(Dialog(), first.cx - 50, first.cy - 50));
+    PmWaitIdle();
+    EXPECT_EQ(Info(Dialog()).cx, first.cx);
+    EXPECT_EQ(Info(Dialog()).cy, first.cy);
+}
+
+}  // namespace

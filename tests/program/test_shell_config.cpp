@@ -1,0 +1,176 @@
+// VELMARO.CFG: what start-up reads from it and what a save leaves on disk,
+// also when the save fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "jobs/jobs.h"
+#include "os2/os2.h"
+#include "os2/os2fault.h"
+#include "os2/pm/pmaction.h"
+
+namespace {
+
+class ConfigTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char szBuf[4096];
+        sOldDir_ = getcwd(szBuf, sizeof szBuf) ? szBuf : ".";
+        char szTemplate[] = "/tmp/quenrick-config-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        sDir_ = szTemplate;
+        ASSERT_EQ(chdir(sDir_.c_str()), 0);
+        // Errors are posted to the client window: here the test's own queue.
+        PmUseHeadlessDriver();
+        hab = WinInitialize(0);
+        ASSERT_NE(hab, NULLHANDLE);
+        hmq = WinCreateMsgQueue(hab, 0);
+        ASSERT_NE(hmq, NULLHANDLE);
+        ASSERT_TRUE(WinRegisterClass(hab, "ConfigClient", WinDefWindowProc, 0, 0));
+        hwndMainClient = WinCreateWindow(HWND_DESKTOP, "ConfigClient", "", 0, 0, 0, 0, 0, NULLHANDLE,
+                                         HWND_TOP, 1, NULL, NULL);
+        std::snprintf(szInstanceName, sizeof szInstanceName, "1A");
+    }
+    void TearDown() override
+    {
+        Os2ClearFaults();
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+        hwndMainClient = NULLHANDLE;
+        if (chdir(sOldDir_.c_str()) != 0)
+            ADD_FAILURE() << "cannot go back to " << sOldDir_;
+        std::filesystem::remove_all(sDir_);
+    }
+
+    // The ids of the error messages posted so far, in order.
+    std::vector<ULONG> TakeErrors()
+    {
+        std::vector<ULONG> aid;
+        QMSG qmsg;
+        while (WinPeekMsg(hab, &qmsg, NULLHANDLE, UM_ERROR, UM_ERROR, PM_REMOVE))
+            aid.push_back(LONGFROMMP(qmsg.mp1));
+        return aid;
+    }
+    static void Write(const char *pszName, const std::string &s)
+    {
+        std::FILE *pFile = std::fopen(pszName, "wb");
+        ASSERT_NE(pFile, nullptr);
+        std::fwrite(s.data(), 1, s.size(), pFile);
+        std::fclose(pFile);
+    }
+    static std::string Read(const char *pszName)
+    {
+        std::string s;
+        if (std::FILE *pFile = std::fopen(pszName, "rb")) {
+            char ab[1024];
+            size_t cb;
+            while ((cb = std::fread(ab, 1, sizeof ab, pFile)) > 0)
+                s.append(ab, cb);
+            std::fclose(pFile);
+        }
+        return s;
+    }
+    static void SetCommand(const char *psz)
+    {
+        std::snprintf(szExternalCommand, sizeof szExternalCommand, "%s", psz);
+    }
+    // Every name in the directory: a save leaves nothing but VELMARO.CFG.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> as;
+        for (const auto &entry : std::filesystem::directory_iterator(sDir_))
+            as.push_back(entry.path().filename().string());
+        return as;
+    }
+
+    std::string sDir_, sOldDir_;
+};
+
+TEST_F(ConfigTest, StartUpReadsTheFirstLineTrimmedAndAtMost255Bytes)
+{
+    const std::string s300(300, 'z');
+    struct {
+        const char *pszCase;
+        bool fFile;
+        std::string sContent, sExpected;
+    } aRows[] = {
+        {"no file", false, "", ""},
+        {"empty file", true, "", ""},
+        {"as saved", true, "C:/ZT/ZT.EXE   ?D   <   >", "C:/ZT/ZT.EXE   ?D   <   >"},
+        {"by hand, CR LF and a second line", true, "  /usr/bin/zt ?D < >  \r\nsecond line\r\n",
+         "/usr/bin/zt ?D < >"},
+        {"a TAB ends it", true, "x\ty", "x"},
+        {"300 bytes", true, s300, std::string(255, 'z')},
+        {"blanks after byte 255 are cut", true, std::string(250, 'a') + "     bbbbb", std::string(250, 'a')},
+        {"Cyrillic bytes are kept", true, "\x8F\xE0\xA8\xA2\xA5\xE2", "\x8F\xE0\xA8\xA2\xA5\xE2"},
+    };
+    for (const auto &row : aRows) {
+        std::remove("VELMARO.CFG");
+        if (row.fFile)
+            Write("VELMARO.CFG", row.sContent);
+        std::memset(szExternalCommand, 'x', sizeof szExternalCommand);
+        LoadSettings();
+        EXPECT_EQ(std::string(szExternalCommand), row.sExpected) << row.pszCase;
+    }
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(ConfigTest, SaveWritesExactlyTheCommandAndReadsBack)
+{
+    for (const char *psz : {"C:/ZT/ZT.EXE   ?D   <   >", "ab", ""}) {
+        Write("VELMARO.CFG", "an older, longer command line");
+        SetCommand(psz);
+        SaveSettings();
+        EXPECT_EQ(Read("VELMARO.CFG"), psz);
+        EXPECT_EQ(Names(), std::vector<std::string>{"VELMARO.CFG"}) << "a file left beside it";
+        std::memset(szExternalCommand, 0, sizeof szExternalCommand);
+        LoadSettings();
+        EXPECT_STREQ(szExternalCommand, psz);
+    }
+    std::remove("VELMARO.CFG");
+    SetCommand("new");
+    SaveSettings();
+    EXPECT_EQ(Read("VELMARO.CFG"), "new") << "created when missing";
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(ConfigTest, FailedSaveKeepsTheOldFileAndTheNewCommandInMemory)
+{
+    Write("VELMARO.CFG", "old command");
+    SetCommand("new command");
+    DosFaultOpens(1);
+    SaveSettings();
+    EXPECT_EQ(TakeErrors(), std::vector<ULONG>{908});
+    EXPECT_EQ(Read("VELMARO.CFG"), "old command");
+    EXPECT_STREQ(szExternalCommand, "new command");
+
+    // The new file cannot take the old one's place: the old one stays and
+    // nothing is left beside it.
+    std::remove("VELMARO.CFG");
+    std::filesystem::create_directory("VELMARO.CFG");
+    Write("VELMARO.CFG/kept", "old");
+    SaveSettings();
+    EXPECT_EQ(TakeErrors(), std::vector<ULONG>{909});
+    EXPECT_EQ(Read("VELMARO.CFG/kept"), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"VELMARO.CFG"});
+    EXPECT_STREQ(szExternalCommand, "new command");
+}
+
+TEST_F(ConfigTest, SaveNeverWritesThroughALinkAtItsNewName)
+{
+    Write("VELMARO.CFG", "old command");
+    Write("elsewhere", "not ours");
+    std::filesystem::create_symlink("elsewhere", "VELMARO.CFG.1A.new");
+    SetCommand("new command");
+    SaveSettings();
+    EXPECT_EQ(TakeErrors(), std::vector<ULONG>{908});
+    EXPECT_EQ(Read("elsewhere"), "not ours");
+    EXPECT_EQ(Read("VELMARO.CFG"), "old command");
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// Files on POSIX descriptors. Handles are our own numbers, checked on every
+// call. Share modes are kept between this process's opens (by device and
+// inode): POSIX offers no mandatory sharing, so other processes are not held.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+#include "os2/os2fault.h"
+#include "os2/os2int.h"
+
+namespace {
+
+struct OpenFile {
+  int fd;
+  dev_t dev;
+  ino_t ino;
+  bool read, write;
+  bool denyRead, denyWrite;
+};
+
+std::mutex g_lock;
+std::map<HFILE, OpenFile> &Files() {
+  static auto *files = new std::map<HFILE, OpenFile>;
+  return *files;
+}
+HFILE g_nextHandle = 0x100;
+std::atomic<ULONG> g_failOpens{0};
+
+APIRET FromErrno(int e) {
+  switch (e) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES: case EPERM: case ELOOP: case EISDIR: case EROFS: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_OPEN_FAILED;
+  }
+}
+
+bool Conflicts(const OpenFile &a, const OpenFile &b) {
+  return (a.write && b.denyWrite) || (a.read && b.denyRead) || (b.write && a.denyWrite) ||
+         (b.read && a.denyRead);
+}
+
+void PackDateTime(time_t t, FDATE *pd, FTIME *pt) {
+  struct tm tm;
+  localtime_r(&t, &tm);
+  int year = tm.tm_year + 1900 - 1980;
+  if (year < 0) year = 0;
+  if (year > 127) year = 127;
+  pd->year = static_cast<USHORT>(year);
+  pd->month = static_cast<USHORT>(tm.tm_mon + 1);
+  pd->day = static_cast<USHORT>(tm.tm_mday);
+  pt->hours = static_cast<USHORT>(tm.tm_hour);
+  pt->minutes = static_cast<USHORT>(tm.tm_min);
+  pt->twosecs = static_cast<USHORT>(tm.tm_sec / 2);
+}
+
+APIRET OpenLocked(PCSZ name, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG flags, ULONG mode) {
+  OpenFile of{};
+  ULONG access = mode & 0x0007;
+  if (access > OPEN_ACCESS_READWRITE) return ERROR_INVALID_ACCESS;
+  of.read = access != OPEN_ACCESS_WRITEONLY;
+  of.write = access != OPEN_ACCESS_READONLY;
+  switch (mode & 0x0070) {
+    case OPEN_SHARE_DENYREADWRITE: of.denyRead = of.denyWrite = true; break;
+    case OPEN_SHARE_DENYWRITE: of.denyWrite = true; break;
+    case OPEN_SHARE_DENYREAD: of.denyRead = true; break;
+    case OPEN_SHARE_DENYNONE: break;
+    default: return ERROR_INVALID_PARAMETER;
+  }
+  int oflags = O_CLOEXEC | (of.read && of.write ? O_RDWR : of.write ? O_WRONLY : O_RDONLY);
+  if (flags & OPEN_FLAGS_X_NOFOLLOW) oflags |= O_NOFOLLOW;
+  ULONG ifExists = flags & 0x000F, ifNew = flags & 0x00F0;
+  bool exclusive = (flags & OPEN_ACTION_X_CREATE_EXCLUSIVE) != 0;
+  if (!exclusive && ifExists > OPEN_ACTION_REPLACE_IF_EXISTS) return ERROR_INVALID_PARAMETER;
+  if (!exclusive && ifNew != 0 && ifNew != OPEN_ACTION_CREATE_IF_NEW) return ERROR_INVALID_PARAMETER;
+  bool mayCreate = exclusive || ifNew == OPEN_ACTION_CREATE_IF_NEW;
+  if (mayCreate && !of.write && cbFile != 0) return ERROR_INVALID_ACCESS;
+
+  int fd = -1;
+  ULONG action = 0;
+  if (exclusive) {
+    fd = open(name, oflags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0) return FromErrno(errno);
+    action = FILE_CREATED;
+  } else {
+    struct stat st;
+    bool exists = (flags & OPEN_FLAGS_X_NOFOLLOW ? lstat(name, &st) : stat(name, &st)) == 0;
+    if (exists) {
+      if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS) return ERROR_OPEN_FAILED;
+      if (ifExists == OPEN_ACTION_REPLACE_IF_EXISTS && !of.write) return ERROR_INVALID_ACCESS;
+      fd = open(name, oflags);
+      if (fd < 0) return FromErrno(errno);
+      action = FILE_EXISTED;
+    } else {
+      if (!mayCreate) return ERROR_OPEN_FAILED;
+      // O_EXCL so that a file appearing in between is not silently taken over.
+      fd = open(name, oflags | O_CREAT | O_EXCL, 0666);
+      if (fd < 0) return FromErrno(errno);
+      action = FILE_CREATED;
+    }
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return ERROR_ACCESS_DENIED;
+  }
+  of.fd = fd;
+  of.dev = st.st_dev;
+  of.ino = st.st_ino;
+  for (auto &kv : Files()) {
+    if (kv.second.dev == of.dev && kv.second.ino == of.ino && Conflicts(kv.second, of)) {
+      // A file we created just now would not conflict; one that existed stays.
+      close(fd);
+      return ERROR_SHARING_VIOLATION;
+    }
+  }
+  if (action == FILE_EXISTED && ifExists == OPEN_ACTION_REPLACE_IF_EXISTS) {
+    if (ftruncate(fd, 0) != 0) {
+      close(fd);
+      return ERROR_WRITE_FAULT;
+    }
+    action = FILE_TRUNCATED;
+  }
+  if (action != FILE_EXISTED && cbFile != 0 && ftruncate(fd, cbFile) != 0) {
+    close(fd);
+    return ERROR_DISK_FULL;
+  }
+  HFILE hf = g_nextHandle++;
+  Files()[hf] = of;
+  *phf = hf;
+  if (pulAction != nullptr) *pulAction = action;
+  return NO_ERROR;
+}
+
+bool Lookup(HFILE hf, OpenFile *pof) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = Files().find(hf);
+  if (it == Files().end()) return false;
+  *pof = it->second;
+  return true;
+}
+
+}  // namespace
+
+void DosFaultOpens(ULONG cFail) { g_failOpens = cFail; }
+
+__attribute__((noinline)) static APIRET DosOpenBody(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+               ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2) {
+  OS2_TRACE("DosOpen(\"%s\", flags=0x%X, mode=0x%X)", pszFileName ? pszFileName : "(null)",
+            fsOpenFlags, fsOpenMode);
+  (void)ulAttribute;
+  if (pszFileName == nullptr || phf == nullptr) return ERROR_INVALID_PARAMETER;
+  if (peaop2 != nullptr) return os2::NotSupported("DosOpen with extended attributes");
+  *phf = 0;
+  if (*pszFileName == '\0') return ERROR_FILE_NOT_FOUND;
+  if (os2::TakeFault(g_failOpens)) return ERROR_OPEN_FAILED;
+  int old = os2::DeferKill();
+  APIRET rc;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    rc = OpenLocked(pszFileName, phf, pulAction, cbFile, fsOpenFlags, fsOpenMode);
+  }
+  os2::AllowKill(old);
+  return rc;
+}
+
+__attribute__((noinline)) static APIRET DosReadBody(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
+  OS2_TRACE("DosRead(%u, cb=%u)", hf, cbRead);
+  if (pcbActual == nullptr || (pBuffer == nullptr && cbRead != 0)) return ERROR_INVALID_PARAMETER;
+  *pcbActual = 0;
+  OpenFile of;
+  if (!Lookup(hf, &of)) return ERROR_INVALID_HANDLE;
+  if (!of.read) return ERROR_ACCESS_DENIED;
+  int old = os2::DeferKill();
+  APIRET rc = NO_ERROR;
+  ULONG done = 0;
+  while (done < cbRead) {
+    ssize_t n = read(of.fd, static_cast<char *>(pBuffer) + done, cbRead - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      rc = ERROR_READ_FAULT;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<ULONG>(n);
+  }
+  *pcbActual = done;
+  os2::AllowKill(old);
+  return rc;
+}
+
+__attribute__((noinline)) static APIRET DosWriteBody(HFILE hf, const void *pBuffer, ULONG cbWrite, PULONG pcbActual) {
+  OS2_TRACE("DosWrite(%u, cb=%u)", hf, cbWrite);
+  if (pcbActual == nullptr || (pBuffer == nullptr && cbWrite != 0)) return ERROR_INVALID_PARAMETER;
+  *pcbActual = 0;
+  OpenFile of;
+  if (!Lookup(hf, &of)) return ERROR_INVALID_HANDLE;
+  if (!of.write) return ERROR_ACCESS_DENIED;
+  int old = os2::DeferKill();
+  APIRET rc = NO_ERROR;
+  ULONG done = 0;
+  while (done < cbWrite) {
+    ssize_t n = write(of.fd, static_cast<const char *>(pBuffer) + done, cbWrite - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      rc = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+      break;
+    }
+    done += static_cast<ULONG>(n);
+  }
+  *pcbActual = done;
+  os2::AllowKill(old);
+  return rc;
+}
+
+__attribute__((noinline)) static APIRET DosCloseBody(HFILE hf) {
+  OS2_TRACE("DosClose(%u)", hf);
+  int old = os2::DeferKill();
+  APIRET rc = NO_ERROR;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    auto it = Files().find(hf);
+    if (it == Files().end()) {
+      rc = ERROR_INVALID_HANDLE;
+    } else {
+      close(it->second.fd);
+      Files().erase(it);
+    }
+  }
+  os2::AllowKill(old);
+  return rc;
+}
+
+__attribute__((noinline)) static APIRET DosQueryFileInfoBody(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
+  OS2_TRACE("DosQueryFileInfo(%u, level=%u)", hf, ulInfoLevel);
+  if (ulInfoLevel != FIL_STANDARD) return os2::NotSupported("DosQueryFileInfo at this level");
+  if (pInfo == nullptr || cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+  OpenFile of;
+  if (!Lookup(hf, &of)) return ERROR_INVALID_HANDLE;
+  struct stat st;
+  if (fstat(of.fd, &st) != 0) return ERROR_ACCESS_DENIED;
+  if (st.st_size > 0xFFFFFFFFLL) return ERROR_BUFFER_OVERFLOW;
+  auto *fs = static_cast<FILESTATUS3 *>(pInfo);
+  *fs = FILESTATUS3{};
+  PackDateTime(st.st_ctime, &fs->fdateCreation, &fs->ftimeCreation);
+  PackDateTime(st.st_atime, &fs->fdateLastAccess, &fs->ftimeLastAccess);
+  PackDateTime(st.st_mtime, &fs->fdateLastWrite, &fs->ftimeLastWrite);
+  fs->cbFile = static_cast<ULONG>(st.st_size);
+  fs->cbFileAlloc = static_cast<ULONG>(st.st_blocks * 512 > 0xFFFFFFFFLL ? 0xFFFFFFFF : st.st_blocks * 512);
+  fs->attrFile = (st.st_mode & S_IWUSR) ? FILE_NORMAL : FILE_READONLY;
+  return NO_ERROR;
+}
+
+__attribute__((noinline)) static APIRET DosDeleteBody(PCSZ pszFile) {
+  OS2_TRACE("DosDelete(\"%s\")", pszFile ? pszFile : "(null)");
+  if (pszFile == nullptr) return ERROR_INVALID_PARAMETER;
+  struct stat st;
+  if (lstat(pszFile, &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+  if (unlink(pszFile) != 0) return FromErrno(errno);
+  return NO_ERROR;
+}
+
+APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
+  OS2_TRACE("DosMove(\"%s\", \"%s\")", pszOld ? pszOld : "(null)", pszNew ? pszNew : "(null)");
+  if (pszOld == nullptr || pszNew == nullptr) return ERROR_INVALID_PARAMETER;
+  if (rename(pszOld, pszNew) != 0) return FromErrno(errno);
+  return NO_ERROR;
+}
+
+// The entry points hold no objects with destructors and their bodies are not
+// inlined into them, so they have no unwind cleanups: a kill landing in one
+// before the deferral unwinds through it cleanly.
+APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+               ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2) {
+  int old = os2::DeferKill();
+  APIRET rc = DosOpenBody(pszFileName, phf, pulAction, cbFile, ulAttribute, fsOpenFlags, fsOpenMode, peaop2);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
+  int old = os2::DeferKill();
+  APIRET rc = DosReadBody(hf, pBuffer, cbRead, pcbActual);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosWrite(HFILE hf, const void *pBuffer, ULONG cbWrite, PULONG pcbActual) {
+  int old = os2::DeferKill();
+  APIRET rc = DosWriteBody(hf, pBuffer, cbWrite, pcbActual);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosClose(HFILE hf) {
+  int old = os2::DeferKill();
+  APIRET rc = DosCloseBody(hf);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
+  int old = os2::DeferKill();
+  APIRET rc = DosQueryFileInfoBody(hf, ulInfoLevel, pInfo, cbInfoBuf);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosDelete(PCSZ pszFile) {
+  int old = os2::DeferKill();
+  APIRET rc = DosDeleteBody(pszFile);
+  os2::AllowKill(old);
+  return rc;
+}

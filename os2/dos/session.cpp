@@ -1,0 +1,198 @@
+// Child sessions: posix_spawn of the program, never through a shell, in a
+// process group of its own; a reaper thread per session waits for its end and
+// writes it to the termination queue.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os2/dos/dosint.h"
+#include "os2/os2int.h"
+
+extern char **environ;
+
+namespace {
+
+const auto kStopGrace = std::chrono::seconds(2);
+
+struct Session {
+  ULONG id;
+  pid_t pid;
+  std::string termQueue;
+  bool ended = false;
+  std::mutex lock;
+  std::condition_variable endedCv;
+};
+
+std::mutex g_lock;
+std::map<ULONG, std::shared_ptr<Session>> &Sessions() {
+  static auto *sessions = new std::map<ULONG, std::shared_ptr<Session>>;
+  return *sessions;
+}
+ULONG g_nextId = 1;
+
+APIRET FromSpawnError(int e) {
+  switch (e) {
+    case ENOENT: case ENOTDIR: return ERROR_FILE_NOT_FOUND;
+    case EACCES: case EPERM: return ERROR_ACCESS_DENIED;
+    case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_SMG_START_FAILED;
+  }
+}
+
+void Reap(std::shared_ptr<Session> s) {
+  siginfo_t info;
+  memset(&info, 0, sizeof info);
+  // Wait without reaping, so the process id (and group) cannot be reused while
+  // a stop could still signal it.
+  while (waitid(P_PID, static_cast<id_t>(s->pid), &info, WEXITED | WNOWAIT) != 0 &&
+         errno == EINTR) {
+  }
+  USHORT result = info.si_code == CLD_EXITED ? static_cast<USHORT>(info.si_status & 0xFF)
+                                             : static_cast<USHORT>(0x8000 | (info.si_status & 0xFF));
+  {
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->ended = true;
+    int status;
+    while (waitpid(s->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  s->endedCv.notify_all();
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    Sessions().erase(s->id);
+  }
+  if (!s->termQueue.empty()) {
+    PVOID pv = nullptr;
+    if (DosAllocMem(&pv, sizeof(SESSIONEND), PAG_READ | PAG_WRITE | PAG_COMMIT) == NO_ERROR) {
+      auto *end = static_cast<SESSIONEND *>(pv);
+      end->idSession = static_cast<USHORT>(s->id);
+      end->usResult = result;
+      if (!os2::WriteQueueByName(s->termQueue.c_str(), static_cast<PID>(s->pid), 0,
+                                 sizeof(SESSIONEND), pv))
+        DosFreeMem(pv);
+    }
+  }
+}
+
+void KillAfterGrace(std::shared_ptr<Session> s) {
+  std::unique_lock<std::mutex> hold(s->lock);
+  if (!s->endedCv.wait_for(hold, kStopGrace, [&] { return s->ended; })) kill(-s->pid, SIGKILL);
+}
+
+}  // namespace
+
+__attribute__((noinline)) static APIRET DosStartSessionBody(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
+  OS2_TRACE("DosStartSession(\"%s\", \"%s\")", psd && psd->PgmName ? psd->PgmName : "(null)",
+            psd && psd->PgmInputs ? reinterpret_cast<const char *>(psd->PgmInputs) : "");
+  if (psd == nullptr || psd->Length == 0) return ERROR_INVALID_PARAMETER;
+  if (psd->PgmName == nullptr || psd->PgmName[0] == '\0') return ERROR_FILE_NOT_FOUND;
+  const char *termQ = reinterpret_cast<const char *>(psd->TermQ);
+  if (termQ != nullptr && *termQ != '\0' && !os2::QueueExists(termQ))
+    return ERROR_QUE_NAME_NOT_EXIST;
+
+  const char *inputs = psd->PgmInputs ? reinterpret_cast<const char *>(psd->PgmInputs) : "";
+  size_t cbArgs = strlen(inputs) + 1;
+  std::vector<char> args(cbArgs);
+  std::vector<char *> argv(cbArgs / 2 + 3);
+  ULONG cArgs = 0;
+  if (DosSplitArguments(inputs, argv.data() + 1, static_cast<ULONG>(argv.size() - 1), args.data(),
+                        static_cast<ULONG>(cbArgs), &cArgs) != NO_ERROR)
+    return ERROR_INVALID_PARAMETER;
+  argv[0] = psd->PgmName;
+
+  int old = os2::DeferKill();
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                      POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  int e = strchr(psd->PgmName, '/') != nullptr
+              ? posix_spawn(&pid, psd->PgmName, &actions, &attr, argv.data(), environ)
+              : posix_spawnp(&pid, psd->PgmName, &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  APIRET rc = NO_ERROR;
+  if (e != 0) {
+    rc = FromSpawnError(e);
+  } else {
+    auto s = std::make_shared<Session>();
+    s->pid = pid;
+    if (termQ != nullptr) s->termQueue = termQ;
+    {
+      std::lock_guard<std::mutex> hold(g_lock);
+      s->id = g_nextId++;
+      if (g_nextId > 0xFFFF) g_nextId = 1;
+      Sessions()[s->id] = s;
+    }
+    if (pidSession != nullptr) *pidSession = s->id;
+    if (ppid != nullptr) *ppid = static_cast<PID>(pid);
+    std::thread(Reap, s).detach();
+  }
+  os2::AllowKill(old);
+  return rc;
+}
+
+__attribute__((noinline)) static APIRET DosStopSessionBody(ULONG scope, ULONG idSession) {
+  OS2_TRACE("DosStopSession(%u, %u)", scope, idSession);
+  int old = os2::DeferKill();
+  std::vector<std::shared_ptr<Session>> targets;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (scope == STOP_SESSION_ALL) {
+      for (auto &kv : Sessions()) targets.push_back(kv.second);
+    } else {
+      auto it = Sessions().find(idSession);
+      if (it != Sessions().end()) targets.push_back(it->second);
+    }
+  }
+  APIRET rc = NO_ERROR;
+  if (scope == STOP_SESSION_SPECIFIED && targets.empty()) rc = ERROR_SMG_SESSION_NOT_FOUND;
+  for (auto &s : targets) {
+    std::lock_guard<std::mutex> hold(s->lock);
+    if (s->ended) continue;
+    kill(-s->pid, SIGTERM);
+    std::thread(KillAfterGrace, s).detach();
+  }
+  os2::AllowKill(old);
+  return rc;
+}
+
+// The entry points hold no objects with destructors and their bodies are not
+// inlined into them, so they have no unwind cleanups: a kill landing in one
+// before the deferral unwinds through it cleanly.
+APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
+  int old = os2::DeferKill();
+  APIRET rc = DosStartSessionBody(psd, pidSession, ppid);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosStopSession(ULONG scope, ULONG idSession) {
+  int old = os2::DeferKill();
+  APIRET rc = DosStopSessionBody(scope, idSession);
+  os2::AllowKill(old);
+  return rc;
+}

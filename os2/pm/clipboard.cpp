@@ -1,0 +1,175 @@
+// The clipboard: one opener at a time, CF_TEXT kept as our own copy, the
+// desktop's clipboard behind it (through the driver), and the viewer.
+#include <cstring>
+
+#include "os2/os2fault.h"
+#include "os2/pm/pmint.h"
+
+namespace pm {
+
+namespace {
+struct Clipboard {
+  HWND viewer = 0;
+  bool open = false;
+  bool haveText = false;
+  std::string text;
+  bool changed = false;        // by this program during the current opening
+  bool desktopChanged = false; // by the desktop while it was open
+};
+
+Clipboard &C() {
+  static auto *c = new Clipboard;
+  return *c;
+}
+std::atomic<ULONG> g_failOpens{0};
+
+void ReadDesktop() {
+  Clipboard &c = C();
+  const PMDRIVER *d = Drv();
+  LONG n = d && d->queryClipboardText ? d->queryClipboardText(nullptr, 0) : -1;
+  if (n < 0) {
+    c.haveText = false;
+    c.text.clear();
+    return;
+  }
+  std::string buf(static_cast<size_t>(n) + 1, '\0');
+  n = d->queryClipboardText(buf.data(), static_cast<ULONG>(buf.size()));
+  c.haveText = n >= 0;
+  c.text.assign(buf.c_str(), n < 0 ? 0 : strnlen(buf.c_str(), static_cast<size_t>(n)));
+}
+
+void NotifyViewer() {
+  if (Window *v = Find(C().viewer)) Send(v, WM_DRAWCLIPBOARD, nullptr, nullptr);
+}
+
+void DesktopChangedHere(void *) {
+  Clipboard &c = C();
+  if (S().cInit == 0) return;
+  if (c.open) {
+    c.desktopChanged = true;
+    return;
+  }
+  ReadDesktop();
+  NotifyViewer();
+}
+}  // namespace
+
+void ClipboardWindowDestroyed(HWND hwnd) {
+  if (C().viewer == hwnd) C().viewer = 0;
+}
+
+void ClipboardReset() {
+  Clipboard &c = C();
+  c = Clipboard{};
+}
+
+}  // namespace pm
+
+using namespace pm;
+
+void PmFaultClipboardOpens(ULONG cFail) { g_failOpens = cFail; }
+
+void Os2ClearFaults(void) {
+  DosFaultAllocs(0);
+  DosFaultThreadCreates(0);
+  DosFaultOpens(0);
+  PmFaultClipboardOpens(0);
+}
+
+void PmDesktopClipboardChanged(void) {
+  Queue *q;
+  {
+    std::lock_guard<std::mutex> hold(S().tableLock);
+    q = S().mainQueue;
+  }
+  if (q != nullptr) RunOn(q, DesktopChangedHere, nullptr);
+}
+
+BOOL WinOpenClipbrd(HAB hab) {
+  OS2_TRACE("WinOpenClipbrd(%u)", hab);
+  Clipboard &c = C();
+  if (hab == 0 || S().cInit == 0 || c.open) return FALSE;
+  if (os2::TakeFault(g_failOpens)) return FALSE;
+  c.open = true;
+  c.changed = c.desktopChanged = false;
+  ReadDesktop();
+  return TRUE;
+}
+
+BOOL WinCloseClipbrd(HAB hab) {
+  OS2_TRACE("WinCloseClipbrd(%u)", hab);
+  Clipboard &c = C();
+  if (!c.open) return FALSE;
+  c.open = false;
+  bool notify = false;
+  if (c.changed) {
+    if (Drv()->writeClipboardText) Drv()->writeClipboardText(c.haveText ? c.text.c_str() : nullptr);
+    notify = true;
+  } else if (c.desktopChanged) {
+    ReadDesktop();
+    notify = true;
+  }
+  c.changed = c.desktopChanged = false;
+  if (notify) NotifyViewer();
+  return TRUE;
+}
+
+BOOL WinEmptyClipbrd(HAB hab) {
+  OS2_TRACE("WinEmptyClipbrd(%u)", hab);
+  Clipboard &c = C();
+  if (!c.open) return FALSE;
+  c.haveText = false;
+  c.text.clear();
+  c.changed = true;
+  return TRUE;
+}
+
+BOOL WinSetClipbrdData(HAB hab, ULONG_PTR ulData, ULONG fmt, ULONG rgfFmtInfo) {
+  OS2_TRACE("WinSetClipbrdData(%u, fmt %u, 0x%X)", hab, fmt, rgfFmtInfo);
+  Clipboard &c = C();
+  if (!c.open) return FALSE;
+  if (fmt != CF_TEXT) {
+    os2::NotSupported("WinSetClipbrdData of a format other than CF_TEXT");
+    return FALSE;
+  }
+  const char *p = reinterpret_cast<const char *>(ulData);
+  ULONG cb = DosXQueryMemSize(p);
+  if (!(rgfFmtInfo & CFI_POINTER) || p == nullptr || cb == 0) return FALSE;
+  c.text.assign(p, strnlen(p, cb));
+  c.haveText = true;
+  c.changed = true;
+  return TRUE;
+}
+
+ULONG_PTR WinQueryClipbrdData(HAB hab, ULONG fmt) {
+  OS2_TRACE("WinQueryClipbrdData(%u, fmt %u)", hab, fmt);
+  Clipboard &c = C();
+  if (!c.open || fmt != CF_TEXT || !c.haveText) return 0;
+  return reinterpret_cast<ULONG_PTR>(c.text.c_str());
+}
+
+BOOL WinQueryClipbrdFmtInfo(HAB hab, ULONG fmt, PULONG prgfFmtInfo) {
+  OS2_TRACE("WinQueryClipbrdFmtInfo(0x%X)", static_cast<unsigned>(hab));
+  (void)hab;
+  Clipboard &c = C();
+  if (!c.open) ReadDesktop();
+  if (fmt != CF_TEXT || !c.haveText) return FALSE;
+  if (prgfFmtInfo) *prgfFmtInfo = CFI_POINTER;
+  return TRUE;
+}
+
+BOOL WinSetClipbrdViewer(HAB hab, HWND hwndNewClipViewer) {
+  OS2_TRACE("WinSetClipbrdViewer(%u, 0x%X)", hab, hwndNewClipViewer);
+  if (S().cInit == 0) return FALSE;
+  Window *w = nullptr;
+  if (hwndNewClipViewer != NULLHANDLE && (w = Find(hwndNewClipViewer)) == nullptr) return FALSE;
+  C().viewer = w ? w->hwnd : 0;
+  if (w) Send(w, WM_DRAWCLIPBOARD, nullptr, nullptr);
+  return TRUE;
+}
+
+HWND WinQueryClipbrdViewer(HAB hab) {
+  OS2_TRACE("WinQueryClipbrdViewer(0x%X)", static_cast<unsigned>(hab));
+  (void)hab;
+  return C().viewer;
+}

@@ -157,18 +157,16 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
     if (cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF)
         pStart += 3;
 
-    // First pass: validity, and whether the text is Windows-1252 shown as
-    // such; one character outside Windows-1252 settles the second question.
-    // Russian text alternates one- and two-byte characters, so both are
-    // taken without a branch between them.
+    // First pass: only as far as it takes to know whether the text is
+    // Windows-1252 shown as such; one character outside Windows-1252 settles
+    // that, and in Russian text it comes within a few bytes.
     bool fAllWindows1252 = true, fSomeNotCp866 = false;
-    for (const unsigned char *p = pStart; p < pEnd;) {
-        const unsigned char b0 = p[0];
-        if (!fAllWindows1252 && p + 2 <= pEnd && (b0 < 0x80 || (b0 >= 0xC2 && b0 <= 0xDF && (p[1] & 0xC0) == 0x80))) {
-            p += 1 + (b0 >= 0x80);
+    for (const unsigned char *p = pStart; p < pEnd && fAllWindows1252;) {
+        if (p + 8 <= pEnd && IsAsciiWord(p)) {
+            p += 8;
             continue;
         }
-        char32_t c;
+        char32_t c = 0;
         const size_t cbChar = DecodeUtf8(p, pEnd, &c);
         if (cbChar == 0) {
             result.fValid = false;
@@ -176,20 +174,22 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
             return result;
         }
         p += cbChar;
-        if (c >= 0x80 && fAllWindows1252) {
+        if (c >= 0x80) {
             fAllWindows1252 = UnicodeToWindows1252(c) >= 0;
             fSomeNotCp866 |= UnicodeToCp866(c) < 0;
         }
     }
     result.fWindows1252 = fAllWindows1252 && fSomeNotCp866;
 
-    // Second pass, on text known to be valid; it writes at most one byte per
-    // character read, so it may run in place.
+    // Second pass: converts and validates the rest. It writes at most one
+    // byte per character read, so it may run in place. Russian text
+    // alternates one- and two-byte characters, so both are taken without a
+    // branch between them.
     unsigned char *po = reinterpret_cast<unsigned char *>(pOut);
     for (const unsigned char *p = pStart; p < pEnd;) {
         const unsigned char b0 = p[0];
-        if (!result.fWindows1252 && b0 < 0xE0 && p + 2 <= pEnd) {
-            // One byte (ASCII) or two; the second byte is read either way.
+        if (!result.fWindows1252 && p + 2 <= pEnd &&
+            (b0 < 0x80 || (static_cast<unsigned>(b0 - 0xC2) < 0x1E && (p[1] & 0xC0) == 0x80))) {
             const unsigned c2 = (b0 & 0x1Fu) << 6 | (p[1] & 0x3Fu);
             const int b = b0 < 0x80 ? b0 : aLowToCp866[c2];
             if (b >= 0) {
@@ -199,7 +199,13 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
             }
         }
         char32_t c = 0;
-        p += DecodeUtf8(p, pEnd, &c);
+        const size_t cbChar = DecodeUtf8(p, pEnd, &c);
+        if (cbChar == 0) {
+            result.fValid = false;
+            result.offError = static_cast<size_t>(p - pb);
+            return result;
+        }
+        p += cbChar;
         int b = result.fWindows1252 ? UnicodeToWindows1252(c) : UnicodeToCp866(c);
         if (b < 0) {
             b = ClosestCp866(c);

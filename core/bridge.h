@@ -26,7 +26,7 @@ unsigned char ClosestCp866(char32_t c);
 size_t Cp866ToUtf8(const char *pText, size_t cch, char *pOut);
 
 struct Utf8Import {
-    bool fValid;         // false: invalid UTF-8 at offError, nothing converted
+    bool fValid;         // false: invalid UTF-8 at offError; the output is then incomplete
     size_t offError;     // byte offset of the first invalid sequence
     size_t cchOut;       // CP866 bytes written
     size_t cReplaced;    // characters CP866 could not hold (close character or '?')

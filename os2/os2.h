@@ -228,12 +228,12 @@ APIRET DosGetInfoBlocks(PTIB *pptib, PPIB *pppib);
 //   DosQueryCurrentDisk gives drive 0 ("no drive letters") and a logical drive
 //   map of 0.
 //   DosQueryCurrentDir (any drive number) gives the absolute current directory
-//   with '/' separators, beginning with '/' ("/" for the root, "/home/u/work"
+//   with '/' separators, beginning with '/' ("/" for the root, "/home/ann/texts"
 //   otherwise). *pcbBuf is the buffer size in; on ERROR_BUFFER_OVERFLOW it is
 //   set to the size needed (length + 1).
 // So the working directory comes out as: no drive letter and colon when the
 // drive is 0, '/' unless the text already starts with one, the text, and a final
-// '/' unless it already ends in one: "/" for the root, "/home/u/work/".
+// '/' unless it already ends in one: "/" for the root, "/home/ann/texts/".
 APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
 APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 

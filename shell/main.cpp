@@ -16,7 +16,7 @@ namespace {
 #define SHUTDOWN_GRACE_MS 500
 
 // The current directory with a final separator. Without drive letters the
-// directory is an absolute POSIX path: "/" for the root, "/home/u/work/".
+// directory is an absolute POSIX path: "/" for the root, "/home/ann/texts/".
 void QueryWorkDir(void)
 {
     ULONG ulDrive = 0;

@@ -11,4 +11,8 @@ enum MessageId : unsigned {
     MSG_TEMP_WRITE = 907,         // a temporary file cannot be written
     MSG_CONFIG_OPEN = 908,        // VELMARO.CFG cannot be opened
     MSG_CONFIG_WRITE = 909,       // VELMARO.CFG cannot be written
+    MSG_EXTERNAL_TOO_LONG = 930,  // a temporary name or the parameters do not fit
+    MSG_EXTERNAL_QUEUE = 931,     // the termination queue cannot be created
+    MSG_EXTERNAL_EMPTY = 932,     // the outside program's output file is empty
+    MSG_EXTERNAL_START = 933,     // the outside program cannot be started
 };

@@ -1,8 +1,26 @@
-// The External page, for now its preview, its selection and the command line
-// in its field; Save and the layout come with the outside program's runner.
+// The External page: the outside program's command line in an entry field,
+// stored by its Save button; the run button takes the field as it stands.
+#include "core/trimline.h"
 #include "jobs/jobs.h"
 #include "pages/pages.h"
 #include "resources/resource.h"
+
+namespace {
+
+// At most 254 characters of the field, trimmed; the field shows what is kept.
+void SaveCommand(HWND hwnd)
+{
+    const HWND hwndField = WinWindowFromID(hwnd, IDC_EXTERNAL_COMMAND);
+    LONG cch = WinQueryWindowText(hwndField, 255, szExternalCommand);
+    if (cch < 0)
+        cch = 0;
+    szExternalCommand[cch] = '\0';
+    TrimLine(szExternalCommand);
+    WinSetWindowText(hwndField, szExternalCommand);
+    SaveSettings();
+}
+
+}  // namespace
 
 MRESULT EXPENTRY ExternalPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -13,10 +31,17 @@ MRESULT EXPENTRY ExternalPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinSetDlgItemText(hwnd, IDC_EXTERNAL_COMMAND, szExternalCommand);
         return 0;
     case WM_COMMAND:
-        // The default procedure would dismiss the page.
+        // Never to the default procedure: it would dismiss the page.
+        if (SHORT1FROMMP(mp1) == IDC_EXTERNAL_SAVE)
+            SaveCommand(hwnd);
         return 0;
     case WM_VSCROLL:
         ScrollPreview(hwnd, mp1, mp2, IDD_EXTERNAL + IDO_PREVIEWSCROLL);
+        return 0;
+    case WM_ADJUSTWINDOWPOS:
+        return TriggerPageLayout(hwnd, PAGE_EXTERNAL, msg, mp1, mp2);
+    case UM_LAYOUT:
+        RunPageLayout(hwnd, PAGE_EXTERNAL);
         return 0;
     case UM_PREVIEWNEW:
         ShowPreviewNew(hwnd, IDD_EXTERNAL + IDO_PREVIEWTEXT, IDD_EXTERNAL + IDO_PREVIEWSCROLL);

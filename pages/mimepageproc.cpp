@@ -52,6 +52,11 @@ MRESULT EXPENTRY MimePageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_VSCROLL:
         ScrollPreview(hwnd, mp1, mp2, IDD_MIME + IDO_PREVIEWSCROLL);
         return 0;
+    case WM_ADJUSTWINDOWPOS:
+        return TriggerPageLayout(hwnd, PAGE_MIME, msg, mp1, mp2);
+    case UM_LAYOUT:
+        RunPageLayout(hwnd, PAGE_MIME);
+        return 0;
     case UM_PREVIEWNEW:
         ShowPreviewNew(hwnd, IDD_MIME + IDO_PREVIEWTEXT, IDD_MIME + IDO_PREVIEWSCROLL);
         return 0;

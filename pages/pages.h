@@ -19,4 +19,18 @@ void ScrollPreview(HWND hwndPage, MPARAM mp1, MPARAM mp2, ULONG idScroll);
 void RebuildPreview(void);
 void MovePreviewTop(void);
 
+// Layout (pages/layout.cpp). Positions are window coordinates relative to the
+// parent. The shift routines give 1 when there is no control of that id.
+void ShowControlRange(HWND hwndPage, ULONG idFirst, ULONG idLast, BOOL fShow);
+BOOL LayoutPage(HWND hwndPage, ULONG idPane, ULONG idReference, ULONG idFirst, ULONG idLast);
+ULONG ShiftPageControl(HWND hwndPage, ULONG id, LONG dx, LONG dy);
+ULONG ShiftDialogControl(HWND hwndDialog, ULONG id, const SWP *pswpOld, const SWP *pswpNew);
+// ShiftDialogControl for every id of the main dialog, 100 to 107.
+void ShiftDialogControls(HWND hwndDialog, const SWP *pswpOld, const SWP *pswpNew);
+// A working page's WM_ADJUSTWINDOWPOS (iPage: its notebook position): hides
+// its controls and posts UM_LAYOUT when its layout is pending.
+MRESULT TriggerPageLayout(HWND hwndPage, ULONG iPage, ULONG msg, MPARAM mp1, MPARAM mp2);
+// A working page's UM_LAYOUT: fit the controls, then show them again.
+void RunPageLayout(HWND hwndPage, ULONG iPage);
+
 #endif

@@ -51,6 +51,11 @@ MRESULT EXPENTRY VolapyukPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_VSCROLL:
         ScrollPreview(hwnd, mp1, mp2, IDD_VOLAPYUK + IDO_PREVIEWSCROLL);
         return 0;
+    case WM_ADJUSTWINDOWPOS:
+        return TriggerPageLayout(hwnd, PAGE_VOLAPYUK, msg, mp1, mp2);
+    case UM_LAYOUT:
+        RunPageLayout(hwnd, PAGE_VOLAPYUK);
+        return 0;
     case UM_PREVIEWNEW:
         ShowPreviewNew(hwnd, IDD_VOLAPYUK + IDO_PREVIEWTEXT, IDD_VOLAPYUK + IDO_PREVIEWSCROLL);
         return 0;

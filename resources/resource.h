@@ -72,8 +72,9 @@
 #define IDM_OPENDIALOG 1002  // client window: open the main dialog
 #define IDM_F3 1003          // the frame's F3 accelerator
 
-// String table: error texts 901..909 (core/msgids.h names them), tab texts
-// 910..915, status lines 920..925; 896..900, 916..919, 926, 927 are empty.
+// String table: error texts 901..909 and 930..933 (core/msgids.h names them),
+// tab texts 910..915, status lines 920..925; 896..900, 916..919, 926, 927 are
+// empty.
 #define IDS_TAB_FIRST 910
 #define IDS_STATUS_FIRST 920
 

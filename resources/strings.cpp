@@ -1,5 +1,5 @@
-// The string table: error texts 901..909, tab texts 910..915 and status lines
-// 920..925, kept here in UTF-8 and registered in code page 866. Some texts
+// The string table: error texts 901..909, tab texts 910..915, status lines
+// 920..925 and the outside program's error texts 930..933, kept here in UTF-8 and registered in code page 866. Some texts
 // hold the Latin letters p and H where Cyrillic letters of the same shape
 // would be expected; they are kept exactly so (marked).
 #include "os2/os2.h"
@@ -32,6 +32,10 @@ const PMSTRING aStringsUtf8[] = {
     {924, "стр.5 из 6"},
     {925, "стр.6 из 6"},
     {926, ""}, {927, ""},
+    {930, "Слишком длинное имя временного файла или строка параметров"},
+    {931, "Ошибка создания очереди завершения программы"},
+    {932, "Внешняя программа выдала пустой файл"},
+    {933, "Ошибка запуска внешней программы"},
 };
 
 const ULONG cStrings = sizeof aStringsUtf8 / sizeof aStringsUtf8[0];

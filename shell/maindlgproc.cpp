@@ -52,9 +52,12 @@ void InitMainDialog(HWND hwnd)
         SWP swpTemplate;  // where the template put it: the controls shift from there
         WinQueryWindowPos(hwnd, &swpTemplate);
         WinSetWindowPos(hwnd, HWND_TOP, swpDlg.x, swpDlg.y, swpDlg.cx, swpDlg.cy, SWP_MOVE | SWP_SIZE);
-        // ShiftDialogControl(hwnd, 100..107, &swpTemplate, &swpDlg) goes here.
+        ShiftDialogControls(hwnd, &swpTemplate, &swpDlg);
     }
 
+    // Pending before the pages exist: the page on top is sized and shown
+    // as it is inserted, and fits itself then.
+    SetAllLayoutsPending();
     BuildNotebook(hwnd);  // a short notebook still works; nothing to report
 
     if (fJobRunning) {
@@ -62,7 +65,6 @@ void InitMainDialog(HWND hwnd)
         ShowBusyLook(hwnd, TRUE);
         WinEnableWindow(WinWindowFromID(hwnd, IDC_RUN), FALSE);
     }
-    SetAllLayoutsPending();
 }
 
 MRESULT AdjustMainDialogPos(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -82,25 +84,27 @@ MRESULT AdjustMainDialogPos(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             pswp->cx = cx;
             pswp->cy = cy;
         }
-        // ShiftDialogControl(hwnd, 100..107, &swpDlg, pswp) goes here.
+        ShiftDialogControls(hwnd, &swpDlg, pswp);
         RecordDialogPos(pswp);
         return 0;
     }
     if (pswp->fl & SWP_RESTORE) {
         MRESULT mr = WinDefDlgProc(hwnd, msg, mp1, mp2);
-        // ShiftDialogControl(hwnd, 100..107, &swpDlg, pswp) goes here.
+        // Pending before the notebook is sized, so that the page on top
+        // fits itself to the restored size too.
+        SetAllLayoutsPending();
+        ShiftDialogControls(hwnd, &swpDlg, pswp);
         swpDlg.x = pswp->x;
         swpDlg.y = pswp->y;
         swpDlg.cx = pswp->cx;
         swpDlg.cy = pswp->cy;
-        SetAllLayoutsPending();
         return mr;
     }
     if (pswp->fl & SWP_MAXIMIZE) {
         SWP swpMax;
         SetAllLayoutsPending();
         WinGetMaxPosition(hwnd, &swpMax);
-        // ShiftDialogControl(hwnd, 100..107, &swpDlg, &swpMax) goes here.
+        ShiftDialogControls(hwnd, &swpDlg, &swpMax);
         swpDlg.x = swpMax.x;
         swpDlg.y = swpMax.y;
         swpDlg.cx = swpMax.cx;

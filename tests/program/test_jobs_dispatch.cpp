@@ -133,8 +133,10 @@ TEST_F(Dispatch, ExternalPageTakesAtMost254CharactersOfItsField)
     DispatchJob(hwndDlg);
     WaitForJobDone();
     EXPECT_EQ(std::string(szExternalCommand), std::string(254, 'c'));
-    EXPECT_EQ(Clipboard(), "text");  // the runner is not there yet: the text comes back as it was
-    EXPECT_TRUE(Errors().empty());
+    // A command of 254 letters names no program: the runner says so and the
+    // clipboard keeps its text.
+    EXPECT_EQ(Clipboard(), "text");
+    EXPECT_EQ(Errors(), std::vector<ULONG>{MSG_EXTERNAL_START});
 }
 
 TEST_F(Dispatch, CodesWithoutAWorkerEndAtOnceWithoutOpeningTheClipboard)

@@ -1,0 +1,327 @@
+// The outside program's runner, through the whole program: the command line
+// typed into the External page, the clipboard text through the temporary
+// files to real programs of the system, and the result back in the
+// clipboard; its refusals, and the buttons and the shutdown ending a program
+// that never ends.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/forms.h"
+#include "harness.h"
+#include "jobs/jobs.h"
+#include "recode/recode.h"
+#include "resources/resource.h"
+
+namespace {
+
+const char *const pszTempOpen = "Ошибка откpытия вpеменного файла";  // Latin p
+const char *const pszTooLong = "Слишком длинное имя временного файла или строка параметров";
+const char *const pszNoQueue = "Ошибка создания очереди завершения программы";
+const char *const pszEmpty = "Внешняя программа выдала пустой файл";
+const char *const pszNoStart = "Ошибка запуска внешней программы";
+
+template <typename Condition>
+bool Within(int cMs, Condition fDone)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(cMs);
+    while (!fDone()) {
+        if (std::chrono::steady_clock::now() > tEnd)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string Koi8Of(const std::string &sUtf8)
+{
+    std::string s = Cp866Of(sUtf8);
+    RecodeText(CODE_CYR866, CODE_KOI8R, s.data());
+    return s;
+}
+
+// Each test starts the program itself, once it is in the directory it needs.
+class Runner : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        sTools_ = sDir_ + "/tools/";
+        std::filesystem::create_directory(sTools_);
+        // Small programs of our own, over the system's.
+        WriteScript("upcase", "exec /usr/bin/tr a-z A-Z < \"$1\" > \"$2\"\n");
+        WriteScript("size", "/usr/bin/wc -c < \"$1\" | /usr/bin/tr -d ' ' > \"$2\"\n");
+        WriteScript("args", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + sTools_ + "args.txt'\n");
+        WriteScript("empty", ": > \"$2\"\n");
+        // Writes part of a result, then never ends (until a signal ends it).
+        WriteScript("hang", "printf partial > \"$2\"\necho $$ > '" + sTools_ + "pid.tmp'\nmv '" + sTools_ +
+                                "pid.tmp' '" + sTools_ + "pid'\nexec /bin/sleep 600\n");
+    }
+
+    void WriteScript(const char *pszName, const std::string &sBody)
+    {
+        const std::string sPath = sTools_ + pszName;
+        std::ofstream(sPath) << "#!/bin/sh\n" << sBody;
+        ASSERT_EQ(chmod(sPath.c_str(), 0755), 0);
+    }
+
+    std::string Tool(const char *pszName) const { return sTools_ + pszName; }
+
+    // What the user types into the page's field, unsaved.
+    void SetCommand(const std::string &sCommand)
+    {
+        TurnTo(PAGE_EXTERNAL);
+        const HWND hwndPage = Page(PAGE_EXTERNAL);
+        OnUi([&] { WinSetDlgItemText(hwndPage, IDC_EXTERNAL_COMMAND, sCommand.c_str()); });
+    }
+
+    // The temporary names of this process: the working directory, the
+    // process id in upper-case hexadecimal, and the extensions.
+    std::string TempName(const char *pszExt) const
+    {
+        char szPid[16];
+        std::snprintf(szPid, sizeof szPid, "%X", static_cast<unsigned>(getpid()));
+        std::string sWorkDir;
+        OnUi([&] { sWorkDir = szWorkDir; });
+        return sWorkDir + szPid + pszExt;
+    }
+
+    void ExpectNoTemporaryFile() const
+    {
+        for (const char *pszExt : {".$$I", ".$$O"}) {
+            struct stat st;
+            EXPECT_NE(lstat(TempName(pszExt).c_str(), &st), 0) << pszExt << " is left";
+        }
+    }
+
+    std::string sTools_;
+};
+
+TEST_F(Runner, RealConvertersTurnTheClipboardText)
+{
+    StartProgram();
+    const std::string sRussian = "Привет, мир! Это текст в KOI8-R.";
+    struct Row {
+        std::string sCommand, sInput, sExpected;
+    };
+    const Row aRows[] = {
+        {Tool("upcase") + " < >", "Hello, world\r\n", "HELLO, WORLD\r\n"},
+        {"/usr/bin/iconv -f KOI8-R -t CP866 -o > <", Koi8Of(sRussian), Cp866Of(sRussian)},
+        {std::string(QUENRICK_EXE) + "   ?D   <   >", Koi8Of(sRussian), Cp866Of(sRussian)},
+        {Tool("size") + " < >", "", "0\n"},  // an empty text gives an empty input file
+    };
+    for (const Row &row : aRows) {
+        CopyBytesElsewhere(row.sInput);
+        SetCommand(row.sCommand);
+        Run();
+        EXPECT_EQ(ClipboardBytes(), row.sExpected) << row.sCommand;
+        EXPECT_TRUE(TakeMessageBoxes().empty()) << row.sCommand;
+        ExpectNoTemporaryFile();
+    }
+}
+
+TEST_F(Runner, ParametersAreSplitAtBlanksAndTheNamesSubstitutedInsideEachArgument)
+{
+    StartProgram();
+    const std::string sIn = TempName(".$$I"), sOut = TempName(".$$O");
+    struct Row {
+        std::string sParams, sArgs;
+    };
+    const Row aRows[] = {
+        {"", ""},  // a command without a space
+        {" -i< -o> ", "[-i" + sIn + "][-o" + sOut + "]"},
+        {"<<>> x", "[" + sIn + sIn + sOut + sOut + "][x]"},
+        {"a b\tc d", "[a][b]"},                          // a TAB ends the parameters
+        {"\"two words\" 'x;y' $HOME", "[two words]['x;y'][$HOME]"},  // no shell
+    };
+    for (const Row &row : aRows) {
+        std::filesystem::remove(Tool("args.txt"));
+        CopyElsewhere("текст");
+        SetCommand(Tool("args") + (row.sParams.empty() ? "" : " " + row.sParams));
+        Run();
+        EXPECT_EQ(ReadFile(Tool("args.txt").c_str()), row.sArgs) << row.sParams;
+        // The program wrote no output file: 905, and the clipboard stays.
+        EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{pszTempOpen}) << row.sParams;
+        EXPECT_EQ(ClipboardUtf8(), "текст");
+        ExpectNoTemporaryFile();
+    }
+}
+
+TEST_F(Runner, FailuresSayWhatHappenedAndLeaveTheClipboard)
+{
+    StartProgram();
+    struct Row {
+        std::string sCommand, sBox;
+    };
+    const Row aRows[] = {
+        {"/bin/true < >", pszTempOpen},                          // writes no output
+        {Tool("empty") + " < >", pszEmpty},                      // writes an empty one
+        {sDir_ + "/no such program < >", pszNoStart},
+        {" /bin/true < >", pszNoStart},                          // an empty program name
+        {Tool("upcase") + " " + std::string(30, '<') + " >", pszTooLong},
+    };
+    for (const Row &row : aRows) {
+        CopyElsewhere("текст");
+        SetCommand(row.sCommand);
+        Run();
+        EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{row.sBox}) << row.sCommand;
+        EXPECT_EQ(ClipboardUtf8(), "текст") << row.sCommand;
+        ExpectNoTemporaryFile();
+    }
+}
+
+TEST_F(Runner, AQueueThatCannotBeCreatedStopsTheJobBeforeTheProgram)
+{
+    StartProgram();
+    char szPid[16];
+    std::snprintf(szPid, sizeof szPid, "%X", static_cast<unsigned>(getpid()));
+    HQUEUE hq = NULLHANDLE;
+    ASSERT_EQ(DosCreateQueue(&hq, QUE_FIFO, (std::string("\\QUEUES\\VELMARO\\") + szPid + ".QUE").c_str()), NO_ERROR);
+    CopyElsewhere("text");
+    SetCommand(Tool("upcase") + " < >");
+    Run();
+    EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{pszNoQueue});
+    EXPECT_EQ(ClipboardUtf8(), "text");
+    ExpectNoTemporaryFile();
+    ASSERT_EQ(DosCloseQueue(hq), NO_ERROR);
+    Run();
+    EXPECT_EQ(ClipboardUtf8(), "TEXT");
+}
+
+TEST_F(Runner, ANameHeldByALinkOrAnotherKindOfFileIsNeverFollowedNorRemoved)
+{
+    StartProgram();
+    const std::string sVictim = sDir_ + "/victim";
+    WriteFile(sVictim.c_str(), "keep");
+    struct Row {
+        const char *pszExt;
+        bool fLink;
+    };
+    const Row aRows[] = {{".$$I", true}, {".$$O", true}, {".$$I", false}};
+    for (const Row &row : aRows) {
+        const std::string sName = TempName(row.pszExt);
+        if (row.fLink)
+            ASSERT_EQ(symlink(sVictim.c_str(), sName.c_str()), 0);
+        else
+            ASSERT_EQ(mkdir(sName.c_str(), 0700), 0);
+        CopyElsewhere("text");
+        SetCommand(Tool("upcase") + " < >");
+        Run();
+        EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{pszTempOpen}) << row.pszExt;
+        EXPECT_EQ(ClipboardUtf8(), "text");
+        EXPECT_EQ(ReadFile(sVictim.c_str()), "keep");
+        struct stat st;
+        EXPECT_EQ(lstat(sName.c_str(), &st), 0) << "what is not ours stays";
+        std::filesystem::remove(sName);
+    }
+    // A file left by an earlier job of this process is ours: it goes.
+    WriteFile(TempName(".$$I").c_str(), "stale input");
+    WriteFile(TempName(".$$O").c_str(), "stale result");
+    SetCommand("/bin/true < >");
+    Run();
+    EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{pszTempOpen}) << "not the stale result";
+    EXPECT_EQ(ClipboardUtf8(), "text");
+    ExpectNoTemporaryFile();
+}
+
+class RunnerInAStrangeDirectory : public Runner {
+protected:
+    void SetUp() override
+    {
+        Runner::SetUp();
+        const std::string sStrange = sDir_ + "/a dir; with 'quotes' & $x";
+        std::filesystem::create_directory(sStrange);
+        ASSERT_EQ(chdir(sStrange.c_str()), 0);
+    }
+};
+
+TEST_F(RunnerInAStrangeDirectory, KeepsEachNameOneArgument)
+{
+    StartProgram();
+    CopyElsewhere("text");
+    SetCommand(Tool("upcase") + " < >");
+    Run();
+    EXPECT_EQ(ClipboardUtf8(), "TEXT");
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+    EXPECT_NE(TempName(".$$I").find("a dir; with"), std::string::npos);
+    ExpectNoTemporaryFile();
+}
+
+class RunnerInADeepDirectory : public Runner {
+protected:
+    void SetUp() override
+    {
+        Runner::SetUp();
+        // The names of the temporary files come out longer than 255.
+        const std::string sDeep = sDir_ + "/" + std::string(250 - sDir_.size() - 1, 'd');
+        std::filesystem::create_directory(sDeep);
+        ASSERT_EQ(chdir(sDeep.c_str()), 0);
+    }
+};
+
+TEST_F(RunnerInADeepDirectory, RefusesNamesThatDoNotFit)
+{
+    StartProgram();
+    CopyElsewhere("text");
+    SetCommand(Tool("upcase") + " < >");
+    Run();
+    EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{pszTooLong});
+    EXPECT_EQ(ClipboardUtf8(), "text");
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
+}
+
+class RunnerStopping : public Runner {
+protected:
+    void SetUp() override
+    {
+        Runner::SetUp();
+        StartProgram();
+        CopyElsewhere("text");
+        SetCommand(Tool("hang") + " < >");
+        ASSERT_TRUE(PmActClick(DialogControl(IDC_RUN)));
+        ASSERT_TRUE(Within(10000, [this] {
+            return fSessionRunning.load() && !ReadFile(Tool("pid").c_str()).empty();
+        })) << "the program did not start";
+        pid_ = static_cast<pid_t>(std::stol(ReadFile(Tool("pid").c_str())));
+    }
+
+    void ExpectEnded()
+    {
+        EXPECT_TRUE(Within(10000, [this] { return kill(pid_, 0) != 0 && errno == ESRCH; }))
+            << "the program still runs";
+        ExpectNoTemporaryFile();
+    }
+
+    pid_t pid_ = 0;
+};
+
+TEST_F(RunnerStopping, CancelEndsTheProgramAndTakesWhatItWrote)
+{
+    Click(DialogControl(IDC_UNDO));
+    EXPECT_EQ(ClipboardUtf8(), "partial");
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+    ExpectEnded();
+}
+
+TEST_F(RunnerStopping, ClearEndsTheProgramAndTakesWhatItWrote)
+{
+    Click(DialogControl(IDC_CLEAR));
+    EXPECT_EQ(ClipboardUtf8(), "partial");
+    ExpectEnded();
+    EXPECT_TRUE(Info(DialogControl(IDC_RUN)).fEnabled);
+}
+
+TEST_F(RunnerStopping, ClosingTheDialogEndsTheProgramAndTheProcess)
+{
+    EXPECT_EQ(StopProgram(), 0);
+    ExpectEnded();
+}
+
+}  // namespace

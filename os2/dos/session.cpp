@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +43,14 @@ std::map<ULONG, std::shared_ptr<Session>> &Sessions() {
   return *sessions;
 }
 ULONG g_nextId = 1;
+
+// Child sessions do not outlive the program: a stop's KILL after the grace
+// period runs on a thread that ends with the process, so whatever still runs
+// at exit is killed here.
+void KillSessionsAtExit() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  for (auto &kv : Sessions()) kill(-kv.second->pid, SIGKILL);
+}
 
 APIRET FromSpawnError(int e) {
   switch (e) {
@@ -141,6 +150,8 @@ __attribute__((noinline)) static APIRET DosStartSessionBody(PSTARTDATA psd, PULO
     auto s = std::make_shared<Session>();
     s->pid = pid;
     if (termQ != nullptr) s->termQueue = termQ;
+    static const int iAtExit = atexit(KillSessionsAtExit);
+    (void)iAtExit;
     {
       std::lock_guard<std::mutex> hold(g_lock);
       s->id = g_nextId++;

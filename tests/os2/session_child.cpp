@@ -3,7 +3,7 @@
 //   session_child args FILE ARG...  writes each ARG and a newline to FILE
 //   session_child stdin FILE        writes what standard input holds to FILE
 //   session_child hang              waits until it is signalled
-//   session_child stubborn FILE     ignores TERM, creates FILE, and waits
+//   session_child stubborn FILE     ignores TERM, writes its pid to FILE, and waits
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,7 +31,10 @@ int main(int argc, char **argv) {
   if (argc >= 3 && strcmp(argv[1], "stubborn") == 0) {
     signal(SIGTERM, SIG_IGN);
     FILE *f = fopen(argv[2], "w");
-    if (f != nullptr) fclose(f);
+    if (f != nullptr) {
+      fprintf(f, "%d\n", static_cast<int>(getpid()));
+      fclose(f);
+    }
   }
   if (argc >= 2 && (strcmp(argv[1], "hang") == 0 || strcmp(argv[1], "stubborn") == 0)) {
     for (;;) pause();

@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -327,6 +329,33 @@ TEST(DosSessions, StopEndsASessionEarlyEvenOneIgnoringTerm) {
     EXPECT_EQ(end.usResult, 0x8000 | row.signal);
   }
   DosCloseQueue(hq);
+}
+
+TEST(DosSessions, ChildrenDoNotOutliveTheProgram) {
+  TempDir dir;
+  std::string ready = dir.File("ready");
+  std::string command = std::string(OS2_TEST_PARENT) + " " + OS2_TEST_CHILD + " " + ready;
+  ASSERT_EQ(system(command.c_str()), 0);
+  int pid = 0;
+  if (FILE *f = fopen(ready.c_str(), "r")) {
+    EXPECT_EQ(fscanf(f, "%d", &pid), 1);
+    fclose(f);
+  }
+  ASSERT_GT(pid, 0);
+  // Killed at the program's exit: gone, or a zombie until its new parent reaps it.
+  auto gone = [pid] {
+    std::string stat;
+    if (FILE *f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+      char buf[512] = {};
+      stat = fgets(buf, sizeof buf, f) ? buf : "";
+      fclose(f);
+    }
+    const size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0);
+  };
+  for (int i = 0; i < 200 && !gone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(gone()) << "the stubborn child outlived the program";
+  if (!gone()) kill(pid, SIGKILL);
 }
 
 TEST(DosSessions, AProgramThatCannotStartFailsAndWritesNoElement) {

@@ -4,24 +4,21 @@
 #
 #   bench/detect.sh [BUILD_DIR] [SNIPPETS_PER_LENGTH]
 #
-# BUILD_DIR holds bin/quenrick (default: build). The evaluation text is the
+# BUILD_DIR holds bin/quenrick (default: a release build in build-bench,
+# made when missing, as bench/peers.sh makes it). The evaluation text is the
 # held-back part of manpages-ru, cut into snippets of about 16 to 1024
 # characters on whole words and written in six code pages with iconv.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build}
+build=${1:-$here/build-bench}
 count=${2:-1000}
+"$here/tools/deps.sh" bench >&2
+if [ -z "${1:-}" ]; then
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENRICK_TESTS=OFF >/dev/null
+    cmake --build "$build" -j "$(nproc)" >/dev/null
+fi
 quenrick=$(cd "$build" && pwd)/bin/quenrick
 [ -x "$quenrick" ] || { echo "detect.sh: no $quenrick; build first" >&2; exit 2; }
-
-missing=""
-dpkg -s manpages-ru >/dev/null 2>&1 || missing="$missing manpages-ru"
-command -v uchardet >/dev/null 2>&1 || missing="$missing uchardet"
-command -v enca >/dev/null 2>&1 || missing="$missing enca"
-if [ -n "$missing" ]; then
-    echo "installing$missing" >&2
-    apt-get install -y $missing >&2
-fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

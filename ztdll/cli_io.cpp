@@ -117,7 +117,8 @@ bool ReadAll(int fd, size_t cbRegular, SizeFor cbFor, size_t off, char **ppBlock
             pBlock = pGrown;
             cbBlock *= 2;
         }
-        const ssize_t cb = read(fd, pBlock + off + cbRead, cbBlock - off - cbRead);
+        const size_t cbWanted = cbBlock - off - cbRead;
+        const ssize_t cb = read(fd, pBlock + off + cbRead, cbWanted);
         if (cb == 0)
             break;
         if (cb < 0) {
@@ -129,6 +130,9 @@ bool ReadAll(int fd, size_t cbRegular, SizeFor cbFor, size_t off, char **ppBlock
             return false;
         }
         cbRead += static_cast<size_t>(cb);
+        // A regular file gives less than asked only at its end: no second read.
+        if (cbRegular && static_cast<size_t>(cb) < cbWanted)
+            break;
     }
     *ppBlock = pBlock;
     *pcbBlock = cbBlock;

@@ -194,6 +194,16 @@ APIRET DosWaitThread(PTID ptid, ULONG option);  // not supported
 #define DCWW_NOWAIT 1
 
 // ---------------------------------------------------------------------------
+// Dynamic link modules
+typedef void (*PFN)(void);
+// Loads a shared library by file name (searched as the executable's own
+// libraries are, when it holds no '/'). On failure the system's reason is
+// copied into pszObjName (cbObjName bytes; may be NULL).
+APIRET DosLoadModule(PSZ pszObjName, ULONG cbObjName, PCSZ pszModName, HMODULE *phmod);
+// The address of an entry by name (ulOrdinal must be 0).
+APIRET DosQueryProcAddr(HMODULE hmod, ULONG ulOrdinal, PCSZ pszProcName, PFN *ppfn);
+
+// ---------------------------------------------------------------------------
 // Process information
 typedef struct _TIB2 {
   ULONG tib2_ultid;

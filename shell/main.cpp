@@ -111,7 +111,9 @@ int ProgramMain(int argc, char **argv)
     hab = WinInitialize(0);
     if (hab == NULLHANDLE) {
         DosBeep(60, 100);
-        std::fputs("quenrick: no display could be opened\n", stderr);
+        std::fputs("quenrick: no display could be opened; start it on a desktop, or under xvfb-run, or use "
+                   "the command line ('quenrick --help')\n",
+                   stderr);
         return 1;
     }
     hmq = WinCreateMsgQueue(hab, 0);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: the normal build, the threading tests under
-# ThreadSanitizer, a short fuzz run of every decoder and conversion step, and
-# the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# ThreadSanitizer, a short fuzz run of every decoder and conversion step, the
+# desktop end-to-end tests on Xvfb, and the whole suite under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 # Usage: tools/test.sh        (QUENRICK_FUZZ_SECONDS sets each fuzz run, default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ configure_and_build() {  # DIR ARGS...
 
 echo "== build and test"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir build -j "$jobs" --output-on-failure
+ctest --test-dir build -j "$jobs" -LE desktop --output-on-failure
 
 echo "== the threading and job tests under ThreadSanitizer"
 configure_and_build build-tsan -DQUENRICK_SANITIZE=thread -DQUENRICK_BENCH=OFF
@@ -40,6 +41,9 @@ for target in build-fuzz/bin/fuzz_*; do
   fi
   echo "$(basename "$target"): $(grep -o 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*') runs, nothing found"
 done
+
+echo "== the desktop: the real program on Xvfb (screenshots in build/desktop-screenshots)"
+ctest --test-dir build -L desktop --output-on-failure
 
 echo "== the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DQUENRICK_SANITIZE=address,undefined -DQUENRICK_BENCH=OFF

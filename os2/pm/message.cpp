@@ -174,12 +174,13 @@ HAB WinInitialize(ULONG flOptions) {
   OS2_TRACE("WinInitialize(0x%X)", flOptions);
   State &s = S();
   if (s.driver == nullptr) {
-    fprintf(stderr, "os2: no display could be opened: no display driver was selected\n");
+    OS2_TRACE("WinInitialize: no display driver was selected");
     return NULLHANDLE;
   }
   if (s.cInit == 0) {
+    // The program says so to its user; the trace names the driver.
     if (s.driver->open && !s.driver->open()) {
-      fprintf(stderr, "os2: no display could be opened (driver \"%s\")\n", s.driver->pszName);
+      OS2_TRACE("WinInitialize: driver \"%s\" could not open a display", s.driver->pszName);
       return NULLHANDLE;
     }
     LONG cx = 1024, cy = 768;

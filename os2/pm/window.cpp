@@ -202,6 +202,9 @@ bool SetPos(Window *w, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) 
     swp.x = w->x, swp.y = w->y, swp.cx = w->cx, swp.cy = w->cy;
   } else if ((fl & SWP_RESTORE) && !normal && w->haveRestore) {
     swp.x = w->rx, swp.y = w->ry, swp.cx = w->rcx, swp.cy = w->rcy;
+  } else if (fl & SWP_RESTORE) {
+    // Nothing to restore to: the window keeps where it is.
+    swp.x = w->x, swp.y = w->y, swp.cx = w->cx, swp.cy = w->cy;
   }
   if (!(fl & SWP_NOADJUST)) {
     Send(w, WM_ADJUSTWINDOWPOS, MPFROMP(&swp), nullptr);

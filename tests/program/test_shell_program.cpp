@@ -2,6 +2,8 @@
 // dialog with its notebook, minimize and reopen, the minimum size, F3, the
 // busy look, the error box, and the two modes of the entry.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <chrono>
@@ -264,7 +266,8 @@ TEST(ShellEntry, WithoutADisplayItBeepsSaysSoAndEndsWithOne)
     const std::string sErr = testing::internal::GetCapturedStderr();
     PmUseHeadlessDriver();
     EXPECT_EQ(iExit, 1);
-    EXPECT_NE(sErr.find("quenrick: no display could be opened\n"), std::string::npos) << sErr;
+    EXPECT_NE(sErr.find("quenrick: no display could be opened; "), std::string::npos) << sErr;
+    EXPECT_EQ(std::count(sErr.begin(), sErr.end(), '\n'), 1) << sErr;
     EXPECT_NE(sErr.find('\a'), std::string::npos) << "the beep without a window system";
 }
 

@@ -1,0 +1,228 @@
+// The desktop's CLIPBOARD selection as the model's desktop clipboard, the
+// process that keeps the program's text after it exits, and the socket a
+// second start finds the first one by.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMimeData>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+
+#include "display/qt/qtdriver.h"
+#include "display/qt/qtint.h"
+#include "display/qt/textbridge.h"
+#include "os2/pm/pmaction.h"
+
+extern char **environ;
+
+namespace qtd {
+namespace {
+
+TextBridge g_bridge;
+bool g_fKeep = false;
+QMetaObject::Connection g_watch;
+QLocalServer *g_pServer = nullptr;
+
+QClipboard *Clip() { return QGuiApplication::clipboard(); }
+
+// Hands the text to a process of our own that serves it until another program
+// owns the clipboard. Waits a moment for it to take over, never longer.
+void HandToKeeper(const std::string &sUtf8)
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return;
+    exe[n] = '\0';
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]), close(in[1]);
+        return;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    char arg[] = QT_SERVE_CLIPBOARD_ARG;
+    char *argv[] = {exe, arg, nullptr};
+    pid_t pid;
+    int rc = posix_spawn(&pid, exe, &fa, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    close(in[0]), close(out[1]);
+    if (rc == 0) {
+        void (*old)(int) = signal(SIGPIPE, SIG_IGN);
+        size_t done = 0;
+        while (done < sUtf8.size()) {
+            ssize_t w = write(in[1], sUtf8.data() + done, sUtf8.size() - done);
+            if (w <= 0) break;
+            done += static_cast<size_t>(w);
+        }
+        signal(SIGPIPE, old);
+        close(in[1]);
+        struct pollfd p = {out[0], POLLIN, 0};
+        char ack;
+        if (poll(&p, 1, 2000) > 0) (void)!read(out[0], &ack, 1);
+    } else {
+        close(in[1]);
+    }
+    close(out[0]);
+}
+
+void Changed()
+{
+    // Our own writes come back as changes too: only another owner's count.
+    if (Clip()->ownsClipboard()) return;
+    Act([] { PmDesktopClipboardChanged(); });
+}
+
+void Activate()
+{
+    Act([] {
+        HWND ahwnd[4];
+        ULONG n = PmQueryTaskList(ahwnd, 4);
+        for (ULONG i = 0; i < n && i < 4; ++i) {
+            PMWINDOWINFO info;
+            if (PmQueryWindow(ahwnd[i], &info) && info.fMinimized) PmActRestore(ahwnd[i]);
+            PmActActivate(ahwnd[i]);
+        }
+    });
+}
+
+}  // namespace
+
+void ClipboardOpen()
+{
+    g_watch = QObject::connect(Clip(), &QClipboard::dataChanged, Changed);
+}
+
+void ClipboardClose()
+{
+    QObject::disconnect(g_watch);
+    if (!g_fKeep || !Clip()->ownsClipboard()) return;
+    const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
+    if (md == nullptr || !md->hasText()) return;
+    HandToKeeper(md->text().toStdString());
+}
+
+LONG QueryClipboardText(PCH pchBuf, ULONG cb)
+{
+    const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
+    if (md == nullptr || !md->hasText()) return -1;
+    std::string s = g_bridge.Import(md->text().toStdString());
+    if (pchBuf != nullptr && cb > 0) {
+        size_t n = std::min<size_t>(s.size(), cb - 1);
+        memcpy(pchBuf, s.data(), n);
+        pchBuf[n] = '\0';
+    }
+    return static_cast<LONG>(s.size());
+}
+
+BOOL WriteClipboardText(PCSZ pszText)
+{
+    if (pszText == nullptr) {
+        Clip()->clear(QClipboard::Clipboard);
+        return TRUE;
+    }
+    Clip()->setText(QString::fromStdString(g_bridge.Export(pszText)), QClipboard::Clipboard);
+    return TRUE;
+}
+
+std::string InstanceSocketPath()
+{
+    const char *dir = getenv("XDG_RUNTIME_DIR");
+    std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    for (char &c : display)
+        if (c == '/' || c == ':') c = '_';
+    std::string path = (dir && *dir) ? dir : "/tmp";
+    return path + "/quenrick-" + std::to_string(getuid()) + "-" + display;
+}
+
+void InstanceListen()
+{
+    if (g_pServer != nullptr) return;
+    g_pServer = new QLocalServer;
+    g_pServer->setSocketOptions(QLocalServer::UserAccessOption);
+    QString path = QString::fromStdString(InstanceSocketPath());
+    QLocalServer::removeServer(path);  // a copy that answered would have taken this start
+    if (!g_pServer->listen(path)) return;
+    QObject::connect(g_pServer, &QLocalServer::newConnection, [] {
+        while (QLocalSocket *s = g_pServer->nextPendingConnection()) {
+            QObject::connect(s, &QLocalSocket::readyRead, [s] {
+                if (s->readAll().contains("activate")) Activate();
+                s->disconnectFromServer();
+            });
+            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+}
+
+void InstanceStop()
+{
+    if (g_pServer == nullptr) return;
+    g_pServer->close();
+    delete g_pServer;
+    g_pServer = nullptr;
+}
+
+}  // namespace qtd
+
+void QtKeepClipboardAfterExit(BOOL fKeep) { qtd::g_fKeep = fKeep != FALSE; }
+
+BOOL QtHandOverToRunning(void)
+{
+    const char *display = getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return FALSE;
+    std::string path = qtd::InstanceSocketPath();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return FALSE;
+    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return FALSE;
+    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    if (ok) {
+        static const char msg[] = "activate\n";
+        ok = send(fd, msg, sizeof msg - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof msg - 1);
+        // Wait for the answer (the running copy closes): it has heard us then.
+        struct pollfd p = {fd, POLLIN, 0};
+        char c;
+        if (ok && poll(&p, 1, 2000) > 0) (void)!read(fd, &c, 1);
+    }
+    close(fd);
+    return ok;
+}
+
+int QtServeClipboard(void)
+{
+    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    setenv("QT_QPA_PLATFORM", "xcb", 0);
+    static int argc = 1;
+    static char arg0[] = "quenrick";
+    static char *argv[] = {arg0, nullptr};
+    QGuiApplication app(argc, argv);
+    QClipboard *clip = QGuiApplication::clipboard();
+    clip->setText(QString::fromStdString(text), QClipboard::Clipboard);
+    // Owning it now: let the program go.
+    (void)!write(1, "1", 1);
+    close(1);
+    QObject::connect(clip, &QClipboard::dataChanged, [clip, &app] {
+        if (!clip->ownsClipboard()) app.quit();
+    });
+    return app.exec();
+}

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The real program on an X server of its own (Xvfb, with openbox where it is
+# installed): the clipboard set and read with xclip as any other program would,
+# the controls clicked with xdotool where the driver's map (QUENRICK_QT_MAP)
+# says they are on the screen.
+# Usage: desktop_test.sh QUENRICK OUTPUT_DIR   (screenshots are left in OUTPUT_DIR)
+set -uo pipefail
+exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+out=$2
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+for tool in Xvfb xclip xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (tools/deps.sh test installs it)"
+    exit 77
+  fi
+done
+
+failures=0
+check() {  # NAME EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then
+    echo "ok: $1"
+  else
+    echo "FAIL: $1: expected [$2], got [$3]"
+    failures=$((failures + 1))
+  fi
+}
+
+# A home of its own: the program keeps its settings in its working directory.
+scratch=$(mktemp -d)
+chmod 700 "$scratch"
+export HOME=$scratch XDG_RUNTIME_DIR=$scratch QUENRICK_QT_MAP=$scratch/map
+cd "$scratch"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+pids=($!)
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  cd / && rm -rf "$scratch"
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || { echo "SKIP: Xvfb could not start here"; exit 77; }
+export DISPLAY=:$(head -n 1 "$scratch/display")
+wm=0
+if command -v openbox >/dev/null; then
+  openbox --sm-disable >/dev/null 2>&1 &
+  pids+=($!)
+  wm=1
+  sleep 0.5
+fi
+
+put() { printf '%s' "$1" | xclip -selection clipboard -i 2>/dev/null; sleep 0.4; }
+get() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
+shot() { command -v import >/dev/null && import -window "${dialog:-root}" "$out/$1.png"; }
+# The map's line for a control id (or "tab N", "box"), once it is there.
+find_in_map() {  # PATTERN
+  for _ in $(seq 30); do
+    line=$(grep -m 1 -E "$1" "$QUENRICK_QT_MAP" 2>/dev/null) && { echo "$line"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+click_at() {  # LINE: the fields after the first two are x y width height
+  read -r _ _ x y w h _ <<<"$1"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  sleep 0.8
+}
+click() { click_at "$(find_in_map "^$1 ")" || echo "FAIL: no control $1 on the screen"; }
+tab() { click_at "$(find_in_map "^tab $1 ")"; }
+run() { click 102; }
+
+dialog=""
+wait_dialog() {
+  dialog=""
+  for _ in $(seq 50); do
+    dialog=$(xdotool search --onlyvisible --name '^Quenrick' 2>/dev/null | head -n 1)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+}
+start() {
+  "$exe" >"$out/quenrick.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  wait_dialog
+  [ -n "$dialog" ] || { echo "FAIL: the dialog did not appear"; exit 1; }
+}
+
+echo "== the preview shows the clipboard"
+put 'Ïðèâåò, ìèð'
+start
+shot preview
+# The model's text of the preview (the bytes shown as code page 866), and its colour.
+preview=$(find_in_map '^[0-9]+ #5 .* ╧ЁштхЄ, ьшЁ$')
+check "the preview's text" 1 "$([ -n "$preview" ] && echo 1)"
+read -r _ _ x y w h _ <<<"$preview"
+if command -v import >/dev/null; then
+  import -window root -crop 1x1+$((x + w / 2))+$((y + h / 2)) "$out/pixel.txt" 2>/dev/null
+  check "the preview's background on the screen" "srgb(255,255,220)" "$(grep -o 'srgb([0-9,]*)' "$out/pixel.txt" | head -n 1)"
+fi
+
+echo "== Auto repairs Russian text shown in a Western code page"
+run
+check "Auto" "Привет, мир" "$(get)"
+shot auto
+
+echo "== Undo gives back the exact original; Clear empties"
+click 105
+check "undo" "Ïðèâåò, ìèð" "$(get)"
+click 104
+check "clear" "" "$(get)"
+
+echo "== Manual: Win1251 to Cyr866"
+put 'Ïðèâåò'
+tab 1
+click 146
+click 153
+run
+check "Manual" "Привет" "$(get)"
+shot manual
+
+echo "== a refused job shows its box, which closes"
+# From the user's own table, which is not there.
+put 'текст'
+click 151
+click 153
+run
+box=$(find_in_map '^box ')
+check "the box" "Ошибка откpытия файла USER.COD" "${box#box * }"
+shot refused
+xdotool key --clearmodifiers Return
+sleep 0.8
+check "the box closed" "" "$(grep '^box ' "$QUENRICK_QT_MAP")"
+check "the clipboard kept" "текст" "$(get)"
+
+echo "== Volapyuk page: Cyr866 to Literary"
+put 'Щука'
+tab 3
+run
+check "Literary" "SCHuka" "$(get)"
+
+echo "== sizing below the minimum snaps back"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+width=$WIDTH height=$HEIGHT
+xdotool windowsize "$dialog" 100 80
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+check "size after a too small one" "${width}x$height" "${WIDTH}x$HEIGHT"
+
+if [ $wm -eq 1 ]; then
+  echo "== minimize, then a second start brings the dialog back"
+  xdotool windowminimize "$dialog"
+  sleep 1
+  check "minimized: no dialog on show" 0 "$(xdotool search --onlyvisible --name '^Quenrick' | wc -l)"
+  "$exe" >"$out/second.log" 2>&1
+  check "second start exit" 0 $?
+  check "second start says nothing" "" "$(cat "$out/second.log")"
+  wait_dialog
+  check "the dialog is back" 1 "$(xdotool search --onlyvisible --name '^Quenrick' | wc -l)"
+else
+  echo "SKIP: minimize and reopen need a window manager (openbox)"
+fi
+
+echo "== a second start while the dialog is open keeps one copy"
+"$exe" >"$out/second.log" 2>&1
+check "second start exit" 0 $?
+wait_dialog
+check "one dialog on show" 1 "$(xdotool search --onlyvisible --name '^Quenrick' | wc -l)"
+
+echo "== the text stays after the program exits"
+put 'Ïðèâåò, ìèð'
+tab 0
+run
+click 103
+for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+check "the program exited" 1 "$(kill -0 "$pid" 2>/dev/null && echo 0 || echo 1)"
+check "text after exit" "Привет, мир" "$(get)"
+put 'другой'
+sleep 0.5
+check "the keeper let go" 0 "$(pgrep -f -- "$exe --serve-clipboard" | wc -l)"
+
+echo "== without a display the start fails cleanly"
+err=$(env -u DISPLAY "$exe" 2>&1 >/dev/null)
+code=$?
+check "exit code without display" 1 $code
+check "one line on standard error" 1 "$(printf '%s\n' "$err" | wc -l)"
+
+[ $failures -eq 0 ] || { echo "$failures check(s) failed; screenshots in $out"; exit 1; }
+echo "screenshots in $out"

@@ -180,6 +180,12 @@ put 'другой'
 sleep 0.5
 check "the keeper let go" 0 "$(pgrep -f -- "$exe --serve-clipboard" | wc -l)"
 
+echo "== F3 leaves the program"
+start
+xdotool key --window "$dialog" --clearmodifiers F3
+for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+check "F3 ended the program" 1 "$(kill -0 "$pid" 2>/dev/null && echo 0 || echo 1)"
+
 echo "== without a display the start fails cleanly"
 err=$(env -u DISPLAY "$exe" 2>&1 >/dev/null)
 code=$?

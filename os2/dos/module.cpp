@@ -2,8 +2,13 @@
 // driver without loading the desktop's libraries for the command line.
 #include <dlfcn.h>
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "os2/os2.h"
@@ -17,14 +22,33 @@ std::vector<void *> &Modules() {
   return *modules;
 }
 
+// A bare name is searched beside the executable and in its library directory,
+// as the executable finds its own libraries; dlopen alone would search from
+// whoever calls it, which under a sanitizer's interceptor is not the program.
+void *OpenModule(PCSZ pszModName) {
+  if (strchr(pszModName, '/') == nullptr) {
+    char szExe[PATH_MAX];
+    const ssize_t cch = readlink("/proc/self/exe", szExe, sizeof szExe - 1);
+    if (cch > 0) {
+      std::string dir(szExe, static_cast<size_t>(cch));
+      dir.erase(dir.rfind('/') + 1);
+      for (const std::string &candidate : {dir + pszModName, dir + "../" OS2_MODULE_LIBDIR "/" + pszModName})
+        if (void *pv = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return pv;
+    }
+  }
+  return dlopen(pszModName, RTLD_NOW | RTLD_LOCAL);
+}
+
 }  // namespace
 
 APIRET DosLoadModule(PSZ pszObjName, ULONG cbObjName, PCSZ pszModName, HMODULE *phmod) {
   OS2_TRACE("DosLoadModule(\"%s\")", pszModName ? pszModName : "(null)");
   if (pszModName == nullptr || phmod == nullptr) return ERROR_INVALID_PARAMETER;
-  void *pv = dlopen(pszModName, RTLD_NOW | RTLD_LOCAL);
+  void *pv = OpenModule(pszModName);
   if (pv == nullptr) {
-    if (pszObjName != nullptr && cbObjName > 0) snprintf(pszObjName, cbObjName, "%s", dlerror());
+    const char *pszReason = dlerror();
+    OS2_TRACE("DosLoadModule: %s", pszReason ? pszReason : "?");
+    if (pszObjName != nullptr && cbObjName > 0) snprintf(pszObjName, cbObjName, "%s", pszReason ? pszReason : "?");
     return ERROR_FILE_NOT_FOUND;
   }
   std::lock_guard<std::mutex> hold(g_lock);

@@ -108,6 +108,11 @@ bool IsAsciiWord(const unsigned char *p)
     return (w & 0x8080808080808080ULL) == 0;
 }
 
+Utf8Import InvalidAt(size_t off)
+{
+    return Utf8Import{false, off, 0, 0, false};
+}
+
 }  // namespace
 
 int UnicodeToCp866(char32_t c)
@@ -168,11 +173,8 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
         }
         char32_t c = 0;
         const size_t cbChar = DecodeUtf8(p, pEnd, &c);
-        if (cbChar == 0) {
-            result.fValid = false;
-            result.offError = static_cast<size_t>(p - pb);
-            return result;
-        }
+        if (cbChar == 0)
+            return InvalidAt(static_cast<size_t>(p - pb));
         p += cbChar;
         if (c >= 0x80) {
             fAllWindows1252 = UnicodeToWindows1252(c) >= 0;
@@ -200,11 +202,8 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
         }
         char32_t c = 0;
         const size_t cbChar = DecodeUtf8(p, pEnd, &c);
-        if (cbChar == 0) {
-            result.fValid = false;
-            result.offError = static_cast<size_t>(p - pb);
-            return result;
-        }
+        if (cbChar == 0)
+            return InvalidAt(static_cast<size_t>(p - pb));
         p += cbChar;
         int b = result.fWindows1252 ? UnicodeToWindows1252(c) : UnicodeToCp866(c);
         if (b < 0) {

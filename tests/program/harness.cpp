@@ -8,24 +8,13 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/forms.h"
+#include "recode/recode.h"
 #include "jobs/jobs.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
 
 namespace {
-
-// Start-up and job ends are waited for with a bound, never with a fixed sleep.
-template <typename Condition>
-bool WaitFor(Condition fDone, int cMsMax = 10000)
-{
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(cMsMax);
-    while (!fDone()) {
-        if (std::chrono::steady_clock::now() > tEnd)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 struct PageQuery {
     ULONG iPage;
@@ -42,10 +31,37 @@ void QueryPageOnUi(void *pv)
 
 }  // namespace
 
+std::string DesktopClipboardBytes()
+{
+    const LONG cch = PmActQueryDesktopClipboard(nullptr, 0);
+    if (cch < 0)
+        return "";
+    std::string s(static_cast<size_t>(cch) + 1, '\0');
+    PmActQueryDesktopClipboard(s.data(), static_cast<ULONG>(s.size()));
+    s.resize(static_cast<size_t>(cch));
+    return s;
+}
+
+std::string WindowText(HWND hwnd)
+{
+    const LONG cch = PmQueryText(hwnd, nullptr, 0);
+    std::string s(cch > 0 ? static_cast<size_t>(cch) + 1 : 1, '\0');
+    const LONG cchGot = PmQueryText(hwnd, s.data(), static_cast<ULONG>(s.size()));
+    s.resize(cchGot > 0 ? static_cast<size_t>(cchGot) : 0);
+    return s;
+}
+
 std::string Cp866Of(const std::string &sUtf8)
 {
     std::string s(sUtf8.size(), '\0');
     s.resize(Utf8ToCp866(sUtf8.data(), sUtf8.size(), s.data()).cchOut);
+    return s;
+}
+
+std::string Koi8Of(const std::string &sUtf8)
+{
+    std::string s = Cp866Of(sUtf8);
+    RecodeText(CODE_CYR866, CODE_KOI8R, s.data());
     return s;
 }
 
@@ -87,7 +103,7 @@ void ProgramTest::StartProgram()
     // The action API is safe from this thread once the user-interface thread
     // has its queue (PmWaitIdle waits for that); the program's globals never are.
     PmWaitIdle();
-    ASSERT_TRUE(WaitFor([] {
+    ASSERT_TRUE(Within(10000, [] {
         PMWINDOWINFO info{};
         const HWND hwnd = PmQueryActive();
         return hwnd != NULLHANDLE && PmQueryWindow(hwnd, &info) && info.fExists && info.fVisible &&
@@ -140,7 +156,7 @@ void ProgramTest::WaitUntilSettled()
     // A job ends on its own thread and then posts; the run button comes back
     // once the dialog has handled the job's end.
     PmWaitIdle();
-    EXPECT_TRUE(WaitFor([this] {
+    EXPECT_TRUE(Within(10000, [this] {
         PmWaitIdle();
         PMWINDOWINFO info{};
         const bool fDialogGone = !PmQueryWindow(Dialog(), &info) || !info.fExists;
@@ -159,27 +175,11 @@ void ProgramTest::CopyBytesElsewhere(const std::string &sCp866)
 
 bool ProgramTest::ClipboardHasText() const { return PmActQueryDesktopClipboard(nullptr, 0) >= 0; }
 
-std::string ProgramTest::ClipboardBytes() const
-{
-    const LONG cch = PmActQueryDesktopClipboard(nullptr, 0);
-    if (cch < 0)
-        return "";
-    std::string s(static_cast<size_t>(cch) + 1, '\0');
-    PmActQueryDesktopClipboard(s.data(), static_cast<ULONG>(s.size()));
-    s.resize(static_cast<size_t>(cch));
-    return s;
-}
+std::string ProgramTest::ClipboardBytes() const { return DesktopClipboardBytes(); }
 
 std::string ProgramTest::ClipboardUtf8() const { return Utf8Of(ClipboardBytes()); }
 
-std::string ProgramTest::Text(HWND hwnd) const
-{
-    const LONG cch = PmQueryText(hwnd, nullptr, 0);
-    std::string s(cch > 0 ? static_cast<size_t>(cch) + 1 : 1, '\0');
-    const LONG cchGot = PmQueryText(hwnd, s.data(), static_cast<ULONG>(s.size()));
-    s.resize(cchGot > 0 ? static_cast<size_t>(cchGot) : 0);
-    return s;
-}
+std::string ProgramTest::Text(HWND hwnd) const { return WindowText(hwnd); }
 
 PMWINDOWINFO ProgramTest::Info(HWND hwnd) const
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -77,8 +78,28 @@ private:
     bool fRunning_ = false;
 };
 
-// CP866 of a UTF-8 text, and back.
+// The desktop clipboard's text as bytes ("" when it holds none), and a
+// window's text, as the action API reports them.
+std::string DesktopClipboardBytes();
+std::string WindowText(HWND hwnd);
+
+// CP866 of a UTF-8 text, and back; KOI8-R of a UTF-8 text.
 std::string Cp866Of(const std::string &sUtf8);
 std::string Utf8Of(const std::string &sCp866);
+std::string Koi8Of(const std::string &sUtf8);
+
+// What another thread does is waited for with a bound, never a fixed sleep:
+// TRUE once fDone() holds, FALSE after cMs milliseconds.
+template <typename Condition>
+bool Within(int cMs, Condition fDone)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(cMs);
+    while (!fDone()) {
+        if (std::chrono::steady_clock::now() > tEnd)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 #endif

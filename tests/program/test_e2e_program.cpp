@@ -59,29 +59,10 @@ void StartSpinJob(void *)
     StartJob(BUF_INPLACE, SpinJob, WORKER_STACK);
 }
 
-template <typename Condition>
-bool Within(int cMs, Condition fDone)
-{
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(cMs);
-    while (!fDone()) {
-        if (std::chrono::steady_clock::now() > tEnd)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 void SetSelection(void *pv)
 {
     const auto *pSel = static_cast<const std::pair<int, USHORT> *>(pv);
     ausPageSelection[pSel->first] = pSel->second;
-}
-
-std::string Koi8Of(const std::string &sUtf8)
-{
-    std::string s = Cp866Of(sUtf8);
-    RecodeText(CODE_CYR866, CODE_KOI8R, s.data());
-    return s;
 }
 
 const char *const pszImpossible = "Такая пе" "p" "екоди" "p" "овка невозможна";

@@ -28,25 +28,6 @@ const char *const pszNoQueue = "Ошибка создания очереди з�
 const char *const pszEmpty = "Внешняя программа выдала пустой файл";
 const char *const pszNoStart = "Ошибка запуска внешней программы";
 
-template <typename Condition>
-bool Within(int cMs, Condition fDone)
-{
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(cMs);
-    while (!fDone()) {
-        if (std::chrono::steady_clock::now() > tEnd)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::string Koi8Of(const std::string &sUtf8)
-{
-    std::string s = Cp866Of(sUtf8);
-    RecodeText(CODE_CYR866, CODE_KOI8R, s.data());
-    return s;
-}
-
 // Each test starts the program itself, once it is in the directory it needs.
 class Runner : public ProgramTest {
 protected:

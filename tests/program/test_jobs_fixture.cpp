@@ -1,5 +1,7 @@
 #include "test_jobs_fixture.h"
 
+#include "harness.h"
+
 #include <chrono>
 #include <thread>
 
@@ -158,16 +160,7 @@ void JobsTest::SetClipboard(const char *pszText)
 
 bool JobsTest::ClipboardHasText() const { return PmActQueryDesktopClipboard(nullptr, 0) >= 0; }
 
-std::string JobsTest::Clipboard() const
-{
-    const LONG cch = PmActQueryDesktopClipboard(nullptr, 0);
-    if (cch < 0)
-        return "";
-    std::string s(static_cast<size_t>(cch) + 1, '\0');
-    PmActQueryDesktopClipboard(s.data(), static_cast<ULONG>(s.size()));
-    s.resize(static_cast<size_t>(cch));
-    return s;
-}
+std::string JobsTest::Clipboard() const { return DesktopClipboardBytes(); }
 
 HWND JobsTest::Page(ULONG iPage) const
 {
@@ -183,14 +176,7 @@ void JobsTest::TurnTo(ULONG iPage) const
     PmWaitIdle();
 }
 
-std::string JobsTest::Text(HWND hwnd) const
-{
-    const LONG cch = PmQueryText(hwnd, nullptr, 0);
-    std::string s(cch > 0 ? static_cast<size_t>(cch) + 1 : 1, '\0');
-    const LONG cchGot = PmQueryText(hwnd, s.data(), static_cast<ULONG>(s.size()));
-    s.resize(cchGot > 0 ? static_cast<size_t>(cchGot) : 0);
-    return s;
-}
+std::string JobsTest::Text(HWND hwnd) const { return WindowText(hwnd); }
 
 PMWINDOWINFO JobsTest::Info(HWND hwnd) const
 {

@@ -125,7 +125,9 @@ int main(int argc, char **argv) {
     if (end - last_answer > gap)
         gap = end - last_answer;
     printf("%.0f\n", gap);
+    fflush(stdout);
     fprintf(stderr, "pings %ld, answered %ld, worst round trip %.0f ms\n", sent, answered, worst_trip);
+    free(sent_at);
     XCloseDisplay(dpy);
     return 0;
 }

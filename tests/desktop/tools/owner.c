@@ -205,6 +205,14 @@ static int handle(Owner *o, XEvent *ev) {
     return 0;
 }
 
+static int finish(Owner *o, int status) {
+    XCloseDisplay(o->dpy);
+    free(o->heap);
+    free(transfers);
+    free(pending);
+    return status;
+}
+
 static int pump(Owner *o) {
     XEvent ev;
     while (XPending(o->dpy)) {
@@ -216,10 +224,8 @@ static int pump(Owner *o) {
 }
 
 void OwnerPump(Owner *o) {
-    if (pump(o))
-        exit(0);
-    if (stop_signal)
-        exit(0);
+    if (pump(o) || stop_signal)
+        exit(finish(o, 0));
 }
 
 int OwnerServe(Owner *o) {
@@ -228,7 +234,7 @@ int OwnerServe(Owner *o) {
     struct pollfd pfd = {ConnectionNumber(o->dpy), POLLIN, 0};
     for (;;) {
         if (pump(o) || stop_signal)
-            return 0;
+            return finish(o, 0);
         double t = now(), wait = -1;
         /* Answers in the order the requests came, each its delay after it. */
         while (n_pending > 0 && pending[0].due <= t) {
@@ -242,6 +248,6 @@ int OwnerServe(Owner *o) {
             continue;
         struct timespec ts = {(time_t)wait, (long)((wait - (time_t)wait) * 1e9)};
         if (ppoll(&pfd, 1, wait < 0 ? NULL : &ts, &wait_mask) < 0 && errno != EINTR)
-            return 1;
+            return finish(o, 1);
     }
 }

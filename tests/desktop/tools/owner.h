@@ -21,6 +21,7 @@ typedef struct {
     OwnerContent content;
     int silent;           /* never answer a request */
     double delay;         /* seconds before each answer */
+    void *heap;           /* freed when the owner ends */
 } Owner;
 
 /* Opens the display and makes the owner's window; exits with a message when
@@ -30,9 +31,10 @@ void OwnerOpen(Owner *o, int argc, char **argv);
  * CurrentTime); returns 0 when the server does not make us the owner. */
 int OwnerTake(Owner *o, int fetch_time);
 /* Prints "ready" and serves until another client takes the selection or a
- * signal arrives; returns the exit status. */
+ * signal arrives; closes the display and returns the exit status. */
 int OwnerServe(Owner *o);
-/* Answers whatever requests are queued now, without waiting. */
+/* Answers whatever requests are queued now, without waiting; ends the
+ * program as OwnerServe would when the selection is lost or a signal came. */
 void OwnerPump(Owner *o);
 /* The whole of a file, or exits with a message. */
 unsigned char *OwnerReadFile(const char *path, size_t *size);

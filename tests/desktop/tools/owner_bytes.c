@@ -12,7 +12,7 @@ int main(int argc, char **argv) {
     Owner o;
     OwnerOpen(&o, argc, argv);
     o.content.target = XInternAtom(o.dpy, "UTF8_STRING", False);
-    o.content.data = OwnerReadFile(argv[1], &o.content.size);
+    o.content.data = o.heap = OwnerReadFile(argv[1], &o.content.size);
     if (!OwnerTake(&o, 1)) {
         fprintf(stderr, "%s: the server did not make us the owner\n", argv[0]);
         return 1;

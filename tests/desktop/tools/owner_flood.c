@@ -23,7 +23,7 @@ int main(int argc, char **argv) {
     OwnerOpen(&o, argc, argv);
     o.content.target = XInternAtom(o.dpy, "UTF8_STRING", False);
     int len = snprintf(NULL, 0, "%s-%ld", argv[2], n);
-    char *text = malloc(len + 1);
+    char *text = o.heap = malloc(len + 1);
     o.content.data = (const unsigned char *)text;
     for (long i = 1; i <= n; i++) {
         o.content.size = (size_t)sprintf(text, "%s-%ld", argv[2], i);

@@ -6,7 +6,7 @@
 // finds no display and says so.
 #include <cstring>
 
-#include "display/qt/qtdriver.h"
+#include "os2/display/qt/qtdriver.h"
 #include "shell/shell.h"
 
 namespace {

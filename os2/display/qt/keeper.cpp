@@ -1,6 +1,5 @@
-// The desktop's CLIPBOARD selection as the model's desktop clipboard, the
-// process that keeps the program's text after it exits, and the socket a
-// second start finds the first one by.
+// The process that keeps the program's text on the desktop clipboard after it
+// exits, and the socket a second start finds the first one by.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,32 +8,24 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QMimeData>
 #include <cstring>
 #include <iostream>
 #include <iterator>
 
-#include "display/qt/qtdriver.h"
-#include "display/qt/qtint.h"
-#include "display/qt/textbridge.h"
-#include "os2/pm/pmaction.h"
+#include "os2/display/qt/qtdriver.h"
+#include "os2/display/qt/qtint.h"
 
 extern char **environ;
 
 namespace qtd {
 namespace {
 
-TextBridge g_bridge;
 bool g_fKeep = false;
-QMetaObject::Connection g_watch;
 QLocalServer *g_pServer = nullptr;
-
-QClipboard *Clip() { return QGuiApplication::clipboard(); }
 
 // Hands the text to a process of our own that serves it until another program
 // owns the clipboard. Waits a moment for it to take over, never longer.
@@ -84,13 +75,6 @@ void HandToKeeper(const std::string &sUtf8)
     close(out[0]);
 }
 
-void Changed()
-{
-    // Our own writes come back as changes too: only another owner's count.
-    if (Clip()->ownsClipboard()) return;
-    Act([] { PmDesktopClipboardChanged(); });
-}
-
 void Activate()
 {
     Act([] {
@@ -106,41 +90,9 @@ void Activate()
 
 }  // namespace
 
-void ClipboardOpen()
+void KeepAfterExit(const std::string &sUtf8)
 {
-    g_watch = QObject::connect(Clip(), &QClipboard::dataChanged, Changed);
-}
-
-void ClipboardClose()
-{
-    QObject::disconnect(g_watch);
-    if (!g_fKeep || !Clip()->ownsClipboard()) return;
-    const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
-    if (md == nullptr || !md->hasText()) return;
-    HandToKeeper(md->text().toStdString());
-}
-
-LONG QueryClipboardText(PCH pchBuf, ULONG cb)
-{
-    const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
-    if (md == nullptr || !md->hasText()) return -1;
-    std::string s = g_bridge.Import(md->text().toStdString());
-    if (pchBuf != nullptr && cb > 0) {
-        size_t n = std::min<size_t>(s.size(), cb - 1);
-        memcpy(pchBuf, s.data(), n);
-        pchBuf[n] = '\0';
-    }
-    return static_cast<LONG>(s.size());
-}
-
-BOOL WriteClipboardText(PCSZ pszText)
-{
-    if (pszText == nullptr) {
-        Clip()->clear(QClipboard::Clipboard);
-        return TRUE;
-    }
-    Clip()->setText(QString::fromStdString(g_bridge.Export(pszText)), QClipboard::Clipboard);
-    return TRUE;
+    if (g_fKeep) HandToKeeper(sUtf8);
 }
 
 std::string InstanceSocketPath()

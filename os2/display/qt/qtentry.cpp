@@ -1,5 +1,5 @@
 // The module's one entry.
-#include "display/qt/qtdriver.h"
+#include "os2/display/qt/qtdriver.h"
 
 extern "C" __attribute__((visibility("default"))) const QTDISPLAY *QuenrickQtDisplay(void)
 {

@@ -1,7 +1,7 @@
 // The Qt display driver: the window model shown with Qt widgets on the
 // desktop, and the model's clipboard joined to the desktop's.
-#ifndef DISPLAY_QT_QTDRIVER_H
-#define DISPLAY_QT_QTDRIVER_H
+#ifndef OS2_DISPLAY_QT_QTDRIVER_H
+#define OS2_DISPLAY_QT_QTDRIVER_H
 
 #include "os2/pm/pmdriver.h"
 

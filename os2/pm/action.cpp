@@ -61,6 +61,11 @@ void PmRunOnUiThread(void (*pfn)(void *), void *pv) {
   RunOn(QueueOf(NULLHANDLE), pfn, pv);
 }
 
+BOOL PmPostToUiThread(void (*pfn)(void *), void *pv) {
+  Queue *q = QueueOf(NULLHANDLE);
+  return q != nullptr && PostCall(q, pfn, pv);
+}
+
 void PmWaitIdle(void) {
   Queue *q;
   {
@@ -163,7 +168,7 @@ BOOL PmActDragSlider(HWND hwndScroll, SHORT sPos) {
     SendScroll(w, SB_SLIDERTRACK, pos);
     if ((w = Find(h)) == nullptr) return true;
     w->sbPos = pos;
-    if (Drv()->setState) Drv()->setState(h, PMSTATE_SCROLL);
+    Drv()->windowChanged(h, PMSTATE_SCROLL);
     SendScroll(w, SB_SLIDERPOSITION, pos);
     if ((w = Find(h)) != nullptr) SendScroll(w, SB_ENDSCROLL, w->sbPos);
     return true;
@@ -210,7 +215,7 @@ void PmActDeactivate(void) {
 BOOL PmActSetDesktopClipboard(PCSZ pszText) {
   BOOL ok = FALSE;
   OnThreadOf(NULLHANDLE, [&] {
-    if (Drv() && Drv()->writeClipboardText) ok = Drv()->writeClipboardText(pszText);
+    if (Drv()) ok = Drv()->writeClipboardText(pszText);
   });
   if (ok) PmDesktopClipboardChanged();
   return ok;
@@ -219,7 +224,7 @@ BOOL PmActSetDesktopClipboard(PCSZ pszText) {
 LONG PmActQueryDesktopClipboard(PCH pchBuf, ULONG cb) {
   LONG n = -1;
   OnThreadOf(NULLHANDLE, [&] {
-    if (Drv() && Drv()->queryClipboardText) n = Drv()->queryClipboardText(pchBuf, cb);
+    if (Drv()) n = Drv()->queryClipboardText(pchBuf, cb);
   });
   return n;
 }

@@ -26,7 +26,7 @@ std::atomic<ULONG> g_failOpens{0};
 void ReadDesktop() {
   Clipboard &c = C();
   const PMDRIVER *d = Drv();
-  LONG n = d && d->queryClipboardText ? d->queryClipboardText(nullptr, 0) : -1;
+  LONG n = d ? d->queryClipboardText(nullptr, 0) : -1;
   if (n < 0) {
     c.haveText = false;
     c.text.clear();
@@ -103,7 +103,7 @@ BOOL WinCloseClipbrd(HAB hab) {
   c.open = false;
   bool notify = false;
   if (c.changed) {
-    if (Drv()->writeClipboardText) Drv()->writeClipboardText(c.haveText ? c.text.c_str() : nullptr);
+    Drv()->writeClipboardText(c.haveText ? c.text.c_str() : nullptr);
     notify = true;
   } else if (c.desktopChanged) {
     ReadDesktop();

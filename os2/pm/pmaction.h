@@ -11,6 +11,10 @@
 // ---------------------------------------------------------------------------
 // Running on the user-interface thread
 void PmRunOnUiThread(void (*pfn)(void *), void *pv);
+// Queues pfn(pv) on the user-interface thread's queue and returns at once: its
+// loop runs it, as it runs a posted message. FALSE when there is no such queue.
+// How the display driver hands over what the user did.
+BOOL PmPostToUiThread(void (*pfn)(void *), void *pv);
 // From another thread: returns once the user-interface thread waits in its loop
 // with no posted message and no call pending. On that thread itself: dispatches
 // what is pending until nothing is (a WM_QUIT is left in the queue).

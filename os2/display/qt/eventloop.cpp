@@ -1,9 +1,8 @@
-// The event loop: Qt's events run inside the model's wait on the
-// user-interface thread; user input reaches the model from the action thread.
+// The event loop: the model owns the waiting; while its user-interface thread
+// waits, Qt's events run here. What the user did is posted to that thread's
+// queue and runs there, in the model's loop, as a test's action would.
 #include <QAbstractEventDispatcher>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <chrono>
 #include <thread>
 
 #include "os2/display/qt/qtint.h"
@@ -11,32 +10,19 @@
 namespace qtd {
 namespace {
 
-// ---------------------------------------------------------------------------
-// The action thread
-struct Actions {
-    std::mutex m;
-    std::condition_variable cv;
-    std::deque<std::function<void()>> q;
-    bool fStarted = false;
+struct Posted {
+    std::function<void()> fn;
+    HWND hwndResync;
 };
-Actions &A()
-{
-    static auto *a = new Actions;  // never freed: the thread outlives main
-    return *a;
-}
 
-void RunActions()
+void RunPosted(void *pv)
 {
-    for (;;) {
-        std::function<void()> fn;
-        {
-            std::unique_lock<std::mutex> hold(A().m);
-            A().cv.wait(hold, [] { return !A().q.empty(); });
-            fn = std::move(A().q.front());
-            A().q.pop_front();
-        }
-        fn();
-    }
+    auto *p = static_cast<Posted *>(pv);
+    p->fn();
+    // The model may have corrected what the user did (a minimum size, a check
+    // the program refused): show what it holds now.
+    if (p->hwndResync != NULLHANDLE && U().fOpen) Sync(p->hwndResync);
+    delete p;
 }
 
 }  // namespace
@@ -52,76 +38,24 @@ void Beep(ULONG, ULONG)
         QMetaObject::invokeMethod(U().pApp, [] { QApplication::beep(); }, Qt::QueuedConnection);
 }
 
-namespace {
-
-// The loop: the user-interface thread runs Qt's events while the model waits;
-// other threads' queues wait on a condition as the headless driver's do.
-struct Token {
-    std::mutex m;
-    std::condition_variable cv;
-    bool fPending = false;
-};
-std::mutex g_tokensLock;
-std::map<HMQ, Token *> &Tokens()
+void PumpEvents()
 {
-    static auto *t = new std::map<HMQ, Token *>;  // never freed: a waker may hold one
-    return *t;
-}
-Token *TokenFor(HMQ hmq)
-{
-    std::lock_guard<std::mutex> hold(g_tokensLock);
-    Token *&t = Tokens()[hmq];
-    if (t == nullptr) t = new Token;
-    return t;
+    if (U().fOpen)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // closed: nothing of Qt's to wait for
 }
 
-}  // namespace
-
-void Wait(HMQ hmq)
+void WakeUp()
 {
-    Token *t = TokenFor(hmq);
-    if (U().fOpen && OnUiThread()) {
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> hold(t->m);
-                if (t->fPending) {
-                    t->fPending = false;
-                    return;
-                }
-            }
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-    }
-    std::unique_lock<std::mutex> hold(t->m);
-    t->cv.wait(hold, [t] { return t->fPending; });
-    t->fPending = false;
-}
-
-void Wake(HMQ hmq)
-{
-    Token *t = TokenFor(hmq);
-    {
-        std::lock_guard<std::mutex> hold(t->m);
-        t->fPending = true;
-        t->cv.notify_all();
-    }
     if (U().fOpen)
         if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance(U().pApp->thread())) d->wakeUp();
 }
 
 void Act(std::function<void()> fn, HWND hwndResync)
 {
-    std::lock_guard<std::mutex> hold(A().m);
-    A().q.push_back([fn = std::move(fn), hwndResync] {
-        fn();
-        if (hwndResync != NULLHANDLE && U().fOpen)
-            QMetaObject::invokeMethod(U().pApp, [hwndResync] { Sync(hwndResync); }, Qt::QueuedConnection);
-    });
-    if (!A().fStarted) {
-        std::thread(RunActions).detach();
-        A().fStarted = true;
-    }
-    A().cv.notify_one();
+    auto *p = new Posted{std::move(fn), hwndResync};
+    if (!PmPostToUiThread(RunPosted, p)) delete p;  // no loop any more: nobody to tell
 }
 
 }  // namespace qtd

@@ -16,8 +16,8 @@
 #include <iostream>
 #include <iterator>
 
-#include "os2/display/qt/qtdriver.h"
 #include "os2/display/qt/qtint.h"
+#include "os2/pm/pmdriver.h"
 
 extern char **environ;
 
@@ -49,7 +49,7 @@ void HandToKeeper(const std::string &sUtf8)
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    char arg[] = QT_SERVE_CLIPBOARD_ARG;
+    char arg[] = PMDRIVER_SERVE_CLIPBOARD_ARG;
     char *argv[] = {exe, arg, nullptr};
     pid_t pid;
     int rc = posix_spawn(&pid, exe, &fa, &attr, argv, environ);
@@ -132,15 +132,13 @@ void InstanceStop()
     g_pServer = nullptr;
 }
 
-}  // namespace qtd
+void KeepClipboardAfterExit(BOOL fKeep) { g_fKeep = fKeep != FALSE; }
 
-void QtKeepClipboardAfterExit(BOOL fKeep) { qtd::g_fKeep = fKeep != FALSE; }
-
-BOOL QtHandOverToRunning(void)
+BOOL HandOverToRunning()
 {
     const char *display = getenv("DISPLAY");
     if (display == nullptr || *display == '\0') return FALSE;
-    std::string path = qtd::InstanceSocketPath();
+    std::string path = InstanceSocketPath();
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) return FALSE;
@@ -160,7 +158,7 @@ BOOL QtHandOverToRunning(void)
     return ok;
 }
 
-int QtServeClipboard(void)
+int ServeClipboard()
 {
     std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     setenv("QT_QPA_PLATFORM", "xcb", 0);
@@ -178,3 +176,5 @@ int QtServeClipboard(void)
     });
     return app.exec();
 }
+
+}  // namespace qtd

@@ -79,7 +79,7 @@ void Close()
     delete U().pTray;
     U().pTray = nullptr;
     QApplication::processEvents();
-    // The application object stays: the action thread may still post to it.
+    // The application object stays: another thread may still post to it.
     U().fOpen = false;
 }
 
@@ -122,15 +122,27 @@ std::string ScreenText(const std::string &sCp866)
 namespace {
 
 const PMDRIVER kQt = {
-    "qt", Open, Close,
-    CreateWindow, DestroyWindow, ShowWindow, SetWindowPos, SetWindowText, EnableWindow, SetState,
-    QueryScreenSize, QueryFontMetrics,
-    Invalidate, nullptr,
-    SetPointer,
-    ShowMessageBox, CloseMessageBox,
-    QueryClipboardText, WriteClipboardText,
-    Beep,
-    Wait, Wake,
+    .cbSize = sizeof(PMDRIVER),
+    .ulVersion = PMDRIVER_VERSION,
+    .pszName = "qt",
+    .open = Open,
+    .close = Close,
+    .createWindow = CreateWindow,
+    .destroyWindow = DestroyWindow,
+    .windowChanged = WindowChanged,
+    .queryScreenSize = QueryScreenSize,
+    .queryFontMetrics = QueryFontMetrics,
+    .setPointer = SetPointer,
+    .showMessageBox = ShowMessageBox,
+    .closeMessageBox = CloseMessageBox,
+    .queryClipboardText = QueryClipboardText,
+    .writeClipboardText = WriteClipboardText,
+    .beep = Beep,
+    .pumpEvents = PumpEvents,
+    .wakeUp = WakeUp,
+    .serveClipboard = ServeClipboard,
+    .handOverToRunning = HandOverToRunning,
+    .keepClipboardAfterExit = KeepClipboardAfterExit,
 };
 
 }  // namespace

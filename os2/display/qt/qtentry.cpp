@@ -1,8 +1,4 @@
-// The module's one entry.
+// The module's one export.
 #include "os2/display/qt/qtdriver.h"
 
-extern "C" __attribute__((visibility("default"))) const QTDISPLAY *QuenrickQtDisplay(void)
-{
-    static const QTDISPLAY display = {QtDriver, QtServeClipboard, QtHandOverToRunning, QtKeepClipboardAfterExit};
-    return &display;
-}
+extern "C" __attribute__((visibility("default"))) const PMDRIVER *QuenrickDisplayDriver(void) { return QtDriver(); }

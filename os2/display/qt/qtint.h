@@ -75,24 +75,19 @@ void QueryFontMetrics(PCSZ pszFont, PLONG plAveCharWidth, PLONG plCharHeight);
 void Sync(HWND hwnd);
 void CreateWindow(HWND hwnd, HWND hwndParent, PCSZ pszClass, ULONG flStyle);
 void DestroyWindow(HWND hwnd);
-void ShowWindow(HWND hwnd, BOOL fVisible);
-void SetWindowPos(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy);
-void SetWindowText(HWND hwnd, PCSZ pszText);
-void EnableWindow(HWND hwnd, BOOL fEnabled);
-void SetState(HWND hwnd, ULONG flWhat);
-void Invalidate(HWND hwnd);
+void WindowChanged(HWND hwnd, ULONG flWhat);
 
 // Message boxes (msgbox.cpp)
 void ShowMessageBox(ULONG idBox, HWND hwndOwner, PCSZ pszText, PCSZ pszTitle, ULONG flStyle);
 void CloseMessageBox(ULONG idBox, ULONG ulAnswer);
 
 // The event loop (eventloop.cpp)
-// Runs an action call on the driver's own action thread, so that the model
-// handles it in its loop as it handles a test's, then brings hwnd's widget
-// (if any) back in line with the model. Any thread.
+// Posts an action call to the user-interface thread's queue and returns; run
+// there in the model's loop, it then brings hwnd's widget (if any) back in
+// line with the model. Any thread.
 void Act(std::function<void()> fn, HWND hwndResync = NULLHANDLE);
-void Wait(HMQ hmq);
-void Wake(HMQ hmq);
+void PumpEvents();
+void WakeUp();
 void Beep(ULONG frequency, ULONG duration);
 
 // The test map (testmap.cpp): rewritten soon after a change when asked for.
@@ -108,6 +103,9 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb);
 BOOL WriteClipboardText(PCSZ pszText);
 
 // The keeper and the single instance on a display (keeper.cpp)
+int ServeClipboard();
+BOOL HandOverToRunning();
+void KeepClipboardAfterExit(BOOL fKeep);
 // Hands text the program owns on the desktop to the keeper, when asked to.
 void KeepAfterExit(const std::string &sUtf8);
 std::string InstanceSocketPath();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "os2/display/qt/qtint.h"
+#include "os2/pm/pmdriver.h"
 #include "os2/pm/pmint.h"
 
 namespace qtd {
@@ -104,9 +105,6 @@ void SyncTray(HWND hwnd, const PMWINDOWINFO &i)
     QObject::connect(U().pTray, &QSystemTrayIcon::activated, [hwnd] { Act([hwnd] { PmActActivate(hwnd); }); });
     U().pTray->show();
 }
-
-// QUENRICK_QT_MAP names a file that lists every shown control with its place on
-// the screen, rewritten after changes: how a test outside the process finds
 
 void Sync(HWND hwnd)
 {
@@ -223,10 +221,10 @@ void DestroyWindow(HWND hwnd)
     delete w;
 }
 
-void ShowWindow(HWND hwnd, BOOL) { Sync(hwnd); }
-void SetWindowPos(HWND hwnd, LONG, LONG, LONG, LONG)
+void WindowChanged(HWND hwnd, ULONG flWhat)
 {
     Sync(hwnd);
+    if (!(flWhat & PMSTATE_POS)) return;
     // Children placed from the lower left move when their parent's height changes.
     if (QWidget *w = Widget(hwnd))
         for (auto &kv : U().widgets)
@@ -235,9 +233,5 @@ void SetWindowPos(HWND hwnd, LONG, LONG, LONG, LONG)
                 Sync(kv.first);
             }
 }
-void SetWindowText(HWND hwnd, PCSZ) { Sync(hwnd); }
-void EnableWindow(HWND hwnd, BOOL) { Sync(hwnd); }
-void SetState(HWND hwnd, ULONG) { Sync(hwnd); }
-void Invalidate(HWND hwnd) { Sync(hwnd); }
 
 }  // namespace qtd

@@ -1,0 +1,161 @@
+// The driver boundary: a table of another version is refused with one line,
+// empty slots are served by null entries, each change reaches windowChanged
+// with what changed, and the model's wait runs a pumping driver's events and
+// wakes it for work from another thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "os2/os2.h"
+#include "os2/pm/pmaction.h"
+#include "os2/pm/pmdriver.h"
+
+namespace {
+
+std::vector<std::pair<HWND, ULONG>> g_changes;
+
+void RecordChange(HWND hwnd, ULONG fl) { g_changes.emplace_back(hwnd, fl); }
+
+bool Changed(HWND hwnd, ULONG fl) {
+  return std::any_of(g_changes.begin(), g_changes.end(),
+                     [&](const std::pair<HWND, ULONG> &c) { return c.first == hwnd && (c.second & fl); });
+}
+
+// Only the entries under test; the platform supplies the rest.
+const PMDRIVER kSparse = {
+    .cbSize = sizeof(PMDRIVER),
+    .ulVersion = PMDRIVER_VERSION,
+    .pszName = "sparse",
+    .windowChanged = RecordChange,
+};
+
+class DriverTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (hmq) WinDestroyMsgQueue(hmq);
+    if (hab) WinTerminate(hab);
+    PmUseHeadlessDriver();
+  }
+  void Start(const PMDRIVER *pDriver) {
+    PmUseDriver(pDriver);
+    hab = WinInitialize(0);
+    ASSERT_NE(hab, NULLHANDLE);
+    hmq = WinCreateMsgQueue(hab, 0);
+    ASSERT_NE(hmq, NULLHANDLE);
+  }
+  HAB hab = NULLHANDLE;
+  HMQ hmq = NULLHANDLE;
+};
+
+TEST_F(DriverTest, ATableOfAnotherVersionOrSizeIsRefusedWithOneLine) {
+  struct Row {
+    ULONG cbSize, ulVersion;
+  };
+  const Row rows[] = {
+      {sizeof(PMDRIVER), PMDRIVER_VERSION + 1},
+      {sizeof(PMDRIVER), PMDRIVER_VERSION - 1},
+      {sizeof(PMDRIVER) - sizeof(void *), PMDRIVER_VERSION},
+      {0, 0},
+  };
+  for (const Row &row : rows) {
+    PMDRIVER d = kSparse;
+    d.cbSize = row.cbSize;
+    d.ulVersion = row.ulVersion;
+    testing::internal::CaptureStderr();
+    PmUseDriver(&d);
+    const HAB h = WinInitialize(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(h, NULLHANDLE) << "version " << row.ulVersion << " size " << row.cbSize;
+    if (h) WinTerminate(h);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("interface version " + std::to_string(row.ulVersion)), std::string::npos) << err;
+  }
+}
+
+TEST_F(DriverTest, EmptySlotsAreNullEntriesAndChangesSayWhatChanged) {
+  g_changes.clear();
+  Start(&kSparse);
+  HWND hwnd = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "a", 0, 0, 0, 10, 10, NULLHANDLE, HWND_TOP, 7,
+                              nullptr, nullptr);
+  ASSERT_NE(hwnd, NULLHANDLE);
+  struct Row {
+    const char *pszWhat;
+    BOOL (*pfn)(HWND);
+    ULONG fl;
+  };
+  const Row rows[] = {
+      {"show", [](HWND h) { return WinShowWindow(h, TRUE); }, PMSTATE_VISIBLE},
+      {"text", [](HWND h) { return WinSetWindowText(h, "b"); }, PMSTATE_TEXT},
+      {"enable", [](HWND h) { return WinEnableWindow(h, FALSE); }, PMSTATE_ENABLED},
+      {"size", [](HWND h) { return WinSetWindowPos(h, HWND_TOP, 1, 2, 30, 40, SWP_MOVE | SWP_SIZE); }, PMSTATE_POS},
+      {"paint", [](HWND h) { return WinInvalidateRect(h, nullptr, FALSE); }, PMSTATE_PAINT},
+  };
+  for (const Row &row : rows) {
+    g_changes.clear();
+    EXPECT_TRUE(row.pfn(hwnd)) << row.pszWhat;
+    EXPECT_TRUE(Changed(hwnd, row.fl)) << row.pszWhat;
+  }
+  // The clipboard and the boxes go to null entries: no text, nothing shown, no crash.
+  PmActSetMessageBoxAutoAnswer(MBID_OK);
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "t", "c", 0, MB_OK), static_cast<ULONG>(MBID_OK));
+  PmActSetMessageBoxAutoAnswer(0);
+  EXPECT_EQ(PmActQueryDesktopClipboard(nullptr, 0), -1);
+  WinDestroyWindow(hwnd);
+}
+
+TEST_F(DriverTest, APostedCallRunsInTheLoopNotInThePoster) {
+  Start(&kSparse);
+  static int s_runs;
+  s_runs = 0;
+  ASSERT_TRUE(PmPostToUiThread([](void *) { ++s_runs; }, nullptr));
+  EXPECT_EQ(s_runs, 0) << "returns before the call ran";
+  PmWaitIdle();
+  EXPECT_EQ(s_runs, 1);
+}
+
+// A driver whose pump blocks until woken, as a toolkit's event loop does.
+struct Pump {
+  std::mutex m;
+  std::condition_variable cv;
+  bool fWoken = false;
+  int cPumps = 0;
+} g_pump;
+
+void PumpOnce() {
+  std::unique_lock<std::mutex> hold(g_pump.m);
+  ++g_pump.cPumps;
+  g_pump.cv.wait(hold, [] { return g_pump.fWoken; });
+  g_pump.fWoken = false;
+}
+
+void WakePump() {
+  std::lock_guard<std::mutex> hold(g_pump.m);
+  g_pump.fWoken = true;
+  g_pump.cv.notify_all();
+}
+
+TEST_F(DriverTest, TheLoopPumpsTheDriversEventsAndWorkFromAnotherThreadWakesIt) {
+  PMDRIVER d = kSparse;
+  d.pumpEvents = PumpOnce;
+  d.wakeUp = WakePump;
+  Start(&d);
+  std::thread poster([this] {
+    // Once the loop is in the driver's pump, a post must bring it out.
+    for (;;) {
+      std::lock_guard<std::mutex> hold(g_pump.m);
+      if (g_pump.cPumps > 0) break;
+    }
+    WinPostQueueMsg(hmq, WM_USER + 5, nullptr, nullptr);
+  });
+  QMSG qmsg;
+  ASSERT_TRUE(WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0));
+  poster.join();
+  EXPECT_EQ(qmsg.msg, static_cast<ULONG>(WM_USER + 5));
+  EXPECT_GE(g_pump.cPumps, 1);
+}
+
+}  // namespace

@@ -256,9 +256,24 @@ BOOL PmQueryWindow(HWND hwnd, PMWINDOWINFO *pInfo) {
     i.hptrIcon = w->icon;
     Copy(i.szFont, sizeof i.szFont, w->font);
     i.lForeColor = w->fore, i.lBackColor = w->back;
+    i.flFrame = w->fcf;
     return true;
   });
 }
+
+namespace {
+
+LONG CopyName(const std::string &s, PCH pchBuf, ULONG cb) {
+  if (s.empty()) return -1;
+  if (pchBuf != nullptr && cb > 0) Copy(pchBuf, cb, s);
+  return static_cast<LONG>(s.size());
+}
+
+}  // namespace
+
+LONG PmQueryPointerFile(HPOINTER hptr, PCH pchBuf, ULONG cb) { return CopyName(PointerFile(hptr), pchBuf, cb); }
+
+LONG PmQueryBitmapFile(ULONG idBitmap, PCH pchBuf, ULONG cb) { return CopyName(BitmapFile(idBitmap), pchBuf, cb); }
 
 LONG PmQueryText(HWND hwnd, PCH pchBuf, ULONG cb) {
   LONG n = -1;

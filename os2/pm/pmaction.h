@@ -85,6 +85,7 @@ typedef struct _PMWINDOWINFO {
   HPOINTER hptrIcon;
   CHAR szFont[32];
   LONG lForeColor, lBackColor;
+  ULONG flFrame;   // a frame's or dialog's creation flags (FCF_*), 0 for other windows
 } PMWINDOWINFO;
 
 typedef struct _PMPAGEINFO {
@@ -112,6 +113,11 @@ HWND PmFindWindow(HWND hwndParent, ULONG id);
 HWND PmQueryActive(void);
 HWND PmQueryViewer(void);
 HPOINTER PmQueryPointer(void);
+// The image files behind a pointer and a bitmap id: the length of the name
+// (copies at most cb - 1 bytes and a NUL), -1 for a system pointer or an id
+// without a file.
+LONG PmQueryPointerFile(HPOINTER hptr, PCH pchBuf, ULONG cb);
+LONG PmQueryBitmapFile(ULONG idBitmap, PCH pchBuf, ULONG cb);
 ULONG PmQueryTaskList(HWND *ahwnd, ULONG c);  // frames with a task-list entry; returns the count
 // Notebook pages by position; colours (BKA_*COLOR) and dimensions (BKA_MAJORTAB ...)
 BOOL PmQueryNotebookPage(HWND hwndNotebook, ULONG iPage, PMPAGEINFO *pInfo);

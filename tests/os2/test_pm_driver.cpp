@@ -107,6 +107,30 @@ TEST_F(DriverTest, EmptySlotsAreNullEntriesAndChangesSayWhatChanged) {
   WinDestroyWindow(hwnd);
 }
 
+TEST_F(DriverTest, WhatTheDriverNeedsIsInThePublicQueries) {
+  Start(&kSparse);
+  ASSERT_TRUE(PmRegisterPointer(12, "pictures/busy.png"));
+  ASSERT_TRUE(PmRegisterBitmap(13, "pictures/about.png"));
+  char sz[8];
+  EXPECT_EQ(PmQueryPointerFile(WinLoadPointer(HWND_DESKTOP, NULLHANDLE, 12), sz, sizeof sz), 17);
+  EXPECT_STREQ(sz, "picture") << "cut to the buffer";
+  EXPECT_EQ(PmQueryPointerFile(WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE), sz, sizeof sz), -1);
+  EXPECT_EQ(PmQueryBitmapFile(13, nullptr, 0), 18);
+  EXPECT_EQ(PmQueryBitmapFile(14, sz, sizeof sz), -1);
+
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON;
+  HWND hwndClient = NULLHANDLE;
+  ASSERT_TRUE(WinRegisterClass(hab, "DriverTestClient", WinDefWindowProc, 0, 0));
+  HWND hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "DriverTestClient", "", 0, NULLHANDLE, 0, &hwndClient);
+  PMWINDOWINFO info;
+  ASSERT_TRUE(PmQueryWindow(hwndFrame, &info));
+  EXPECT_EQ(info.flFrame, fcf);
+  ASSERT_TRUE(PmQueryWindow(hwndClient, &info));
+  EXPECT_EQ(info.flFrame, 0u);
+  WinDestroyWindow(hwndFrame);
+  PmClearResources();
+}
+
 TEST_F(DriverTest, APostedCallRunsInTheLoopNotInThePoster) {
   Start(&kSparse);
   static int s_runs;

@@ -67,6 +67,7 @@ QColor Rgb(LONG l);
 QString Text(const char *psz);
 std::string ModelText(HWND hwnd);
 std::string FileOfPointer(HPOINTER hptr);
+std::string FileOfBitmap(ULONG idBitmap);
 QWidget *Widget(HWND hwnd);
 QWidget *Make(HWND hwnd, HWND hwndParent, const char *pszClass, ULONG flStyle);
 void QueryFontMetrics(PCSZ pszFont, PLONG plAveCharWidth, PLONG plCharHeight);

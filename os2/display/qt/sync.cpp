@@ -8,7 +8,6 @@
 
 #include "os2/display/qt/qtint.h"
 #include "os2/pm/pmdriver.h"
-#include "os2/pm/pmint.h"
 
 namespace qtd {
 
@@ -125,8 +124,7 @@ void Sync(HWND hwnd)
         QRect r(i.x, cyParent - i.y - i.cy, i.cx, i.cy);
         if (!fTop || !(i.fMinimized || i.fMaximized)) w->setGeometry(r);
         // Without a size border the window manager may not size it.
-        pm::Window *pw = fTop ? pm::Find(hwnd) : nullptr;
-        if (pw && !(i.flStyle & FS_SIZEBORDER) && !(pw->fcf & FCF_SIZEBORDER) && i.cx > 0 && i.cy > 0)
+        if (fTop && !(i.flStyle & FS_SIZEBORDER) && !(i.flFrame & FCF_SIZEBORDER) && i.cx > 0 && i.cy > 0)
             w->setFixedSize(i.cx, i.cy);
     }
     if (i.fEnabled != w->isEnabled()) w->setEnabled(i.fEnabled);
@@ -144,7 +142,7 @@ void Sync(HWND hwnd)
         g->setTitle(text);
     } else if (auto *l = dynamic_cast<QLabel *>(w)) {
         if ((i.flStyle & 0x7F) == SS_BITMAP) {
-            std::string file = i.idBitmap ? pm::BitmapFile(i.idBitmap) : "";
+            std::string file = FileOfBitmap(i.idBitmap);
             QPixmap px(QString::fromStdString(file));
             l->setPixmap(px.isNull() ? px : px.scaled(w->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
             l->setAlignment(Qt::AlignCenter);
@@ -168,8 +166,7 @@ void Sync(HWND hwnd)
     if (fTop && fShow && !m->fDecorated) {
         // The decorations the frame's creation flags ask for (known once it shows).
         m->fDecorated = true;
-        pm::Window *pw = pm::Find(hwnd);
-        ULONG fcf = pw ? pw->fcf : 0;
+        ULONG fcf = i.flFrame;
         const ULONG fcfAll = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON;
         if ((fcf & fcfAll) != fcfAll) {
             Qt::WindowFlags fl = Qt::Window | Qt::CustomizeWindowHint;

@@ -15,7 +15,6 @@
 
 #include "core/bridge.h"
 #include "os2/display/qt/qtint.h"
-#include "os2/pm/pmint.h"
 
 namespace qtd {
 
@@ -48,7 +47,22 @@ std::string ModelText(HWND hwnd)
     return s;
 }
 
-std::string FileOfPointer(HPOINTER hptr) { return hptr ? pm::PointerFile(hptr) : std::string(); }
+namespace {
+
+std::string Name(LONG (*pfnQuery)(ULONG, PCH, ULONG), ULONG ul)
+{
+    LONG n = pfnQuery(ul, nullptr, 0);
+    if (n <= 0) return "";
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    pfnQuery(ul, s.data(), static_cast<ULONG>(s.size()));
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+}  // namespace
+
+std::string FileOfPointer(HPOINTER hptr) { return hptr ? Name(PmQueryPointerFile, hptr) : std::string(); }
+std::string FileOfBitmap(ULONG idBitmap) { return idBitmap ? Name(PmQueryBitmapFile, idBitmap) : std::string(); }
 
 
 std::map<QWidget *, Mirror> &Mirrors()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -139,6 +140,63 @@ TEST_F(DriverTest, APostedCallRunsInTheLoopNotInThePoster) {
   EXPECT_EQ(s_runs, 0) << "returns before the call ran";
   PmWaitIdle();
   EXPECT_EQ(s_runs, 1);
+}
+
+// A desktop clipboard that counts how often the model reads it.
+struct Desktop {
+  std::string text = "one";
+  int cReads = 0;
+} g_desktop;
+
+LONG CountedQuery(PCH pchBuf, ULONG cb) {
+  if (pchBuf != nullptr) ++g_desktop.cReads;  // the length probe is free
+  if (pchBuf != nullptr && cb > 0) snprintf(pchBuf, cb, "%s", g_desktop.text.c_str());
+  return static_cast<LONG>(g_desktop.text.size());
+}
+
+BOOL CountedWrite(PCSZ psz) {
+  g_desktop.text = psz ? psz : "";
+  return TRUE;
+}
+
+std::string ClipboardText(HAB hab) {
+  EXPECT_TRUE(WinOpenClipbrd(hab));
+  const char *psz = reinterpret_cast<const char *>(WinQueryClipbrdData(hab, CF_TEXT));
+  std::string s = psz ? psz : "";
+  WinCloseClipbrd(hab);
+  return s;
+}
+
+TEST_F(DriverTest, TheDesktopIsReadOncePerChange) {
+  PMDRIVER d = kSparse;
+  d.queryClipboardText = CountedQuery;
+  d.writeClipboardText = CountedWrite;
+  g_desktop = Desktop{};
+  Start(&d);
+  ULONG fl;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ClipboardText(hab), "one");
+    EXPECT_TRUE(WinQueryClipbrdFmtInfo(hab, CF_TEXT, &fl));
+  }
+  EXPECT_EQ(g_desktop.cReads, 1);
+
+  g_desktop.text = "two";
+  PmDesktopClipboardChanged();
+  EXPECT_EQ(ClipboardText(hab), "two");
+  EXPECT_EQ(ClipboardText(hab), "two");
+  EXPECT_EQ(g_desktop.cReads, 2);
+
+  // What the program writes is what the desktop holds: no read back.
+  ASSERT_TRUE(WinOpenClipbrd(hab));
+  PSZ psz = nullptr;
+  ASSERT_EQ(DosAllocSharedMem(reinterpret_cast<PPVOID>(&psz), nullptr, 6, PAG_COMMIT | PAG_READ | PAG_WRITE | OBJ_GIVEABLE), NO_ERROR);
+  snprintf(psz, 6, "three");
+  EXPECT_TRUE(WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(psz), CF_TEXT, CFI_POINTER));
+  WinCloseClipbrd(hab);
+  DosFreeMem(psz);
+  EXPECT_EQ(g_desktop.text, "three");
+  EXPECT_EQ(ClipboardText(hab), "three");
+  EXPECT_EQ(g_desktop.cReads, 2);
 }
 
 // A driver whose pump blocks until woken, as a toolkit's event loop does.

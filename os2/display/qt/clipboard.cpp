@@ -15,11 +15,17 @@ namespace {
 
 TextBridge g_bridge;
 QMetaObject::Connection g_watch;
+// The desktop's text as imported, kept until the desktop changes: the model's
+// length probe and its read that follows import it once.
+std::string g_sImported;
+bool g_fImported = false;
+bool g_fHadText = false;
 
 QClipboard *Clip() { return QGuiApplication::clipboard(); }
 
 void Changed()
 {
+    g_fImported = false;
     // Our own writes come back as changes too: only another owner's count.
     if (Clip()->ownsClipboard()) return;
     Act([] { PmDesktopClipboardChanged(); });
@@ -29,12 +35,14 @@ void Changed()
 
 void ClipboardOpen()
 {
+    g_fImported = false;
     g_watch = QObject::connect(Clip(), &QClipboard::dataChanged, Changed);
 }
 
 void ClipboardClose()
 {
     QObject::disconnect(g_watch);
+    g_fImported = false;
     if (!Clip()->ownsClipboard()) return;
     const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
     if (md == nullptr || !md->hasText()) return;
@@ -43,9 +51,14 @@ void ClipboardClose()
 
 LONG QueryClipboardText(PCH pchBuf, ULONG cb)
 {
-    const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
-    if (md == nullptr || !md->hasText()) return -1;
-    std::string s = g_bridge.Import(md->text().toStdString());
+    if (!g_fImported) {
+        const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
+        g_fHadText = md != nullptr && md->hasText();
+        g_sImported = g_fHadText ? g_bridge.Import(md->text().toStdString()) : std::string();
+        g_fImported = true;
+    }
+    if (!g_fHadText) return -1;
+    const std::string &s = g_sImported;
     if (pchBuf != nullptr && cb > 0) {
         size_t n = std::min<size_t>(s.size(), cb - 1);
         memcpy(pchBuf, s.data(), n);
@@ -56,6 +69,7 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb)
 
 BOOL WriteClipboardText(PCSZ pszText)
 {
+    g_fImported = false;
     if (pszText == nullptr) {
         Clip()->clear(QClipboard::Clipboard);
         return TRUE;

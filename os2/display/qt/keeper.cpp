@@ -1,10 +1,12 @@
 // The process that keeps the program's text on the desktop clipboard after it
 // exits, and the socket a second start finds the first one by.
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -95,31 +98,66 @@ void KeepAfterExit(const std::string &sUtf8)
     if (g_fKeep) HandToKeeper(sUtf8);
 }
 
+namespace {
+
+// Where the socket lives: a directory of this user's alone, so that nobody
+// else can put a socket of theirs in its place or reach ours.
+std::string InstanceDir()
+{
+    const char *runtime = getenv("XDG_RUNTIME_DIR");
+    std::string dir = std::string(runtime && *runtime ? runtime : "/tmp") + "/quenrick-" + std::to_string(getuid());
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "";
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
+        return "";
+    return dir;
+}
+
+// The other end of a connection runs as this user.
+bool PeerIsUs(int fd)
+{
+    struct ucred cred;
+    socklen_t cb = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &cb) == 0 && cred.uid == getuid();
+}
+
+}  // namespace
+
 std::string InstanceSocketPath()
 {
-    const char *dir = getenv("XDG_RUNTIME_DIR");
+    std::string dir = InstanceDir();
+    if (dir.empty()) return "";
     std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     for (char &c : display)
         if (c == '/' || c == ':') c = '_';
-    std::string path = (dir && *dir) ? dir : "/tmp";
-    return path + "/quenrick-" + std::to_string(getuid()) + "-" + display;
+    return dir + "/instance-" + display;
 }
 
 void InstanceListen()
 {
     if (g_pServer != nullptr) return;
+    std::string sPath = InstanceSocketPath();
+    if (sPath.empty()) {
+        fprintf(stderr, "quenrick: no directory of this user's alone for the single-instance socket; "
+                        "a second start opens a second window\n");
+        return;
+    }
     g_pServer = new QLocalServer;
     g_pServer->setSocketOptions(QLocalServer::UserAccessOption);
-    QString path = QString::fromStdString(InstanceSocketPath());
+    QString path = QString::fromStdString(sPath);
     QLocalServer::removeServer(path);  // a copy that answered would have taken this start
     if (!g_pServer->listen(path)) return;
     QObject::connect(g_pServer, &QLocalServer::newConnection, [] {
         while (QLocalSocket *s = g_pServer->nextPendingConnection()) {
+            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            if (!PeerIsUs(static_cast<int>(s->socketDescriptor()))) {
+                s->abort();
+                continue;
+            }
             QObject::connect(s, &QLocalSocket::readyRead, [s] {
                 if (s->readAll().contains("activate")) Activate();
                 s->disconnectFromServer();
             });
-            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         }
     });
 }
@@ -139,13 +177,14 @@ BOOL HandOverToRunning()
     const char *display = getenv("DISPLAY");
     if (display == nullptr || *display == '\0') return FALSE;
     std::string path = InstanceSocketPath();
+    if (path.empty()) return FALSE;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) return FALSE;
     memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return FALSE;
-    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && PeerIsUs(fd);
     if (ok) {
         static const char msg[] = "activate\n";
         ok = send(fd, msg, sizeof msg - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof msg - 1);

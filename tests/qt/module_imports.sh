@@ -13,8 +13,9 @@ fail=0
 names() { c++filt | sed -E 's/\(.*$//' | sort -u; }
 declared() { grep -qE "(^|[^A-Za-z0-9_])$1\(" "${public_headers[@]}"; }
 
-# The executable's own symbols carry no version (the C library's do).
-ours() { nm -D --defined-only "$exe" | awk '$3 !~ /@/ {print $3}' | sort -u; }
+# The executable's own symbols carry no version (the C library's do); a
+# sanitizer's runtime adds some of its own.
+ours() { nm -D --defined-only "$exe" | awk '$3 !~ /@/ && $3 !~ /^__(asan|ubsan|lsan|tsan|sanitizer)_/ {print $3}' | sort -u; }
 exported=$(ours | names)
 imports=$(comm -12 <(nm -D --undefined-only "$module" | awk '{print $2}' | sort -u) <(ours) | names)
 [ -n "$imports" ] || { echo "the module takes nothing from the executable: wrong files?"; exit 1; }

@@ -3,6 +3,8 @@
 // queue and runs there, in the model's loop, as a test's action would.
 #include <QAbstractEventDispatcher>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "os2/display/qt/qtint.h"
@@ -10,19 +12,33 @@
 namespace qtd {
 namespace {
 
+// What the user did, in order, until the model's loop runs it. Kept here, not
+// in the posted call, so that what a closing queue never ran is freed with
+// the driver.
 struct Posted {
     std::function<void()> fn;
     HWND hwndResync;
 };
-
-void RunPosted(void *pv)
+std::mutex g_postedLock;
+std::deque<Posted> &Pending()
 {
-    auto *p = static_cast<Posted *>(pv);
-    p->fn();
+    static auto *q = new std::deque<Posted>;
+    return *q;
+}
+
+void RunPosted(void *)
+{
+    Posted p;
+    {
+        std::lock_guard<std::mutex> hold(g_postedLock);
+        if (Pending().empty()) return;
+        p = std::move(Pending().front());
+        Pending().pop_front();
+    }
+    p.fn();
     // The model may have corrected what the user did (a minimum size, a check
     // the program refused): show what it holds now.
-    if (p->hwndResync != NULLHANDLE && U().fOpen) Sync(p->hwndResync);
-    delete p;
+    if (p.hwndResync != NULLHANDLE && U().fOpen) Sync(p.hwndResync);
 }
 
 }  // namespace
@@ -54,8 +70,15 @@ void WakeUp()
 
 void Act(std::function<void()> fn, HWND hwndResync)
 {
-    auto *p = new Posted{std::move(fn), hwndResync};
-    if (!PmPostToUiThread(RunPosted, p)) delete p;  // no loop any more: nobody to tell
+    std::lock_guard<std::mutex> hold(g_postedLock);
+    Pending().push_back(Posted{std::move(fn), hwndResync});
+    if (!PmPostToUiThread(RunPosted, nullptr)) Pending().pop_back();  // no loop: nobody to tell
+}
+
+void ForgetPosted()
+{
+    std::lock_guard<std::mutex> hold(g_postedLock);
+    Pending().clear();
 }
 
 }  // namespace qtd

@@ -66,6 +66,7 @@ void Close()
     if (U().pApp == nullptr) return;
     InstanceStop();
     ClipboardClose();
+    ForgetPosted();
     for (auto &kv : U().boxes) delete kv.second;
     U().boxes.clear();
     // Top-level widgets delete their children.

@@ -87,6 +87,8 @@ void CloseMessageBox(ULONG idBox, ULONG ulAnswer);
 // there in the model's loop, it then brings hwnd's widget (if any) back in
 // line with the model. Any thread.
 void Act(std::function<void()> fn, HWND hwndResync = NULLHANDLE);
+// Drops what the model's loop never ran (the display closes).
+void ForgetPosted();
 void PumpEvents();
 void WakeUp();
 void Beep(ULONG frequency, ULONG duration);

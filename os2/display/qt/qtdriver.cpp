@@ -27,7 +27,15 @@ namespace {
 
 BOOL Open()
 {
-    if (U().pApp != nullptr) return TRUE;
+    if (U().pApp != nullptr) {
+        // Opened again after a close: the application stays, its watchers do not.
+        if (!U().fOpen) {
+            U().fOpen = true;
+            ClipboardOpen();
+            InstanceListen();
+        }
+        return TRUE;
+    }
     // Qt's xcb platform on X11 and, through XWayland, on Wayland: only there does
     // the desktop tell a program of clipboard changes.
     setenv("QT_QPA_PLATFORM", "xcb", 0);

@@ -4,6 +4,8 @@
 // program starts, so it stays quiet), and the hidden keeper argument serves
 // the clipboard after the program has gone. Without the module the program
 // finds no display and says so.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "display/qt/qtdriver.h"
@@ -21,6 +23,15 @@ const QTDISPLAY *LoadDisplay(void)
     return reinterpret_cast<const QTDISPLAY *(*)(void)>(pfn)();
 }
 
+// The keeper serves X11 (Qt's xcb platform unless told otherwise), where Qt
+// aborts when there is no display to connect to: refuse before that.
+bool KeeperHasNoDisplay(void)
+{
+    const char *pszPlatform = std::getenv("QT_QPA_PLATFORM");
+    const char *pszDisplay = std::getenv("DISPLAY");
+    return (!pszPlatform || std::strcmp(pszPlatform, "xcb") == 0) && (!pszDisplay || !*pszDisplay);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -28,6 +39,10 @@ int main(int argc, char *argv[])
     const bool fKeeper = argc == 2 && std::strcmp(argv[1], QT_SERVE_CLIPBOARD_ARG) == 0;
     if (argc > 1 && !fKeeper)
         return ProgramMain(argc, argv);
+    if (fKeeper && KeeperHasNoDisplay()) {
+        std::fputs("quenrick: " QT_SERVE_CLIPBOARD_ARG " needs an X display (DISPLAY is not set)\n", stderr);
+        return 1;
+    }
     if (const QTDISPLAY *pDisplay = LoadDisplay()) {
         if (fKeeper)
             return pDisplay->pfnServeClipboard();

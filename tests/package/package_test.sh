@@ -29,6 +29,8 @@ cd "$out" || exit 1
 # One version: the package's is the one the program prints.
 version=$(dpkg-deb -f "$deb" Version)
 [ "$("$q" --version | head -n 1)" = "quenrick $version" ] || fail "--version is not the package's $version"
+grep -q "<release version=\"$version\"" "$sysroot"/usr/share/metainfo/*.metainfo.xml ||
+  fail "the metainfo's releases lack $version"
 
 # It runs from where it was unpacked, with its private library from there.
 lib=$sysroot/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quenrick

@@ -51,6 +51,13 @@ grep -q 'DosLoadModule("libquenrick-qt.so")' trace.txt || fail "the display modu
 grep -q 'no display could be opened' trace.txt || fail "no one-line message without a display"
 [ "$(grep -vc '^os2: \|QStandardPaths' trace.txt)" -eq 1 ] || fail "more than one line without a display"
 
+# On a display the installed program opens its window.
+if command -v xvfb-run >/dev/null; then
+  xvfb-run -a sh -c 'QUENRICK_TRACE=1 "$1" & pid=$!; sleep 3; kill "$pid"; wait "$pid"' _ "$q" >window.txt 2>&1
+  grep -q 'WinCreateStdWindow' window.txt || fail "the window did not open: $(grep -v '^os2: ' window.txt | head -n 3)"
+  ! grep -q 'no display could be opened' window.txt || fail "the display module opened no display under Xvfb"
+fi
+
 # Pictures where the program looks for them, relative to itself; no build path inside.
 for picture in program.png busy_pointer.png busy.png about.png; do
   [ -f "$sysroot/usr/bin/../share/quenrick/$picture" ] || fail "picture $picture missing"

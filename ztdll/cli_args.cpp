@@ -12,12 +12,18 @@ enum LongOnly { OPT_VERBOSE = 0x100, OPT_DETECT, OPT_REPAIR, OPT_CHARSET, OPT_ST
 
 const char szShort[] = ":f:t:o:lVhv";
 const option aLong[] = {
-    {"from", required_argument, nullptr, 'f'},    {"to", required_argument, nullptr, 't'},
-    {"output", required_argument, nullptr, 'o'},  {"list", no_argument, nullptr, 'l'},
-    {"version", no_argument, nullptr, 'V'},       {"help", no_argument, nullptr, 'h'},
-    {"verbose", no_argument, nullptr, OPT_VERBOSE}, {"detect", no_argument, nullptr, OPT_DETECT},
-    {"repair", no_argument, nullptr, OPT_REPAIR}, {"charset", no_argument, nullptr, OPT_CHARSET},
-    {"strict", no_argument, nullptr, OPT_STRICT}, {nullptr, 0, nullptr, 0},
+    {"from", required_argument, nullptr, 'f'},
+    {"to", required_argument, nullptr, 't'},
+    {"output", required_argument, nullptr, 'o'},
+    {"list", no_argument, nullptr, 'l'},
+    {"version", no_argument, nullptr, 'V'},
+    {"help", no_argument, nullptr, 'h'},
+    {"verbose", no_argument, nullptr, OPT_VERBOSE},
+    {"detect", no_argument, nullptr, OPT_DETECT},
+    {"repair", no_argument, nullptr, OPT_REPAIR},
+    {"charset", no_argument, nullptr, OPT_CHARSET},
+    {"strict", no_argument, nullptr, OPT_STRICT},
+    {nullptr, 0, nullptr, 0},
 };
 
 // The option as the user wrote it: a long one is the word getopt has just
@@ -32,13 +38,13 @@ void NameOption(char **argv, bool fLong, char *pszName, size_t cb)
     }
 }
 
-bool IsKnown(int iOption) { return iOption >= 0x100 || (iOption > 0 && std::strchr(szShort + 1, iOption)); }
+bool IsKnown(int iOption)
+{
+    return iOption >= 0x100 || (iOption > 0 && iOption != ':' && std::strchr(szShort, iOption));
+}
 
 // What a missing value should have been.
-const char *ValueKind(int iOption)
-{
-    return iOption == 'o' ? "a file" : "a form";
-}
+const char *ValueKind(int iOption) { return iOption == 'o' ? "a file" : "a form"; }
 
 // Help, version and list answer whatever else is asked (in that order of
 // precedence); the two work modes exclude each other.

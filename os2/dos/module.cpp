@@ -24,6 +24,7 @@ std::string ExecutablePath() {
   const ssize_t cch = readlink("/proc/self/exe", szExe, sizeof szExe - 1);
   return cch > 0 ? std::string(szExe, static_cast<size_t>(cch)) : std::string();
 }
+
 std::vector<void *> &Modules() {
   static auto *modules = new std::vector<void *>(1, nullptr);  // handle 0 is none
   return *modules;

@@ -202,6 +202,9 @@ typedef void (*PFN)(void);
 APIRET DosLoadModule(PSZ pszObjName, ULONG cbObjName, PCSZ pszModName, HMODULE *phmod);
 // The address of an entry by name (ulOrdinal must be 0).
 APIRET DosQueryProcAddr(HMODULE hmod, ULONG ulOrdinal, PCSZ pszProcName, PFN *ppfn);
+// The full path of a module's file; NULLHANDLE is the executable. A path that
+// does not fit cbName bytes with its NUL: ERROR_BUFFER_OVERFLOW.
+APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pchName);
 
 // ---------------------------------------------------------------------------
 // Process information

@@ -8,10 +8,10 @@
 // *pcch is set to the new length (UTF-8 input gets shorter).
 void DetectAndRecodeInPlace(char *pszText, uint32_t *pcch);
 
-// Command-line parts, each returning the exit code. argv/argc are what
-// follows the option ("?D" or "--detect").
-int DetectFileCommand(int argc, char **argv);    // ?D INPUT OUTPUT
-int DetectListCommand(int argc, char **argv);    // --detect [--verbose] [FILE...]
+// Command-line parts, each returning the exit code.
+int DetectFileCommand(int argc, char **argv);  // ?D INPUT OUTPUT: what follows "?D"
+// --detect [--verbose] [FILE...]: the files after the options; none is standard input.
+int DetectListCommand(bool fVerbose, int cFiles, char **ppszFiles);
 
 // The candidates, in the order that breaks ties between equal scores: the
 // 8-bit code pages, then UTF-8. Every other list of candidates derives from it.

@@ -1,20 +1,13 @@
 // The detector's command-line forms: ?D INPUT OUTPUT and --detect.
 #include <cstdio>
-#include <cstring>
 
 #include "core/forms.h"
 #include "core/workbuf.h"
+#include "ztdll/cli_args.h"
 #include "ztdll/cli_io.h"
 #include "ztdll/detect.h"
 
 namespace {
-
-int UsageError(const char *pszProblem)
-{
-    CliError("%s", pszProblem);
-    std::fputs("Try 'quenrick --help'.\n", stderr);
-    return 2;
-}
 
 void PrintScores(const DetectResult &result)
 {
@@ -35,7 +28,7 @@ void PrintScores(const DetectResult &result)
 int DetectFileCommand(int argc, char **argv)
 {
     if (argc != 2)
-        return UsageError("?D needs an INPUT and an OUTPUT file ('-' for standard input or output)");
+        return CliUsageError("?D needs an INPUT and an OUTPUT file ('-' for standard input or output)");
     CliText text;
     if (const int iExit = CliReadText(argv[0], BUF_INPLACE, false, &text))
         return iExit;
@@ -47,36 +40,17 @@ int DetectFileCommand(int argc, char **argv)
     return iExit;
 }
 
-int DetectListCommand(int argc, char **argv)
+int DetectListCommand(bool fVerbose, int cFiles, char **ppszFiles)
 {
-    bool fVerbose = false, fOptionsDone = false;
-    int cFiles = 0;
-    for (int i = 0; i < argc; ++i) {
-        if (fOptionsDone || argv[i][0] != '-' || argv[i][1] == '\0')
-            ++cFiles;
-        else if (std::strcmp(argv[i], "--") == 0)
-            fOptionsDone = true;
-        else if (std::strcmp(argv[i], "--verbose") == 0 || std::strcmp(argv[i], "-v") == 0)
-            fVerbose = true;
-        else {
-            CliError("unknown option '%s' for --detect", argv[i]);
-            std::fputs("Try 'quenrick --help'.\n", stderr);
-            return 2;
-        }
-    }
-
     static char szStandardInput[] = "-";
-    char *apszStandardInput[] = {szStandardInput};
-    char **ppszFiles = cFiles ? argv : apszStandardInput;
-    const int cArgs = cFiles ? argc : 1;
+    static char *apszStandardInput[] = {szStandardInput};
+    if (cFiles == 0) {
+        ppszFiles = apszStandardInput;
+        cFiles = 1;
+    }
     int iExit = 0;
-    fOptionsDone = false;
-    for (int i = 0; i < cArgs; ++i) {
+    for (int i = 0; i < cFiles; ++i) {
         const char *pszFile = ppszFiles[i];
-        if (cFiles && !fOptionsDone && pszFile[0] == '-' && pszFile[1] != '\0') {
-            fOptionsDone = std::strcmp(pszFile, "--") == 0;
-            continue;
-        }
         CliText text;
         if (CliReadText(pszFile, BUF_INPLACE, false, &text)) {
             iExit = 1;  // the others are still examined

@@ -201,6 +201,10 @@ int ServeClipboard()
 {
     std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     setenv("QT_QPA_PLATFORM", "xcb", 0);
+    if (!XDisplayOpens()) {
+        std::fputs("quenrick: " PMDRIVER_SERVE_CLIPBOARD_ARG " needs a display it can open\n", stderr);
+        return 1;
+    }
     static int argc = 1;
     static char arg0[] = "quenrick";
     static char *argv[] = {arg0, nullptr};

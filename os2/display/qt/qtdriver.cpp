@@ -17,6 +17,20 @@
 
 namespace qtd {
 
+// Qt aborts when its xcb platform cannot connect: find out first.
+bool XDisplayOpens()
+{
+    const char *platform = getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || strcmp(platform, "xcb") != 0) return true;
+    const char *display = getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return false;
+    xcb_connection_t *c = xcb_connect(display, nullptr);
+    bool ok = c != nullptr && xcb_connection_has_error(c) == 0;
+    if (c) xcb_disconnect(c);
+    return ok;
+}
+
+
 Ui &U()
 {
     static auto *u = new Ui;
@@ -39,16 +53,7 @@ BOOL Open()
     // Qt's xcb platform on X11 and, through XWayland, on Wayland: only there does
     // the desktop tell a program of clipboard changes.
     setenv("QT_QPA_PLATFORM", "xcb", 0);
-    const char *platform = getenv("QT_QPA_PLATFORM");
-    if (strcmp(platform, "xcb") == 0) {
-        // Qt aborts when it cannot connect; find out first.
-        const char *display = getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') return FALSE;
-        xcb_connection_t *c = xcb_connect(display, nullptr);
-        bool ok = c != nullptr && xcb_connection_has_error(c) == 0;
-        if (c) xcb_disconnect(c);
-        if (!ok) return FALSE;
-    }
+    if (!XDisplayOpens()) return FALSE;
     static int argc = 1;
     static char arg0[] = "quenrick";
     static char *argv[] = {arg0, nullptr};

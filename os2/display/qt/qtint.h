@@ -34,6 +34,7 @@ struct Ui {
 };
 Ui &U();
 bool OnUiThread();  // any thread
+bool XDisplayOpens();  // true unless Qt's xcb platform is chosen and cannot connect
 
 // What every widget of ours knows: its window, and the geometry last agreed
 // with the model (so that a window manager's move is not echoed back).

@@ -19,11 +19,11 @@ configure_and_build() {  # DIR ARGS...
 }
 
 echo "== build and test"
-configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENRICK_WERROR=ON
 ctest --test-dir build -j "$jobs" -LE desktop --output-on-failure
 
 echo "== the threading and job tests under ThreadSanitizer"
-configure_and_build build-tsan -DQUENRICK_SANITIZE=thread -DQUENRICK_BENCH=OFF
+configure_and_build build-tsan -DQUENRICK_SANITIZE=thread -DQUENRICK_BENCH=OFF -DQUENRICK_WERROR=ON
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" -L 'threads|program' --output-on-failure
 
 echo "== fuzzing, ${fuzz_seconds}s a target"

@@ -115,6 +115,9 @@ void CyrToTranslitJob(ULONG ulArg);
 void TranslitToCyrJob(ULONG ulArg);
 void AutoDetectJob(ULONG ulArg);
 void ExternalJob(ULONG ulArg);
+// Deletes the temporary files of an outside program's job that was killed
+// before it could (external/external_jobs.cpp; shutdown, after the kill).
+void DeleteExternalFilesLeft(void);
 
 // ---------------------------------------------------------------------------
 // Settings (external/config.cpp)

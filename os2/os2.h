@@ -142,6 +142,7 @@ enum Os2Error : ULONG {
   ERROR_SMG_SESSION_NOT_FOUND = 463,
   ERROR_SMG_START_FAILED = 464,
   ERROR_MAX_THRDS_REACHED = 164,
+  ERROR_TIMEOUT = 640,
 };
 
 // ---------------------------------------------------------------------------
@@ -175,8 +176,12 @@ ULONG DosXQueryMemSize(const void *pb);
 // once; platform calls that take a lock defer a kill until they are done. A
 // stack below 256 KiB is raised to it. CREATE_SUSPENDED is not supported.
 APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG ulParam, ULONG flag, ULONG cbStack);
-// Returns when the thread has ended. A thread that has already ended, the
-// calling thread itself and unknown ids give ERROR_INVALID_THREADID.
+// Returns when the thread has ended, or with ERROR_TIMEOUT after a few
+// seconds: the caller never waits without bound for a thread held in a
+// platform call; the kill stays ordered and lands as that call returns. The
+// files a killed thread left open are closed when it ends. A thread that has
+// already ended, the calling thread itself and unknown ids give
+// ERROR_INVALID_THREADID.
 // The kill may land on any instruction of the thread's own code, so a thread
 // function that may be killed holds no C++ objects with destructors (plain
 // procedural code, as the workers are); inside platform calls it is deferred,
@@ -319,7 +324,9 @@ typedef struct _FILESTATUS3 {
 
 typedef struct _EAOP2 *PEAOP2;
 
-// Names are POSIX paths, used as they are. Every file is opened O_CLOEXEC.
+// Names are POSIX paths, used as they are. Every file is opened O_CLOEXEC and
+// O_NONBLOCK, so that no open waits for a FIFO's other end, and only a regular
+// file opens: a FIFO, device or socket fails with ERROR_ACCESS_DENIED.
 // Sharing (OPEN_SHARE_*) is enforced between the opens of this process, by
 // device and inode; other processes are not restrained (POSIX has no mandatory
 // share modes). cbFile sets the size of a file that is created or replaced.
@@ -329,6 +336,19 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET DosWrite(HFILE hf, const void *pBuffer, ULONG cbWrite, PULONG pcbActual);
 APIRET DosClose(HFILE hf);
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+// Sets the dates of last write and last access (FIL_STANDARD); a date and time
+// of all zeros leaves that one as it is. The other fields are not used.
+APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+// Ours: what names an open file on its system (device and inode), so that a
+// file opened again by name can be told to be the very same one; and whether
+// it belongs to this process's user and how many names (hard links) it has.
+typedef struct _FILEIDENTITY {
+  unsigned long long ullDevice;
+  unsigned long long ullInode;
+  BOOL fOwnFile;
+  ULONG cLinks;
+} FILEIDENTITY, *PFILEIDENTITY;
+APIRET DosQueryFileIdentity(HFILE hf, PFILEIDENTITY pIdentity);
 APIRET DosDelete(PCSZ pszFile);
 // Renames a file; an existing file of the new name is replaced in one step
 // (rename(2)), so a file written beside its final name and moved over it is

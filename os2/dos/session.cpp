@@ -1,6 +1,10 @@
-// Child sessions: posix_spawn of the program, never through a shell, in a
-// process group of its own; a reaper thread per session waits for its end and
-// writes it to the termination queue.
+// Child sessions: posix_spawn of the program, never through a shell, as the
+// leader of a POSIX session of its own; a reaper thread per session waits for
+// its end and writes it to the termination queue. Whatever the program started
+// is ended with it: every process still in its session (its process group
+// and the groups a job-control shell makes in it) when it ends or is stopped,
+// and at the program's exit.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -44,12 +49,41 @@ std::map<ULONG, std::shared_ptr<Session>> &Sessions() {
 }
 ULONG g_nextId = 1;
 
+// Signals every process of the POSIX session that the leader heads. The
+// leader is not reaped before this, so its id cannot name another session.
+void SignalSession(pid_t leader, int sig) {
+  kill(-leader, sig);
+  DIR *dir = opendir("/proc");
+  if (dir == nullptr) return;
+  while (struct dirent *de = readdir(dir)) {
+    char *end = nullptr;
+    long pid = strtol(de->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == leader) continue;
+    char path[64], stat[512];
+    snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (n <= 0) continue;
+    stat[n] = '\0';
+    // pid (name) state ppid pgrp session: the name may hold anything but ends at the last ')'.
+    const char *p = strrchr(stat, ')');
+    char state;
+    long ppid, pgrp, session;
+    if (p != nullptr && sscanf(p + 1, " %c %ld %ld %ld", &state, &ppid, &pgrp, &session) == 4 &&
+        session == leader)
+      kill(static_cast<pid_t>(pid), sig);
+  }
+  closedir(dir);
+}
+
 // Child sessions do not outlive the program: a stop's KILL after the grace
 // period runs on a thread that ends with the process, so whatever still runs
 // at exit is killed here.
 void KillSessionsAtExit() {
   std::lock_guard<std::mutex> hold(g_lock);
-  for (auto &kv : Sessions()) kill(-kv.second->pid, SIGKILL);
+  for (auto &kv : Sessions()) SignalSession(kv.second->pid, SIGKILL);
 }
 
 APIRET FromSpawnError(int e) {
@@ -72,6 +106,8 @@ void Reap(std::shared_ptr<Session> s) {
   }
   USHORT result = info.si_code == CLD_EXITED ? static_cast<USHORT>(info.si_status & 0xFF)
                                              : static_cast<USHORT>(0x8000 | (info.si_status & 0xFF));
+  // What it left running would go on writing where the next job reads.
+  SignalSession(s->pid, SIGKILL);
   {
     std::lock_guard<std::mutex> hold(s->lock);
     s->ended = true;
@@ -99,7 +135,7 @@ void Reap(std::shared_ptr<Session> s) {
 
 void KillAfterGrace(std::shared_ptr<Session> s) {
   std::unique_lock<std::mutex> hold(s->lock);
-  if (!s->endedCv.wait_for(hold, kStopGrace, [&] { return s->ended; })) kill(-s->pid, SIGKILL);
+  if (!s->endedCv.wait_for(hold, kStopGrace, [&] { return s->ended; })) SignalSession(s->pid, SIGKILL);
 }
 
 }  // namespace
@@ -134,9 +170,7 @@ __attribute__((noinline)) static APIRET DosStartSessionBody(PSTARTDATA psd, PULO
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                      POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
   int e = strchr(psd->PgmName, '/') != nullptr
               ? posix_spawn(&pid, psd->PgmName, &actions, &attr, argv.data(), environ)
@@ -184,7 +218,7 @@ __attribute__((noinline)) static APIRET DosStopSessionBody(ULONG scope, ULONG id
   for (auto &s : targets) {
     std::lock_guard<std::mutex> hold(s->lock);
     if (s->ended) continue;
-    kill(-s->pid, SIGTERM);
+    SignalSession(s->pid, SIGTERM);
     std::thread(KillAfterGrace, s).detach();
   }
   os2::AllowKill(old);

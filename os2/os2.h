@@ -347,8 +347,17 @@ typedef struct _FILEIDENTITY {
   unsigned long long ullInode;
   BOOL fOwnFile;
   ULONG cLinks;
+  ULONG ulMode;  // its permission bits (0777 and the set-id and sticky bits)
 } FILEIDENTITY, *PFILEIDENTITY;
 APIRET DosQueryFileIdentity(HFILE hf, PFILEIDENTITY pIdentity);
+// Ours: sets an open file's permission bits; FILEMODE_DEFAULT gives those a
+// file created now would get (0666 less the process's umask).
+#define FILEMODE_DEFAULT 0xFFFFFFFFu
+APIRET DosSetFileMode(HFILE hf, ULONG ulMode);
+// Ours: the name that a chain of symbolic links at pszName ends at, each
+// relative link taken from its own directory; pszName itself when it is no
+// link or does not exist. The last name need not exist (a dangling link).
+APIRET DosQueryPathTarget(PCSZ pszName, PSZ pszTarget, ULONG cbTarget);
 APIRET DosDelete(PCSZ pszFile);
 // Renames a file; an existing file of the new name is replaced in one step
 // (rename(2)), so a file written beside its final name and moved over it is

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <map>
 #include <mutex>
 
@@ -35,6 +37,8 @@ std::map<HFILE, OpenFile> &Files() {
 }
 HFILE g_nextHandle = 0x100;
 std::atomic<ULONG> g_failOpens{0};
+std::atomic<ULONG> g_failNewFiles{0};
+std::atomic<ULONG> g_failWrites{0};
 
 APIRET FromErrno(int e) {
   switch (e) {
@@ -95,6 +99,10 @@ APIRET OpenLocked(PCSZ name, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG f
 
   int fd = -1;
   ULONG action = 0;
+  if (mayCreate && g_failNewFiles != 0) {
+    struct stat st;
+    if ((exclusive || lstat(name, &st) != 0) && os2::TakeFault(g_failNewFiles)) return ERROR_ACCESS_DENIED;
+  }
   if (exclusive) {
     fd = open(name, oflags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0) return FromErrno(errno);
@@ -173,6 +181,8 @@ void os2::CloseFilesOfThread(TID tid) {
 }
 
 void DosFaultOpens(ULONG cFail) { g_failOpens = cFail; }
+void DosFaultNewFiles(ULONG cFail) { g_failNewFiles = cFail; }
+void DosFaultWrites(ULONG cFail) { g_failWrites = cFail; }
 
 __attribute__((noinline)) static APIRET DosOpenBody(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2) {
@@ -226,6 +236,7 @@ __attribute__((noinline)) static APIRET DosWriteBody(HFILE hf, const void *pBuff
   OpenFile of;
   if (!Lookup(hf, &of)) return ERROR_INVALID_HANDLE;
   if (!of.write) return ERROR_ACCESS_DENIED;
+  if (os2::TakeFault(g_failWrites)) return ERROR_WRITE_FAULT;
   int old = os2::DeferKill();
   APIRET rc = NO_ERROR;
   ULONG done = 0;
@@ -325,6 +336,54 @@ __attribute__((noinline)) static APIRET DosQueryFileIdentityBody(HFILE hf, PFILE
   pIdentity->ullInode = of.ino;
   pIdentity->fOwnFile = st.st_uid == geteuid();
   pIdentity->cLinks = st.st_nlink > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(st.st_nlink);
+  pIdentity->ulMode = st.st_mode & 07777;
+  return NO_ERROR;
+}
+
+// The process's umask, read without changing it (umask(2) would, for every
+// thread at once).
+static mode_t QueryUmask() {
+  mode_t mask = 022;
+  if (FILE *f = fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned m;
+    while (fgets(line, sizeof line, f) != nullptr)
+      if (sscanf(line, "Umask: %o", &m) == 1) mask = static_cast<mode_t>(m);
+    fclose(f);
+  }
+  return mask;
+}
+
+__attribute__((noinline)) static APIRET DosSetFileModeBody(HFILE hf, ULONG ulMode) {
+  OS2_TRACE("DosSetFileMode(%u, 0%o)", hf, ulMode);
+  OpenFile of;
+  if (!Lookup(hf, &of)) return ERROR_INVALID_HANDLE;
+  mode_t mode = ulMode == FILEMODE_DEFAULT ? (0666 & ~QueryUmask()) : static_cast<mode_t>(ulMode & 07777);
+  if (fchmod(of.fd, mode) != 0) return ERROR_ACCESS_DENIED;
+  return NO_ERROR;
+}
+
+__attribute__((noinline)) static APIRET DosQueryPathTargetBody(PCSZ pszName, PSZ pszTarget, ULONG cbTarget) {
+  OS2_TRACE("DosQueryPathTarget(\"%s\")", pszName ? pszName : "(null)");
+  if (pszName == nullptr || pszTarget == nullptr) return ERROR_INVALID_PARAMETER;
+  std::string name = pszName;
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == 40) return ERROR_ACCESS_DENIED;  // a loop, as ELOOP
+    char link[4096];
+    ssize_t n = readlink(name.c_str(), link, sizeof link - 1);
+    if (n < 0) return FromErrno(errno);
+    link[n] = '\0';
+    if (link[0] == '/') {
+      name = link;
+    } else {
+      size_t slash = name.rfind('/');
+      name = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + link;
+    }
+  }
+  if (name.size() + 1 > cbTarget) return ERROR_BUFFER_OVERFLOW;
+  memcpy(pszTarget, name.c_str(), name.size() + 1);
   return NO_ERROR;
 }
 
@@ -393,6 +452,20 @@ APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf)
 APIRET DosQueryFileIdentity(HFILE hf, PFILEIDENTITY pIdentity) {
   int old = os2::DeferKill();
   APIRET rc = DosQueryFileIdentityBody(hf, pIdentity);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosSetFileMode(HFILE hf, ULONG ulMode) {
+  int old = os2::DeferKill();
+  APIRET rc = DosSetFileModeBody(hf, ulMode);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosQueryPathTarget(PCSZ pszName, PSZ pszTarget, ULONG cbTarget) {
+  int old = os2::DeferKill();
+  APIRET rc = DosQueryPathTargetBody(pszName, pszTarget, cbTarget);
   os2::AllowKill(old);
   return rc;
 }

@@ -324,6 +324,17 @@ TEST_F(RunnerStopping, ClearEndsTheProgramAndTakesWhatItWrote)
     EXPECT_TRUE(Info(DialogControl(IDC_RUN)).fEnabled);
 }
 
+// The run button gives the viewer role up for the job, and its end takes it
+// back.
+TEST_F(RunnerStopping, TheClientIsNoClipboardViewerWhileTheJobRuns)
+{
+    const HWND hwndClient = ReadOnUi(hwndMainClient);
+    EXPECT_NE(PmQueryViewer(), hwndClient);
+    Click(DialogControl(IDC_UNDO));
+    EXPECT_TRUE(Within(5000, [hwndClient] { return PmQueryViewer() == hwndClient; }));
+    ExpectEnded();
+}
+
 TEST_F(RunnerStopping, ClosingTheDialogEndsTheProgramAndTheProcess)
 {
     EXPECT_EQ(StopProgram(), 0);

@@ -441,13 +441,16 @@ typedef struct _SESSIONEND {
 
 // Starts PgmName with posix_spawn (a name without '/' is searched in PATH),
 // never through a shell; PgmInputs is split into arguments by DosSplitArguments.
-// The child gets a process group of its own and standard input from /dev/null;
+// The child leads a POSIX session of its own (so a process group of its own) and
+// gets standard input from /dev/null. When it ends, whatever is still running
+// in its session is killed, so nothing it started outlives it (a descendant
+// that makes a session of its own escapes this);
 // Environment, titles, positions and session types are not used. A program that
 // cannot be started fails (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
 // ERROR_BAD_EXE_FORMAT, ...) and writes nothing to the queue. A TermQ that names
 // no open queue fails with ERROR_QUE_NAME_NOT_EXIST.
 APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid);
-// TERM to the session's process group, KILL 2 s later if it has not ended.
+// TERM to every process of the session, KILL 2 s later if it has not ended.
 // Returns at once; the end arrives through the termination queue as usual.
 APIRET DosStopSession(ULONG scope, ULONG idSession);
 

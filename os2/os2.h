@@ -443,8 +443,8 @@ typedef struct _SESSIONEND {
 // never through a shell; PgmInputs is split into arguments by DosSplitArguments.
 // The child leads a POSIX session of its own (so a process group of its own) and
 // gets standard input from /dev/null. When it ends, whatever is still running
-// in its session is killed, so nothing it started outlives it (a descendant
-// that makes a session of its own escapes this);
+// in its session, and every descendant seen while it ran (looked for every
+// 50 ms), is killed, so nothing it started outlives it;
 // Environment, titles, positions and session types are not used. A program that
 // cannot be started fails (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
 // ERROR_BAD_EXE_FORMAT, ...) and writes nothing to the queue. A TermQ that names

@@ -394,21 +394,22 @@ TEST_F(Runner, ALinkPlantedAtTheOutputNameFindsItTaken)
     ExpectNoTemporaryFile();
 }
 
-// Children left running, in the program's process group or in a group of
-// their own inside its session, end when the program ends: none writes a new
-// output file after the job.
+// Children left running, in the program's process group, in a group of
+// their own inside its session, or in a session of their own, end when the
+// program ends: none writes a new output file after the job.
 TEST_F(Runner, WhatTheProgramStartedEndsWithIt)
 {
     StartProgram();
     WriteScript("spawner", "/bin/sleep 300 &\necho $! > '" + sTools_ + "bg'\nset -m\n/bin/sleep 300 &\necho $! > '" +
-                               sTools_ + "job'\nset +m\n/usr/bin/tr a-z A-Z < \"$1\" > \"$2\"\n"
-                               "(/bin/sleep 0.3; while :; do echo x >> \"$2\"; /bin/sleep 0.05; done) &\n"
-                               "echo $! > '" + sTools_ + "loop'\n");
+                               sTools_ + "job'\nset +m\n/usr/bin/setsid /bin/sleep 300 &\necho $! > '" + sTools_ +
+                               "session'\n/usr/bin/tr a-z A-Z < \"$1\" > \"$2\"\n"
+                               "(/bin/sleep 0.5; while :; do echo x >> \"$2\"; /bin/sleep 0.05; done) &\n"
+                               "echo $! > '" + sTools_ + "loop'\n/bin/sleep 0.3\n");
     CopyElsewhere("text");
     SetCommand(Tool("spawner") + " < >");
     Run();
     EXPECT_EQ(ClipboardUtf8(), "TEXT");
-    for (const char *pszPid : {"bg", "job", "loop"})
+    for (const char *pszPid : {"bg", "job", "session", "loop"})
         ExpectEnded(static_cast<pid_t>(std::stol(ReadFile(Tool(pszPid).c_str()))));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ExpectNoTemporaryFile();

@@ -127,7 +127,7 @@ TEST(DosThreads, KillWaitsForTheCriticalSectionToEnd) {
 // the same after its bound, and the thread ends as soon as it gets out.
 TEST(DosThreads, KillOfAThreadHeldInAPlatformCallReturnsWithinItsBound) {
   struct Held {
-    static void Run(ULONG) {
+    __attribute__((no_sanitize("thread"))) static void Run(ULONG) {
       g_started = true;
       DosEnterCritSec();
       g_seen = 7;
@@ -158,8 +158,10 @@ TEST(DosThreads, AKilledThreadsFilesAreClosed) {
   static TempDir dir;
   static std::string path = dir.File("held");
   std::ofstream(path) << "x";
+  // Like the workers it has no cleanups, so a kill unwinds straight through
+  // it; ThreadSanitizer's instrumentation would give it some.
   struct Holder {
-    static void Run(ULONG) {
+    __attribute__((no_sanitize("thread"))) static void Run(ULONG) {
       HFILE hf;
       ULONG action;
       if (DosOpen(path.c_str(), &hf, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,

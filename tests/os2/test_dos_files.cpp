@@ -240,3 +240,32 @@ TEST(DosFiles, IdentityNamesTheFileAndItsLinks) {
   EXPECT_EQ(fsBack.ftimeLastWrite.hours + fsBack.ftimeLastWrite.minutes + fsBack.ftimeLastWrite.twosecs, 0);
   DosClose(hf);
 }
+
+// Where a chain of links ends, each relative one read from its own
+// directory; a dangling one ends at the name it gives; a loop is refused.
+TEST(DosFiles, PathTargetFollowsLinksToTheirLastName) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("d"));
+  WriteFile(dir.File("d/real"), "x");
+  ASSERT_EQ(symlink("real", dir.File("d/inner").c_str()), 0);
+  ASSERT_EQ(symlink("d/inner", dir.File("outer").c_str()), 0);
+  ASSERT_EQ(symlink("gone", dir.File("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", dir.File("loop").c_str()), 0);
+  struct Row {
+    std::string name, target;
+    APIRET rc;
+  } rows[] = {
+      {dir.File("outer"), dir.File("d/real"), NO_ERROR},
+      {dir.File("d/real"), dir.File("d/real"), NO_ERROR},
+      {dir.File("missing"), dir.File("missing"), NO_ERROR},
+      {dir.File("dangling"), dir.File("gone"), NO_ERROR},
+      {dir.File("loop"), "", ERROR_ACCESS_DENIED},
+  };
+  for (const Row &row : rows) {
+    char target[1024] = "";
+    EXPECT_EQ(DosQueryPathTarget(row.name.c_str(), target, sizeof target), row.rc) << row.name;
+    if (row.rc == NO_ERROR) EXPECT_EQ(target, row.target) << row.name;
+  }
+  char small[4];
+  EXPECT_EQ(DosQueryPathTarget(dir.File("outer").c_str(), small, sizeof small), ERROR_BUFFER_OVERFLOW);
+}

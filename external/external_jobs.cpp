@@ -208,6 +208,8 @@ ULONG CreateOutputFile(PCSZ pszFile, PFILEIDENTITY pIdentity)
     const BOOL fMade = DosSetFileInfo(hf, FIL_STANDARD, &fs, sizeof fs) == NO_ERROR &&
                        DosQueryFileIdentity(hf, pIdentity) == NO_ERROR;
     DosClose(hf);
+    if (!fMade)
+        DosDelete(pszFile);  // ours, though of no use
     return fMade ? 0u : static_cast<ULONG>(MSG_TEMP_OPEN);
 }
 

@@ -11,6 +11,11 @@
 // argument, and each argument is quoted again as needed, so a working
 // directory with blanks, quotes or shell characters stays one argument.
 //
+// Both temporary files are made here, for this user alone and never through
+// a link, before the program starts: the output name in a shared directory is
+// never free for someone else to plant a link at. After the program's end
+// the output is read only if it is still the very file made here.
+//
 // A stop request outside the wait kills this thread (buttons, shutdown), so
 // it holds no C++ objects with destructors, and each global it hands over is
 // made safe before the step that could leave it half done.
@@ -35,6 +40,12 @@ const char szQueuePrefix[] = "\\QUEUES\\VELMARO\\";
 // The queue of a job that was killed before it closed it; the next job
 // closes it, so one kill does not bar every later job.
 HQUEUE hqLeftOpen = NULLHANDLE;
+
+// The temporary files a job made and has not deleted yet: the shutdown
+// deletes them after killing the job. Written by the worker, read by the
+// user-interface thread once the worker is gone.
+char szInFileLeft[CCH_FILE_NAME + 1];
+char szOutFileLeft[CCH_FILE_NAME + 1];
 
 // The job's own buffers.
 struct ExternalNames {
@@ -148,6 +159,58 @@ void DeleteTemporaryFiles(const ExternalNames *pNames)
 {
     DosDelete(pNames->szInFile);
     DosDelete(pNames->szOutFile);
+    szInFileLeft[0] = '\0';
+    szOutFileLeft[0] = '\0';
+}
+
+// The last write of an output file that nobody has written yet: a date no
+// program writing now can give it.
+void MarkUnwritten(FILESTATUS3 *pfs)
+{
+    std::memset(pfs, 0, sizeof *pfs);
+    pfs->fdateLastWrite.day = 1;
+    pfs->fdateLastWrite.month = 1;
+    pfs->fdateLastWrite.year = 0;
+}
+
+BOOL IsUnwritten(const FILESTATUS3 *pfs)
+{
+    FILESTATUS3 fsMark;
+    MarkUnwritten(&fsMark);
+    return pfs->cbFile == 0 && std::memcmp(&pfs->fdateLastWrite, &fsMark.fdateLastWrite, sizeof(FDATE)) == 0 &&
+           std::memcmp(&pfs->ftimeLastWrite, &fsMark.ftimeLastWrite, sizeof(FTIME)) == 0;
+}
+
+// The file made for the output, or one that the program wrote beside it and
+// moved over it, as a careful writer does: a file of this user with no other
+// name. Anyone else's file, or a second name of one of ours, is not read.
+BOOL IsOutputFile(HFILE hf, const FILEIDENTITY *pidMade)
+{
+    FILEIDENTITY idFile;
+    if (DosQueryFileIdentity(hf, &idFile) != NO_ERROR)
+        return FALSE;
+    if (idFile.ullDevice == pidMade->ullDevice && idFile.ullInode == pidMade->ullInode)
+        return TRUE;
+    return idFile.fOwnFile && idFile.cLinks == 1;
+}
+
+// The empty output file, made before the program starts; what names it goes
+// to *pIdentity.
+ULONG CreateOutputFile(PCSZ pszFile, PFILEIDENTITY pIdentity)
+{
+    HFILE hf;
+    ULONG ulAction;
+    if (DosOpen(pszFile, &hf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_X_CREATE_EXCLUSIVE,
+                OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, NULL) != NO_ERROR)
+        return MSG_TEMP_OPEN;
+    FILESTATUS3 fs;
+    MarkUnwritten(&fs);
+    const BOOL fMade = DosSetFileInfo(hf, FIL_STANDARD, &fs, sizeof fs) == NO_ERROR &&
+                       DosQueryFileIdentity(hf, pIdentity) == NO_ERROR;
+    DosClose(hf);
+    if (!fMade)
+        DosDelete(pszFile);  // ours, though of no use
+    return fMade ? 0u : static_cast<ULONG>(MSG_TEMP_OPEN);
 }
 
 void CloseTermQueue(HQUEUE hq)
@@ -233,12 +296,21 @@ ULONG RunExternalProgram(void)
         CloseTermQueue(hqTerm);
         return MSG_TEMP_OPEN;
     }
-    const ULONG idWrite = WriteTextFile(names.szInFile, pszSource);
+    // Noted before each file is made, so that a kill in between leaves none.
+    std::memcpy(szInFileLeft, names.szInFile, sizeof szInFileLeft);
+    ULONG idWrite = WriteTextFile(names.szInFile, pszSource);
+    if (idWrite == MSG_TEMP_OPEN)
+        szInFileLeft[0] = '\0';  // a file that could not be made is not ours to delete
+    FILEIDENTITY idOutput;
+    if (idWrite == 0) {
+        std::memcpy(szOutFileLeft, names.szOutFile, sizeof szOutFileLeft);
+        idWrite = CreateOutputFile(names.szOutFile, &idOutput);
+        if (idWrite == MSG_TEMP_OPEN)
+            szOutFileLeft[0] = '\0';
+    }
     if (idWrite != 0) {
+        DeleteExternalFilesLeft();
         CloseTermQueue(hqTerm);
-        // A file that could not be created is not ours to delete.
-        if (idWrite != MSG_TEMP_OPEN)
-            DeleteTemporaryFiles(&names);
         return idWrite;
     }
     ReleaseWorkBuffer();
@@ -247,7 +319,7 @@ ULONG RunExternalProgram(void)
     if (StartProgram(&names) == NO_ERROR) {
         WaitForSession(hqTerm);
         CloseTermQueue(hqTerm);
-        idError = ReadTextFile(names.szOutFile, &pszResult);
+        idError = ReadTextFile(names.szOutFile, &idOutput, &pszResult);
     } else {
         CloseTermQueue(hqTerm);
         idError = MSG_EXTERNAL_START;
@@ -278,7 +350,7 @@ ULONG WriteTextFile(PCSZ pszFile, PCSZ pszText)
     return fWritten && fClosed ? 0u : static_cast<ULONG>(MSG_TEMP_WRITE);
 }
 
-ULONG ReadTextFile(PCSZ pszFile, char **ppszText)
+ULONG ReadTextFile(PCSZ pszFile, const FILEIDENTITY *pidExpected, char **ppszText)
 {
     *ppszText = nullptr;
     HFILE hf;
@@ -290,8 +362,12 @@ ULONG ReadTextFile(PCSZ pszFile, char **ppszText)
     FILESTATUS3 fs;
     ULONG idError = 0;
     PVOID pv = nullptr;
-    if (DosQueryFileInfo(hf, FIL_STANDARD, &fs, sizeof fs) != NO_ERROR)
+    if (pidExpected != nullptr && !IsOutputFile(hf, pidExpected))
+        idError = MSG_TEMP_OPEN;  // another file took the name: not the program's output
+    else if (DosQueryFileInfo(hf, FIL_STANDARD, &fs, sizeof fs) != NO_ERROR)
         idError = MSG_TEMP_READ;
+    else if (IsUnwritten(&fs))
+        idError = MSG_TEMP_OPEN;  // as good as no output file at all
     else if (fs.cbFile == 0)
         idError = MSG_EXTERNAL_EMPTY;
     else if (fs.cbFile == 0xFFFFFFFFu || DosAllocMem(&pv, fs.cbFile + 1, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
@@ -322,3 +398,13 @@ ULONG ReadTextFile(PCSZ pszFile, char **ppszText)
 }
 
 void ExternalJob(ULONG) { RunWorkerStep(ExternalStep); }
+
+void DeleteExternalFilesLeft(void)
+{
+    if (szInFileLeft[0] != '\0')
+        DosDelete(szInFileLeft);
+    if (szOutFileLeft[0] != '\0')
+        DosDelete(szOutFileLeft);
+    szInFileLeft[0] = '\0';
+    szOutFileLeft[0] = '\0';
+}

@@ -87,6 +87,7 @@ extern ULONG idSession;            // external worker -> buttons, shutdown
 void LoadWorkBuffers(USHORT usKind);
 void StoreResult(void);
 void TakeSnapshot(void);           // snapshot step, on the fresh preview copy
+void NoteStoredResult(const char *pszText);  // StoreResult: this text is the program's own
 void RestoreSnapshot(void);        // cancel button while no job runs: undo
 void ClearClipboard(void);         // clear button while no job runs
 void WatchClipboard(void);         // UM_WATCHCLIP: the client becomes viewer again
@@ -115,6 +116,9 @@ void CyrToTranslitJob(ULONG ulArg);
 void TranslitToCyrJob(ULONG ulArg);
 void AutoDetectJob(ULONG ulArg);
 void ExternalJob(ULONG ulArg);
+// Deletes the temporary files of an outside program's job that was killed
+// before it could (external/external_jobs.cpp; shutdown, after the kill).
+void DeleteExternalFilesLeft(void);
 
 // ---------------------------------------------------------------------------
 // Settings (external/config.cpp)

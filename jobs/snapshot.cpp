@@ -4,11 +4,48 @@
 
 #include "jobs/jobs.h"
 
+namespace {
+
+// The last result the program put into the clipboard, as a digest: a job may
+// end while the user is elsewhere, and the notice of its result must not
+// pass for a text the user brought.
+BOOL fStoredDigest = FALSE;
+unsigned long long ullStoredDigest = 0;
+size_t cchStored = 0;
+
+unsigned long long DigestText(const char *psz, size_t cch)
+{
+    unsigned long long ull = 0xCBF29CE484222325ull;  // FNV-1a
+    for (size_t i = 0; i < cch; ++i)
+        ull = (ull ^ static_cast<unsigned char>(psz[i])) * 0x100000001B3ull;
+    return ull;
+}
+
+BOOL IsStoredResult(const char *psz)
+{
+    if (!fStoredDigest || psz == nullptr)
+        return FALSE;
+    const size_t cch = std::strlen(psz);
+    return cch == cchStored && DigestText(psz, cch) == ullStoredDigest;
+}
+
+}  // namespace
+
+void NoteStoredResult(const char *pszText)
+{
+    cchStored = std::strlen(pszText);
+    ullStoredDigest = DigestText(pszText, cchStored);
+    fStoredDigest = TRUE;
+}
+
 void TakeSnapshot(void)
 {
     // The program's own writes happen while the dialog is active, so they
-    // never replace the text from before the first conversion.
+    // never replace the text from before the first conversion; nor does a
+    // result that reached the clipboard while the user was elsewhere.
     if (WinQueryActiveWindow(HWND_DESKTOP) == hwndDlg && !fForceSnapshot)
+        return;
+    if (IsStoredResult(pszPreview) && !fForceSnapshot)
         return;
     fForceSnapshot = FALSE;
     if (pszUndo != nullptr)

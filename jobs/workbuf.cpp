@@ -57,7 +57,8 @@ void StoreResult(void)
 
     if (WinOpenClipbrd(hab)) {
         WinEmptyClipbrd(hab);
-        WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pszShared), CF_TEXT, CFI_POINTER);
+        if (WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pszShared), CF_TEXT, CFI_POINTER))
+            NoteStoredResult(pszShared);
         WinCloseClipbrd(hab);
     }
     // The clipboard keeps a copy of its own.

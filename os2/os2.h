@@ -142,6 +142,7 @@ enum Os2Error : ULONG {
   ERROR_SMG_SESSION_NOT_FOUND = 463,
   ERROR_SMG_START_FAILED = 464,
   ERROR_MAX_THRDS_REACHED = 164,
+  ERROR_TIMEOUT = 640,
 };
 
 // ---------------------------------------------------------------------------
@@ -175,8 +176,12 @@ ULONG DosXQueryMemSize(const void *pb);
 // once; platform calls that take a lock defer a kill until they are done. A
 // stack below 256 KiB is raised to it. CREATE_SUSPENDED is not supported.
 APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG ulParam, ULONG flag, ULONG cbStack);
-// Returns when the thread has ended. A thread that has already ended, the
-// calling thread itself and unknown ids give ERROR_INVALID_THREADID.
+// Returns when the thread has ended, or with ERROR_TIMEOUT after a few
+// seconds: the caller never waits without bound for a thread held in a
+// platform call; the kill stays ordered and lands as that call returns. The
+// files a killed thread left open are closed when it ends. A thread that has
+// already ended, the calling thread itself and unknown ids give
+// ERROR_INVALID_THREADID.
 // The kill may land on any instruction of the thread's own code, so a thread
 // function that may be killed holds no C++ objects with destructors (plain
 // procedural code, as the workers are); inside platform calls it is deferred,
@@ -322,7 +327,9 @@ typedef struct _FILESTATUS3 {
 
 typedef struct _EAOP2 *PEAOP2;
 
-// Names are POSIX paths, used as they are. Every file is opened O_CLOEXEC.
+// Names are POSIX paths, used as they are. Every file is opened O_CLOEXEC and
+// O_NONBLOCK, so that no open waits for a FIFO's other end, and only a regular
+// file opens: a FIFO, device or socket fails with ERROR_ACCESS_DENIED.
 // Sharing (OPEN_SHARE_*) is enforced between the opens of this process, by
 // device and inode; other processes are not restrained (POSIX has no mandatory
 // share modes). cbFile sets the size of a file that is created or replaced.
@@ -332,6 +339,28 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET DosWrite(HFILE hf, const void *pBuffer, ULONG cbWrite, PULONG pcbActual);
 APIRET DosClose(HFILE hf);
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+// Sets the dates of last write and last access (FIL_STANDARD); a date and time
+// of all zeros leaves that one as it is. The other fields are not used.
+APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+// Ours: what names an open file on its system (device and inode), so that a
+// file opened again by name can be told to be the very same one; and whether
+// it belongs to this process's user and how many names (hard links) it has.
+typedef struct _FILEIDENTITY {
+  unsigned long long ullDevice;
+  unsigned long long ullInode;
+  BOOL fOwnFile;
+  ULONG cLinks;
+  ULONG ulMode;  // its permission bits (0777 and the set-id and sticky bits)
+} FILEIDENTITY, *PFILEIDENTITY;
+APIRET DosQueryFileIdentity(HFILE hf, PFILEIDENTITY pIdentity);
+// Ours: sets an open file's permission bits; FILEMODE_DEFAULT gives those a
+// file created now would get (0666 less the process's umask).
+#define FILEMODE_DEFAULT 0xFFFFFFFFu
+APIRET DosSetFileMode(HFILE hf, ULONG ulMode);
+// Ours: the name that a chain of symbolic links at pszName ends at, each
+// relative link taken from its own directory; pszName itself when it is no
+// link or does not exist. The last name need not exist (a dangling link).
+APIRET DosQueryPathTarget(PCSZ pszName, PSZ pszTarget, ULONG cbTarget);
 APIRET DosDelete(PCSZ pszFile);
 // Renames a file; an existing file of the new name is replaced in one step
 // (rename(2)), so a file written beside its final name and moved over it is
@@ -415,13 +444,16 @@ typedef struct _SESSIONEND {
 
 // Starts PgmName with posix_spawn (a name without '/' is searched in PATH),
 // never through a shell; PgmInputs is split into arguments by DosSplitArguments.
-// The child gets a process group of its own and standard input from /dev/null;
+// The child leads a POSIX session of its own (so a process group of its own) and
+// gets standard input from /dev/null. When it ends, whatever is still running
+// in its session, and every descendant seen while it ran (looked for every
+// 50 ms), is killed, so nothing it started outlives it;
 // Environment, titles, positions and session types are not used. A program that
 // cannot be started fails (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
 // ERROR_BAD_EXE_FORMAT, ...) and writes nothing to the queue. A TermQ that names
 // no open queue fails with ERROR_QUE_NAME_NOT_EXIST.
 APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid);
-// TERM to the session's process group, KILL 2 s later if it has not ended.
+// TERM to every process of the session, KILL 2 s later if it has not ended.
 // Returns at once; the end arrives through the termination queue as usual.
 APIRET DosStopSession(ULONG scope, ULONG idSession);
 

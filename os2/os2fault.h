@@ -11,6 +11,12 @@ void DosFaultAllocs(ULONG cFail);
 void DosFaultThreadCreates(ULONG cFail);
 // DosOpen fails with ERROR_OPEN_FAILED.
 void DosFaultOpens(ULONG cFail);
+// A DosOpen that would create a file fails with ERROR_ACCESS_DENIED, as in a
+// directory this user may not write (not reset by Os2ClearFaults).
+void DosFaultNewFiles(ULONG cFail);
+// DosWrite writes nothing and fails with ERROR_WRITE_FAULT (not reset by
+// Os2ClearFaults).
+void DosFaultWrites(ULONG cFail);
 // WinOpenClipbrd returns FALSE.
 void PmFaultClipboardOpens(ULONG cFail);
 // All of the above back to 0.

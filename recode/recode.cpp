@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "core/forms.h"
 #include "core/msgids.h"
@@ -23,6 +24,10 @@ const unsigned char *BuiltinCodeTable(unsigned usCodeId)
 
 uint32_t LoadUserTable(unsigned char abTable[256])
 {
+    // Only a regular file: opening a FIFO would wait for a writer that may never come.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file("USER.COD", ec))
+        return MSG_USERCOD_OPEN;
     std::FILE *pFile = std::fopen("USER.COD", "rb");
     if (!pFile)
         return MSG_USERCOD_OPEN;

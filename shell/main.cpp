@@ -78,14 +78,17 @@ void FreeIfSet(char **ppsz)
 }
 
 // A running outside program is told to stop and given time, and a worker
-// that still runs is killed: its output never reaches the clipboard.
+// that still runs is killed: its output never reaches the clipboard, and the
+// temporary files it could not delete (the clipboard text among them) go.
 void ShutDown(void)
 {
     if (fSessionRunning)
         DosStopSession(STOP_SESSION_SPECIFIED, idSession);
     DosSleep(SHUTDOWN_GRACE_MS);
-    if (fJobRunning)
+    if (fJobRunning) {
         DosKillThread(tidWorker);
+        DeleteExternalFilesLeft();
+    }
     FreeIfSet(&pszResult);
     pszSource = NULL;
     FreeIfSet(&pszPreview);

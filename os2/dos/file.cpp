@@ -1,6 +1,8 @@
 // Files on POSIX descriptors. Handles are our own numbers, checked on every
 // call. Share modes are kept between this process's opens (by device and
 // inode): POSIX offers no mandatory sharing, so other processes are not held.
+// Each handle remembers the thread that opened it, so that the files of a
+// killed thread can be closed for it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -8,9 +10,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <map>
 #include <mutex>
 
+#include "os2/dos/dosint.h"
 #include "os2/os2fault.h"
 #include "os2/os2int.h"
 
@@ -22,6 +27,7 @@ struct OpenFile {
   ino_t ino;
   bool read, write;
   bool denyRead, denyWrite;
+  TID owner;
 };
 
 std::mutex g_lock;
@@ -31,6 +37,8 @@ std::map<HFILE, OpenFile> &Files() {
 }
 HFILE g_nextHandle = 0x100;
 std::atomic<ULONG> g_failOpens{0};
+std::atomic<ULONG> g_failNewFiles{0};
+std::atomic<ULONG> g_failWrites{0};
 
 APIRET FromErrno(int e) {
   switch (e) {
@@ -78,7 +86,9 @@ APIRET OpenLocked(PCSZ name, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG f
     case OPEN_SHARE_DENYNONE: break;
     default: return ERROR_INVALID_PARAMETER;
   }
-  int oflags = O_CLOEXEC | (of.read && of.write ? O_RDWR : of.write ? O_WRONLY : O_RDONLY);
+  // Never waiting for the other end of a FIFO: such a wait could not be
+  // ended by a kill, which is deferred in here.
+  int oflags = O_CLOEXEC | O_NONBLOCK | (of.read && of.write ? O_RDWR : of.write ? O_WRONLY : O_RDONLY);
   if (flags & OPEN_FLAGS_X_NOFOLLOW) oflags |= O_NOFOLLOW;
   ULONG ifExists = flags & 0x000F, ifNew = flags & 0x00F0;
   bool exclusive = (flags & OPEN_ACTION_X_CREATE_EXCLUSIVE) != 0;
@@ -89,6 +99,10 @@ APIRET OpenLocked(PCSZ name, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG f
 
   int fd = -1;
   ULONG action = 0;
+  if (mayCreate && g_failNewFiles != 0) {
+    struct stat st;
+    if ((exclusive || lstat(name, &st) != 0) && os2::TakeFault(g_failNewFiles)) return ERROR_ACCESS_DENIED;
+  }
   if (exclusive) {
     fd = open(name, oflags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0) return FromErrno(errno);
@@ -111,11 +125,12 @@ APIRET OpenLocked(PCSZ name, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG f
     }
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return ERROR_ACCESS_DENIED;
   }
   of.fd = fd;
+  of.owner = Os2CurrentTid();
   of.dev = st.st_dev;
   of.ino = st.st_ino;
   for (auto &kv : Files()) {
@@ -153,7 +168,21 @@ bool Lookup(HFILE hf, OpenFile *pof) {
 
 }  // namespace
 
+void os2::CloseFilesOfThread(TID tid) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  for (auto it = Files().begin(); it != Files().end();) {
+    if (it->second.owner == tid) {
+      close(it->second.fd);
+      it = Files().erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void DosFaultOpens(ULONG cFail) { g_failOpens = cFail; }
+void DosFaultNewFiles(ULONG cFail) { g_failNewFiles = cFail; }
+void DosFaultWrites(ULONG cFail) { g_failWrites = cFail; }
 
 __attribute__((noinline)) static APIRET DosOpenBody(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2) {
@@ -207,6 +236,7 @@ __attribute__((noinline)) static APIRET DosWriteBody(HFILE hf, const void *pBuff
   OpenFile of;
   if (!Lookup(hf, &of)) return ERROR_INVALID_HANDLE;
   if (!of.write) return ERROR_ACCESS_DENIED;
+  if (os2::TakeFault(g_failWrites)) return ERROR_WRITE_FAULT;
   int old = os2::DeferKill();
   APIRET rc = NO_ERROR;
   ULONG done = 0;
@@ -262,6 +292,101 @@ __attribute__((noinline)) static APIRET DosQueryFileInfoBody(HFILE hf, ULONG ulI
   return NO_ERROR;
 }
 
+// A date of all zeros leaves that time as it is.
+static struct timespec UnpackDateTime(FDATE d, FTIME t) {
+  struct timespec ts{};
+  if (d.day == 0 && d.month == 0 && d.year == 0 && t.hours == 0 && t.minutes == 0 && t.twosecs == 0) {
+    ts.tv_nsec = UTIME_OMIT;
+    return ts;
+  }
+  struct tm tm{};
+  tm.tm_year = d.year + 1980 - 1900;
+  tm.tm_mon = d.month - 1;
+  tm.tm_mday = d.day;
+  tm.tm_hour = t.hours;
+  tm.tm_min = t.minutes;
+  tm.tm_sec = t.twosecs * 2;
+  tm.tm_isdst = -1;
+  ts.tv_sec = mktime(&tm);
+  return ts;
+}
+
+__attribute__((noinline)) static APIRET DosSetFileInfoBody(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
+  OS2_TRACE("DosSetFileInfo(%u, level=%u)", hf, ulInfoLevel);
+  if (ulInfoLevel != FIL_STANDARD) return os2::NotSupported("DosSetFileInfo at this level");
+  if (pInfo == nullptr || cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+  OpenFile of;
+  if (!Lookup(hf, &of)) return ERROR_INVALID_HANDLE;
+  if (!of.write) return ERROR_ACCESS_DENIED;
+  const auto *fs = static_cast<const FILESTATUS3 *>(pInfo);
+  struct timespec times[2] = {UnpackDateTime(fs->fdateLastAccess, fs->ftimeLastAccess),
+                              UnpackDateTime(fs->fdateLastWrite, fs->ftimeLastWrite)};
+  if (futimens(of.fd, times) != 0) return ERROR_ACCESS_DENIED;
+  return NO_ERROR;
+}
+
+__attribute__((noinline)) static APIRET DosQueryFileIdentityBody(HFILE hf, PFILEIDENTITY pIdentity) {
+  OS2_TRACE("DosQueryFileIdentity(%u)", hf);
+  if (pIdentity == nullptr) return ERROR_INVALID_PARAMETER;
+  OpenFile of;
+  if (!Lookup(hf, &of)) return ERROR_INVALID_HANDLE;
+  struct stat st;
+  if (fstat(of.fd, &st) != 0) return ERROR_ACCESS_DENIED;
+  pIdentity->ullDevice = of.dev;
+  pIdentity->ullInode = of.ino;
+  pIdentity->fOwnFile = st.st_uid == geteuid();
+  pIdentity->cLinks = st.st_nlink > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(st.st_nlink);
+  pIdentity->ulMode = st.st_mode & 07777;
+  return NO_ERROR;
+}
+
+// The process's umask, read without changing it (umask(2) would, for every
+// thread at once).
+static mode_t QueryUmask() {
+  mode_t mask = 022;
+  if (FILE *f = fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned m;
+    while (fgets(line, sizeof line, f) != nullptr)
+      if (sscanf(line, "Umask: %o", &m) == 1) mask = static_cast<mode_t>(m);
+    fclose(f);
+  }
+  return mask;
+}
+
+__attribute__((noinline)) static APIRET DosSetFileModeBody(HFILE hf, ULONG ulMode) {
+  OS2_TRACE("DosSetFileMode(%u, 0%o)", hf, ulMode);
+  OpenFile of;
+  if (!Lookup(hf, &of)) return ERROR_INVALID_HANDLE;
+  mode_t mode = ulMode == FILEMODE_DEFAULT ? (0666 & ~QueryUmask()) : static_cast<mode_t>(ulMode & 07777);
+  if (fchmod(of.fd, mode) != 0) return ERROR_ACCESS_DENIED;
+  return NO_ERROR;
+}
+
+__attribute__((noinline)) static APIRET DosQueryPathTargetBody(PCSZ pszName, PSZ pszTarget, ULONG cbTarget) {
+  OS2_TRACE("DosQueryPathTarget(\"%s\")", pszName ? pszName : "(null)");
+  if (pszName == nullptr || pszTarget == nullptr) return ERROR_INVALID_PARAMETER;
+  std::string name = pszName;
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == 40) return ERROR_ACCESS_DENIED;  // a loop, as ELOOP
+    char link[4096];
+    ssize_t n = readlink(name.c_str(), link, sizeof link - 1);
+    if (n < 0) return FromErrno(errno);
+    link[n] = '\0';
+    if (link[0] == '/') {
+      name = link;
+    } else {
+      size_t slash = name.rfind('/');
+      name = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + link;
+    }
+  }
+  if (name.size() + 1 > cbTarget) return ERROR_BUFFER_OVERFLOW;
+  memcpy(pszTarget, name.c_str(), name.size() + 1);
+  return NO_ERROR;
+}
+
 __attribute__((noinline)) static APIRET DosDeleteBody(PCSZ pszFile) {
   OS2_TRACE("DosDelete(\"%s\")", pszFile ? pszFile : "(null)");
   if (pszFile == nullptr) return ERROR_INVALID_PARAMETER;
@@ -313,6 +438,34 @@ APIRET DosClose(HFILE hf) {
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
   int old = os2::DeferKill();
   APIRET rc = DosQueryFileInfoBody(hf, ulInfoLevel, pInfo, cbInfoBuf);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
+  int old = os2::DeferKill();
+  APIRET rc = DosSetFileInfoBody(hf, ulInfoLevel, pInfo, cbInfoBuf);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosQueryFileIdentity(HFILE hf, PFILEIDENTITY pIdentity) {
+  int old = os2::DeferKill();
+  APIRET rc = DosQueryFileIdentityBody(hf, pIdentity);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosSetFileMode(HFILE hf, ULONG ulMode) {
+  int old = os2::DeferKill();
+  APIRET rc = DosSetFileModeBody(hf, ulMode);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosQueryPathTarget(PCSZ pszName, PSZ pszTarget, ULONG cbTarget) {
+  int old = os2::DeferKill();
+  APIRET rc = DosQueryPathTargetBody(pszName, pszTarget, cbTarget);
   os2::AllowKill(old);
   return rc;
 }

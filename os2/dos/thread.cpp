@@ -6,24 +6,30 @@
 #include <time.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "os2/dos/dosint.h"
 #include "os2/os2fault.h"
 #include "os2/os2int.h"
 
 namespace {
 
 const size_t kMinStack = 256 * 1024;
+// How long a kill waits for a thread held in a platform call: the user
+// interface that kills a worker must never freeze.
+const auto kKillWait = std::chrono::seconds(3);
 
 struct ThreadEntry {
   pthread_t thread;
   PFNTHREAD pfn;
   ULONG param;
   TID tid;
+  bool killed;
 };
 
 // Never destroyed: threads may still be ending while the process exits.
@@ -50,6 +56,8 @@ pthread_once_t g_endKeyOnce = PTHREAD_ONCE_INIT;
 void ThreadEnded(void *pv) {
   auto *entry = static_cast<ThreadEntry *>(pv);
   pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+  // Only DosKillThread sets it, under the lock, before cancelling.
+  if (__atomic_load_n(&entry->killed, __ATOMIC_ACQUIRE)) os2::CloseFilesOfThread(entry->tid);
   std::lock_guard<std::mutex> hold(g_lock);
   Table().erase(entry->tid);
   pthread_detach(pthread_self());
@@ -108,6 +116,7 @@ __attribute__((noinline)) static APIRET DosCreateThreadBody(PTID ptid, PFNTHREAD
   auto *entry = new ThreadEntry;
   entry->pfn = pfn;
   entry->param = ulParam;
+  entry->killed = false;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   size_t cb = cbStack;
@@ -143,8 +152,10 @@ __attribute__((noinline)) static APIRET DosKillThreadBody(TID tid) {
       rc = ERROR_INVALID_THREADID;
     } else {
       ThreadEntry *entry = it->second;
+      __atomic_store_n(&entry->killed, true, __ATOMIC_RELEASE);
       pthread_cancel(entry->thread);
-      g_ended.wait(hold, [&] { return Table().find(tid) == Table().end(); });
+      if (!g_ended.wait_for(hold, kKillWait, [&] { return Table().find(tid) == Table().end(); }))
+        rc = ERROR_TIMEOUT;
     }
   }
   os2::AllowKill(old);

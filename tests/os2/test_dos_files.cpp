@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -185,4 +186,86 @@ TEST(DosFiles, InjectedOpenFailure) {
   EXPECT_FALSE(std::filesystem::exists(path));
   ASSERT_EQ(DosOpen(path.c_str(), &hf, &action, 0, 0, 0x0012, kReadWriteShared, nullptr), NO_ERROR);
   DosClose(hf);
+}
+
+// Only regular files open, and a FIFO never makes the open wait for its other
+// end, whatever the access.
+TEST(DosFiles, AFifoOrADirectoryIsRefusedAtOnce) {
+  TempDir dir;
+  std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const ULONG modes[] = {kReadDenyWrite, kReadWriteShared,
+                         OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_WRITEONLY};
+  for (ULONG mode : modes) {
+    SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << mode);
+    HFILE hf = 0;
+    ULONG action;
+    EXPECT_NE(DosOpen(fifo.c_str(), &hf, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, mode, nullptr), NO_ERROR);
+    EXPECT_NE(DosOpen(dir.Path().c_str(), &hf, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, mode, nullptr),
+              NO_ERROR);
+  }
+}
+
+TEST(DosFiles, IdentityNamesTheFileAndItsLinks) {
+  TempDir dir;
+  std::string path = dir.File("f"), other = dir.File("g"), second = dir.File("f2");
+  WriteFile(path, "x");
+  WriteFile(other, "y");
+  HFILE hf, hfOther;
+  ULONG action;
+  ASSERT_EQ(DosOpen(path.c_str(), &hf, &action, 0, 0, 0x0001, kReadWriteShared, nullptr), NO_ERROR);
+  ASSERT_EQ(DosOpen(other.c_str(), &hfOther, &action, 0, 0, 0x0001, kReadWriteShared, nullptr), NO_ERROR);
+  FILEIDENTITY id, idOther;
+  ASSERT_EQ(DosQueryFileIdentity(hf, &id), NO_ERROR);
+  ASSERT_EQ(DosQueryFileIdentity(hfOther, &idOther), NO_ERROR);
+  EXPECT_TRUE(id.fOwnFile);
+  EXPECT_EQ(id.cLinks, 1u);
+  EXPECT_TRUE(id.ullDevice != idOther.ullDevice || id.ullInode != idOther.ullInode);
+  ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
+  ASSERT_EQ(DosQueryFileIdentity(hf, &id), NO_ERROR);
+  EXPECT_EQ(id.cLinks, 2u);
+  DosClose(hfOther);
+  EXPECT_EQ(DosQueryFileIdentity(hfOther, &idOther), ERROR_INVALID_HANDLE);
+
+  // The last write, set to a date long past, reads back as set.
+  FILESTATUS3 fs{};
+  fs.fdateLastWrite.day = 1;
+  fs.fdateLastWrite.month = 1;
+  ASSERT_EQ(DosSetFileInfo(hf, FIL_STANDARD, &fs, sizeof fs), NO_ERROR);
+  FILESTATUS3 fsBack{};
+  ASSERT_EQ(DosQueryFileInfo(hf, FIL_STANDARD, &fsBack, sizeof fsBack), NO_ERROR);
+  EXPECT_EQ(fsBack.fdateLastWrite.year, 0u);
+  EXPECT_EQ(fsBack.fdateLastWrite.month, 1u);
+  EXPECT_EQ(fsBack.fdateLastWrite.day, 1u);
+  EXPECT_EQ(fsBack.ftimeLastWrite.hours + fsBack.ftimeLastWrite.minutes + fsBack.ftimeLastWrite.twosecs, 0);
+  DosClose(hf);
+}
+
+// Where a chain of links ends, each relative one read from its own
+// directory; a dangling one ends at the name it gives; a loop is refused.
+TEST(DosFiles, PathTargetFollowsLinksToTheirLastName) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("d"));
+  WriteFile(dir.File("d/real"), "x");
+  ASSERT_EQ(symlink("real", dir.File("d/inner").c_str()), 0);
+  ASSERT_EQ(symlink("d/inner", dir.File("outer").c_str()), 0);
+  ASSERT_EQ(symlink("gone", dir.File("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", dir.File("loop").c_str()), 0);
+  struct Row {
+    std::string name, target;
+    APIRET rc;
+  } rows[] = {
+      {dir.File("outer"), dir.File("d/real"), NO_ERROR},
+      {dir.File("d/real"), dir.File("d/real"), NO_ERROR},
+      {dir.File("missing"), dir.File("missing"), NO_ERROR},
+      {dir.File("dangling"), dir.File("gone"), NO_ERROR},
+      {dir.File("loop"), "", ERROR_ACCESS_DENIED},
+  };
+  for (const Row &row : rows) {
+    char target[1024] = "";
+    EXPECT_EQ(DosQueryPathTarget(row.name.c_str(), target, sizeof target), row.rc) << row.name;
+    if (row.rc == NO_ERROR) EXPECT_EQ(target, row.target) << row.name;
+  }
+  char small[4];
+  EXPECT_EQ(DosQueryPathTarget(dir.File("outer").c_str(), small, sizeof small), ERROR_BUFFER_OVERFLOW);
 }

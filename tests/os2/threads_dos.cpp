@@ -122,6 +122,69 @@ TEST(DosThreads, KillWaitsForTheCriticalSectionToEnd) {
 
 // Kills landing anywhere in a run of platform calls: afterwards memory, the
 // critical section and queues all still work.
+// A thread held inside a platform call (here: waiting for the critical
+// section another thread keeps) cannot be ended at once; the kill returns all
+// the same after its bound, and the thread ends as soon as it gets out.
+TEST(DosThreads, KillOfAThreadHeldInAPlatformCallReturnsWithinItsBound) {
+  struct Held {
+    __attribute__((no_sanitize("thread"))) static void Run(ULONG) {
+      g_started = true;
+      DosEnterCritSec();
+      g_seen = 7;
+      DosExitCritSec();
+      for (;;) g_loops.store(1, std::memory_order_relaxed);
+    }
+  };
+  g_started = false;
+  g_seen = 0;
+  ASSERT_EQ(DosEnterCritSec(), NO_ERROR);
+  TID tid;
+  ASSERT_EQ(DosCreateThread(&tid, Held::Run, 0, 0, 0), NO_ERROR);
+  WaitUntil(g_started);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the wait for the lock
+  const auto tStart = std::chrono::steady_clock::now();
+  EXPECT_EQ(DosKillThread(tid), ERROR_TIMEOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(10));
+  ASSERT_EQ(DosExitCritSec(), NO_ERROR);
+  while (DosKillThread(tid) == ERROR_TIMEOUT) {
+  }
+  EXPECT_EQ(g_seen, 7u);  // it got out of the call, and ended there
+  EXPECT_EQ(DosKillThread(tid), ERROR_INVALID_THREADID);
+}
+
+// The files a killed thread had open are closed: a share mode it held no
+// longer bars anyone.
+TEST(DosThreads, AKilledThreadsFilesAreClosed) {
+  static TempDir dir;
+  static std::string path = dir.File("held");
+  std::ofstream(path) << "x";
+  // Like the workers it has no cleanups, so a kill unwinds straight through
+  // it; ThreadSanitizer's instrumentation would give it some.
+  struct Holder {
+    __attribute__((no_sanitize("thread"))) static void Run(ULONG) {
+      HFILE hf;
+      ULONG action;
+      if (DosOpen(path.c_str(), &hf, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                  OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, nullptr) == NO_ERROR)
+        g_started = true;
+      for (;;) g_loops.store(2, std::memory_order_relaxed);
+    }
+  };
+  g_started = false;
+  TID tid;
+  ASSERT_EQ(DosCreateThread(&tid, Holder::Run, 0, 0, 0), NO_ERROR);
+  WaitUntil(g_started);
+  const ULONG kWriteShared = OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE;
+  HFILE hf;
+  ULONG action;
+  EXPECT_EQ(DosOpen(path.c_str(), &hf, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, kWriteShared, nullptr),
+            ERROR_SHARING_VIOLATION);
+  ASSERT_EQ(DosKillThread(tid), NO_ERROR);
+  ASSERT_EQ(DosOpen(path.c_str(), &hf, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, kWriteShared, nullptr),
+            NO_ERROR);
+  DosClose(hf);
+}
+
 TEST(DosThreads, KillsAtAnyMomentOfPlatformCallsLeaveEverythingUsable) {
 #ifdef __SANITIZE_THREAD__
   // The thread sanitizer wraps every function in a cleanup that calls its exit

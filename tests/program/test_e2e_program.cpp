@@ -1,6 +1,7 @@
 // The whole program, started headless and used as a person would: copy text
 // elsewhere, turn pages, click, and look at the clipboard and the windows.
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -40,11 +41,25 @@ void CopyInAnotherProgram(Program *pTest, const std::string &sUtf8)
 // the buttons, the busy picture and shutdown. Like the conversions it has no
 // cleanups, so a kill unwinds straight through it; ThreadSanitizer's own
 // instrumentation would give it some, so it is left out here.
+// It writes its output first, so that whatever stores the buffer after it
+// shows in the clipboard.
 __attribute__((no_sanitize("thread"))) void SpinJob(ULONG)
 {
     DosEnterCritSec();
     fJobRunning = TRUE;
     DosExitCritSec();
+    std::memcpy(pszResult, "spun", 5);
+    for (;;)
+        asm volatile("" ::: "memory");
+}
+
+// The same, as the outside program's worker is while its program runs.
+__attribute__((no_sanitize("thread"))) void SessionSpinJob(ULONG)
+{
+    DosEnterCritSec();
+    fJobRunning = TRUE;
+    DosExitCritSec();
+    fSessionRunning = TRUE;
     for (;;)
         asm volatile("" ::: "memory");
 }
@@ -57,6 +72,13 @@ void StartSpinJob(void *)
     WinEnableWindow(WinWindowFromID(hwndDlg, IDC_RUN), FALSE);
     ReleaseClipboardViewer();
     StartJob(BUF_INPLACE, SpinJob, WORKER_STACK);
+}
+
+void StartSessionSpinJob(void *)
+{
+    WinEnableWindow(WinWindowFromID(hwndDlg, IDC_RUN), FALSE);
+    ReleaseClipboardViewer();
+    StartJob(BUF_INPLACE, SessionSpinJob, WORKER_STACK);
 }
 
 void SetSelection(void *pv)
@@ -201,8 +223,76 @@ TEST_F(Program, ClosingWhileAJobRunsEndsTheProgramWithoutStoringTheJob)
     CopyElsewhere("текст");
     PmRunOnUiThread(StartSpinJob, nullptr);
     ASSERT_TRUE(Within(5000, [] { return fJobRunning.load(); }));
+    const TID tid = ReadOnUi(tidWorker);
     EXPECT_EQ(StopProgram(), 0);
     EXPECT_EQ(ClipboardUtf8(), "текст");
+    EXPECT_EQ(DosKillThread(tid), ERROR_INVALID_THREADID) << "the worker outlived the program";
+}
+
+TEST_F(Program, ReopenedWhileAJobRunsTheDialogStartsBusy)
+{
+    CopyElsewhere("текст");
+    PmRunOnUiThread(StartSpinJob, nullptr);
+    ASSERT_TRUE(Within(5000, [] { return fJobRunning.load(); }));
+    ASSERT_TRUE(PmActMinimize(Dialog()));
+    PmWaitIdle();
+    ASSERT_TRUE(PmActActivate(ReadOnUi(hwndFrame)));
+    ASSERT_TRUE(Within(5000, [this] {
+        PmWaitIdle();
+        return ReadOnUi(cDlgOpen) == 1 && Info(Dialog()).fExists && Info(Dialog()).fVisible;
+    }));
+    EXPECT_FALSE(Info(DialogControl(IDC_NOTEBOOK)).fVisible);
+    EXPECT_TRUE(Info(DialogControl(IDC_BUSYPICTURE)).fVisible);
+    EXPECT_FALSE(Info(DialogControl(IDC_RUN)).fEnabled);
+    Click(DialogControl(IDC_CLEAR));
+    EXPECT_TRUE(Info(DialogControl(IDC_NOTEBOOK)).fVisible);
+    EXPECT_TRUE(Info(DialogControl(IDC_RUN)).fEnabled);
+}
+
+// An outside program's worker ended while its session still counted as
+// running (killed in its wait): the next job is no session, and the buttons
+// kill it rather than stop a session that is gone.
+TEST_F(Program, AJobsEndClearsTheSessionFlagForTheNextJob)
+{
+    CopyElsewhere("текст");
+    PmRunOnUiThread(StartSessionSpinJob, nullptr);
+    ASSERT_TRUE(Within(5000, [] { return fSessionRunning.load(); }));
+    OnUi([] {
+        DosKillThread(tidWorker);
+        WinPostMsg(hwndMainClient, UM_JOBDONE, MPVOID, MPVOID);
+    });
+    WaitUntilSettled();
+    PmRunOnUiThread(StartSpinJob, nullptr);
+    ASSERT_TRUE(Within(5000, [] { return fJobRunning.load(); }));
+    Click(DialogControl(IDC_CLEAR));
+    EXPECT_FALSE(ClipboardHasText());
+    EXPECT_TRUE(Info(DialogControl(IDC_RUN)).fEnabled);
+}
+
+// Closed while idle, the dialog gives the viewer role up before the program
+// goes: no clipboard notice reaches a program on its way out.
+TEST_F(Program, ClosingTheDialogGivesUpTheViewerRole)
+{
+    ASSERT_TRUE(Within(5000, [] {
+        PmWaitIdle();
+        return PmQueryViewer() == ReadOnUi(hwndMainClient);
+    }));
+    // The client's close, which the dialog's posts, is where the loop ends:
+    // the viewer as it stands then.
+    static PFNWP pfnClient;
+    static HWND hwndViewerAtClose;
+    struct Watch {
+        static MRESULT EXPENTRY Proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+        {
+            if (msg == WM_CLOSE)
+                hwndViewerAtClose = WinQueryClipbrdViewer(hab);
+            return pfnClient(hwnd, msg, mp1, mp2);
+        }
+    };
+    hwndViewerAtClose = ReadOnUi(hwndMainClient);
+    OnUi([] { pfnClient = WinSubclassWindow(hwndMainClient, Watch::Proc); });
+    EXPECT_EQ(StopProgram(), 0);
+    EXPECT_EQ(hwndViewerAtClose, NULLHANDLE);
 }
 
 TEST_F(Program, MemoryFailureGives901AndLeavesTheClipboard)

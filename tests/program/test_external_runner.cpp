@@ -41,10 +41,44 @@ protected:
         WriteScript("size", "/usr/bin/wc -c < \"$1\" | /usr/bin/tr -d ' ' > \"$2\"\n");
         WriteScript("args", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + sTools_ + "args.txt'\n");
         WriteScript("empty", ": > \"$2\"\n");
-        // Writes part of a result, then never ends (until a signal ends it).
-        WriteScript("hang", "printf partial > \"$2\"\necho $$ > '" + sTools_ + "pid.tmp'\nmv '" + sTools_ +
-                                "pid.tmp' '" + sTools_ + "pid'\nexec /bin/sleep 600\n");
+        // Writes part of a result, then never ends (until a signal ends it);
+        // the stubborn one ignores TERM, and so does its sleep.
+        const std::string sTellPid =
+            "echo $$ > '" + sTools_ + "pid.tmp'\nmv '" + sTools_ + "pid.tmp' '" + sTools_ + "pid'\n";
+        WriteScript("hang", "printf partial > \"$2\"\n" + sTellPid + "exec /bin/sleep 600\n");
+        WriteScript("stubborn", "trap '' TERM\nprintf partial > \"$2\"\n" + sTellPid + "exec /bin/sleep 600\n");
     }
+
+    // Clicks run with a program that does not end, and waits until it runs.
+    void StartStuckProgram(const char *pszTool)
+    {
+        CopyElsewhere("text");
+        SetCommand(Tool(pszTool) + " < >");
+        ASSERT_TRUE(PmActClick(DialogControl(IDC_RUN)));
+        ASSERT_TRUE(Within(10000, [this] {
+            return fSessionRunning.load() && !ReadFile(Tool("pid").c_str()).empty();
+        })) << "the program did not start";
+        pid_ = static_cast<pid_t>(std::stol(ReadFile(Tool("pid").c_str())));
+    }
+
+    void ExpectEnded(pid_t pid)
+    {
+        EXPECT_TRUE(Within(10000, [pid] { return IsGone(pid); })) << "process " << pid << " still runs";
+    }
+
+    // Ended, or a zombie that only its new parent has not reaped yet.
+    static bool IsGone(pid_t pid)
+    {
+        if (kill(pid, 0) != 0 && errno == ESRCH)
+            return true;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string sLine;
+        std::getline(stat, sLine);
+        const size_t iEnd = sLine.rfind(')');
+        return iEnd != std::string::npos && iEnd + 2 < sLine.size() && sLine[iEnd + 2] == 'Z';
+    }
+
+    pid_t pid_ = 0;
 
     void WriteScript(const char *pszName, const std::string &sBody)
     {
@@ -264,23 +298,14 @@ protected:
     {
         Runner::SetUp();
         StartProgram();
-        CopyElsewhere("text");
-        SetCommand(Tool("hang") + " < >");
-        ASSERT_TRUE(PmActClick(DialogControl(IDC_RUN)));
-        ASSERT_TRUE(Within(10000, [this] {
-            return fSessionRunning.load() && !ReadFile(Tool("pid").c_str()).empty();
-        })) << "the program did not start";
-        pid_ = static_cast<pid_t>(std::stol(ReadFile(Tool("pid").c_str())));
+        StartStuckProgram("hang");
     }
 
     void ExpectEnded()
     {
-        EXPECT_TRUE(Within(10000, [this] { return kill(pid_, 0) != 0 && errno == ESRCH; }))
-            << "the program still runs";
+        Runner::ExpectEnded(pid_);
         ExpectNoTemporaryFile();
     }
-
-    pid_t pid_ = 0;
 };
 
 TEST_F(RunnerStopping, CancelEndsTheProgramAndTakesWhatItWrote)
@@ -299,10 +324,117 @@ TEST_F(RunnerStopping, ClearEndsTheProgramAndTakesWhatItWrote)
     EXPECT_TRUE(Info(DialogControl(IDC_RUN)).fEnabled);
 }
 
+// The run button gives the viewer role up for the job, and its end takes it
+// back.
+TEST_F(RunnerStopping, TheClientIsNoClipboardViewerWhileTheJobRuns)
+{
+    const HWND hwndClient = ReadOnUi(hwndMainClient);
+    EXPECT_NE(PmQueryViewer(), hwndClient);
+    Click(DialogControl(IDC_UNDO));
+    EXPECT_TRUE(Within(5000, [hwndClient] { return PmQueryViewer() == hwndClient; }));
+    ExpectEnded();
+}
+
 TEST_F(RunnerStopping, ClosingTheDialogEndsTheProgramAndTheProcess)
 {
     EXPECT_EQ(StopProgram(), 0);
     ExpectEnded();
+}
+
+TEST_F(Runner, ClosingWhileAProgramIgnoresTermEndsItAndDeletesTheTemporaryFiles)
+{
+    StartProgram();
+    StartStuckProgram("stubborn");
+    EXPECT_EQ(StopProgram(), 0);
+    ExpectNoTemporaryFile();  // the clipboard text is not left on disk
+    ExpectEnded(pid_);
+}
+
+// Whatever the outside program leaves at the output name other than a
+// regular file of the user's, made by it or by the program: no hang, no
+// result, the clipboard as it was, and later jobs unharmed.
+TEST_F(Runner, AFifoOrAForeignFileAtTheOutputNameIsNotTaken)
+{
+    StartProgram();
+    const std::string sSecret = sDir_ + "/secret";
+    WriteFile(sSecret.c_str(), "secret");
+    WriteScript("fifo", "rm -f \"$2\"\n/usr/bin/mkfifo \"$2\"\n");
+    WriteScript("hardlink", "rm -f \"$2\"\nln '" + sSecret + "' \"$2\"\n");
+    const std::string asCommands[] = {"/usr/bin/mkfifo >", Tool("fifo") + " < >", Tool("hardlink") + " < >"};
+    for (const std::string &sCommand : asCommands) {
+        CopyElsewhere("text");
+        SetCommand(sCommand);
+        Run();
+        EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{pszTempOpen}) << sCommand;
+        EXPECT_EQ(ClipboardUtf8(), "text") << sCommand;
+        ExpectNoTemporaryFile();
+        SetCommand(Tool("upcase") + " < >");
+        Run();
+        EXPECT_EQ(ClipboardUtf8(), "TEXT") << "after " << sCommand;
+        EXPECT_TRUE(TakeMessageBoxes().empty()) << "after " << sCommand;
+    }
+}
+
+// Another user of a shared working directory plants a link at the output
+// name as soon as it is free, before the outside program opens it: the name
+// is never free, as the program has made the file, for this user alone.
+TEST_F(Runner, ALinkPlantedAtTheOutputNameFindsItTaken)
+{
+    StartProgram();
+    const std::string sVictim = sDir_ + "/victim";
+    WriteFile(sVictim.c_str(), "keep");
+    WriteScript("planted", "[ -e \"$2\" ] || ln -s '" + sVictim + "' \"$2\"\nstat -c %a \"$2\" > '" + sTools_ +
+                               "mode'\nexec /usr/bin/tr a-z A-Z < \"$1\" > \"$2\"\n");
+    CopyElsewhere("text");
+    SetCommand(Tool("planted") + " < >");
+    Run();
+    EXPECT_EQ(ReadFile(sVictim.c_str()), "keep");
+    EXPECT_EQ(ClipboardUtf8(), "TEXT");
+    EXPECT_EQ(ReadFile(Tool("mode").c_str()), "600\n");
+    ExpectNoTemporaryFile();
+}
+
+// Children left running, in the program's process group, in a group of
+// their own inside its session, or in a session of their own, end when the
+// program ends: none writes a new output file after the job.
+TEST_F(Runner, WhatTheProgramStartedEndsWithIt)
+{
+    StartProgram();
+    WriteScript("spawner", "/bin/sleep 300 &\necho $! > '" + sTools_ + "bg'\nset -m\n/bin/sleep 300 &\necho $! > '" +
+                               sTools_ + "job'\nset +m\n/usr/bin/setsid /bin/sleep 300 &\necho $! > '" + sTools_ +
+                               "session'\n/usr/bin/tr a-z A-Z < \"$1\" > \"$2\"\n"
+                               "(/bin/sleep 0.5; while :; do echo x >> \"$2\"; /bin/sleep 0.05; done) &\n"
+                               "echo $! > '" + sTools_ + "loop'\n/bin/sleep 0.3\n");
+    CopyElsewhere("text");
+    SetCommand(Tool("spawner") + " < >");
+    Run();
+    EXPECT_EQ(ClipboardUtf8(), "TEXT");
+    for (const char *pszPid : {"bg", "job", "session", "loop"})
+        ExpectEnded(static_cast<pid_t>(std::stol(ReadFile(Tool(pszPid).c_str()))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ExpectNoTemporaryFile();
+}
+
+// The job ends while the user works in another program: its result is not
+// taken for a text the user brought, and undo still gives the original.
+TEST_F(Runner, UndoAfterAJobThatEndsWhileTheDialogIsInactiveGivesTheOriginal)
+{
+    StartProgram();
+    PmActDeactivate();
+    CopyElsewhere("original");
+    PmActActivate(Dialog());
+    PmWaitIdle();
+    WriteScript("slow", "/bin/sleep 0.5\nexec /usr/bin/tr a-z A-Z < \"$1\" > \"$2\"\n");
+    SetCommand(Tool("slow") + " < >");
+    ASSERT_TRUE(PmActClick(DialogControl(IDC_RUN)));
+    ASSERT_TRUE(Within(10000, [] { return fSessionRunning.load(); }));
+    PmActDeactivate();
+    WaitUntilSettled();
+    EXPECT_EQ(ClipboardUtf8(), "ORIGINAL");
+    PmActActivate(Dialog());
+    PmWaitIdle();
+    Click(DialogControl(IDC_UNDO));
+    EXPECT_EQ(ClipboardUtf8(), "original");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The dispatcher, its table of worker bodies and the worker protocol: every
 // selection code from the page on top to the bytes in the clipboard.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +102,22 @@ TEST_F(Dispatch, AFailingStepReportsItsIdAndStillEndsTheJob)
     EXPECT_EQ(Clipboard(), "\x8F\xE0\xA8\xA2\xA5\xE2");
     EXPECT_FALSE(fJobRunning);
     EXPECT_EQ(pszResult, nullptr);
+}
+
+// A FIFO or a directory at USER.COD is no table: 903 at once, no wait for a
+// writer.
+TEST_F(Dispatch, AUserTableThatIsNoRegularFileGives903)
+{
+    TurnTo(PAGE_MANUAL);
+    ASSERT_EQ(mkfifo("USER.COD", 0600), 0);
+    SetClipboard("text");
+    RunCode(0x0208);
+    EXPECT_EQ(Errors(), std::vector<ULONG>{903});
+    EXPECT_EQ(Clipboard(), "text");
+    std::filesystem::remove("USER.COD");
+    std::filesystem::create_directory("USER.COD");
+    RunCode(0x0802);
+    EXPECT_EQ(Errors(), (std::vector<ULONG>{903, 903}));
 }
 
 TEST_F(Dispatch, AutoPageRunsTheDetectionLibraryOverTheBuffer)

@@ -1,6 +1,7 @@
 // VELMARO.CFG: what start-up reads from it and what a save leaves on disk,
 // also when the save fails.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -171,6 +172,77 @@ TEST_F(ConfigTest, SaveNeverWritesThroughALinkAtItsNewName)
     EXPECT_EQ(TakeErrors(), std::vector<ULONG>{908});
     EXPECT_EQ(Read("elsewhere"), "not ours");
     EXPECT_EQ(Read("VELMARO.CFG"), "old command");
+}
+
+// A user's dotfile linked in stays linked; the file it names is replaced
+// beside itself, and a private file stays private.
+TEST_F(ConfigTest, SaveReplacesWhatALinkNamesAndKeepsTheMode)
+{
+    std::filesystem::create_directory("dotfiles");
+    Write("dotfiles/velmaro.cfg", "old command");
+    ASSERT_EQ(chmod("dotfiles/velmaro.cfg", 0600), 0);
+    std::filesystem::create_symlink("dotfiles/velmaro.cfg", "VELMARO.CFG");
+    SetCommand("new command");
+    SaveSettings();
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_TRUE(std::filesystem::is_symlink("VELMARO.CFG"));
+    EXPECT_EQ(Read("dotfiles/velmaro.cfg"), "new command");
+    struct stat st;
+    ASSERT_EQ(stat("dotfiles/velmaro.cfg", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("dotfiles"), {}), 1) << "a file left beside it";
+
+    std::filesystem::remove("VELMARO.CFG");
+    Write("VELMARO.CFG", "old command");
+    ASSERT_EQ(chmod("VELMARO.CFG", 0640), 0);
+    SaveSettings();
+    ASSERT_EQ(stat("VELMARO.CFG", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Read("VELMARO.CFG"), "new command");
+}
+
+// Where only the file may be written, it is rewritten in place; a rewrite
+// that fails puts the old command back and says so.
+TEST_F(ConfigTest, SaveRewritesInPlaceWhereTheDirectoryTakesNoNewFile)
+{
+    Write("VELMARO.CFG", "old command");
+    SetCommand("new command");
+    DosFaultNewFiles(1);
+    SaveSettings();
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(Read("VELMARO.CFG"), "new command");
+
+    SetCommand("newer command");
+    DosFaultNewFiles(1);
+    DosFaultWrites(1);
+    SaveSettings();
+    DosFaultWrites(0);
+    EXPECT_EQ(TakeErrors(), std::vector<ULONG>{909});
+    EXPECT_EQ(Read("VELMARO.CFG"), "new command");
+    EXPECT_STREQ(szExternalCommand, "newer command");
+
+    std::remove("VELMARO.CFG");
+    DosFaultNewFiles(1);
+    SaveSettings();
+    DosFaultNewFiles(0);
+    EXPECT_EQ(TakeErrors(), std::vector<ULONG>{908});
+    EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
+// Something other than a regular file at VELMARO.CFG: start-up never waits on
+// it and takes the empty command.
+TEST_F(ConfigTest, AFifoOrDirectoryAtTheNameGivesTheEmptyCommand)
+{
+    ASSERT_EQ(mkfifo("VELMARO.CFG", 0600), 0);
+    SetCommand("left over");
+    LoadSettings();
+    EXPECT_STREQ(szExternalCommand, "");
+    std::remove("VELMARO.CFG");
+    std::filesystem::create_directory("VELMARO.CFG");
+    SetCommand("left over");
+    LoadSettings();
+    EXPECT_STREQ(szExternalCommand, "");
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 }  // namespace

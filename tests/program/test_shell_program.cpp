@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +17,33 @@
 #include "resources/resource.h"
 #include "shell/shell.h"
 #include "ztdll/ztdll.h"
+
+// The next call of each fails when its flag is set, as the window system
+// would fail it.
+std::atomic<bool> fFailClass{false}, fFailFrame{false}, fFailQueue{false};
+
+extern "C" {
+BOOL __real__Z16WinRegisterClassjPKcPFPvjjS1_S1_Ejj(HAB, PCSZ, PFNWP, ULONG, ULONG);
+BOOL __wrap__Z16WinRegisterClassjPKcPFPvjjS1_S1_Ejj(HAB hab, PCSZ psz, PFNWP pfn, ULONG fl, ULONG cb)
+{
+    return fFailClass.exchange(false) ? FALSE : __real__Z16WinRegisterClassjPKcPFPvjjS1_S1_Ejj(hab, psz, pfn, fl, cb);
+}
+HWND __real__Z18WinCreateStdWindowjjPjPKcS1_jjjS_(HWND, ULONG, PULONG, PCSZ, PCSZ, ULONG, HMODULE, ULONG, PHWND);
+HWND __wrap__Z18WinCreateStdWindowjjPjPKcS1_jjjS_(HWND hwndParent, ULONG fl, PULONG pfl, PCSZ pszClass,
+                                                  PCSZ pszTitle, ULONG flClient, HMODULE hmod, ULONG id,
+                                                  PHWND phwndClient)
+{
+    if (fFailFrame.exchange(false))
+        return NULLHANDLE;
+    return __real__Z18WinCreateStdWindowjjPjPKcS1_jjjS_(hwndParent, fl, pfl, pszClass, pszTitle, flClient, hmod,
+                                                        id, phwndClient);
+}
+HMQ __real__Z17WinCreateMsgQueueji(HAB, LONG);
+HMQ __wrap__Z17WinCreateMsgQueueji(HAB hab, LONG cmsg)
+{
+    return fFailQueue.exchange(false) ? NULLHANDLE : __real__Z17WinCreateMsgQueueji(hab, cmsg);
+}
+}
 
 namespace {
 
@@ -269,6 +297,51 @@ TEST(ShellEntry, WithoutADisplayItBeepsSaysSoAndEndsWithOne)
     EXPECT_NE(sErr.find("quenrick: no display could be opened; "), std::string::npos) << sErr;
     EXPECT_EQ(std::count(sErr.begin(), sErr.end(), '\n'), 1) << sErr;
     EXPECT_NE(sErr.find('\a'), std::string::npos) << "the beep without a window system";
+}
+
+// A failing start-up of the window system: the fixed English text in an
+// error box (or, without a queue, the low beep) and the exit code 1, and no
+// window left behind.
+TEST(ShellEntry, StartUpFailuresOfTheWindowSystemEndWithOne)
+{
+    struct Row {
+        std::atomic<bool> *pfFail;
+        const char *pszBox;  // nullptr: a beep
+    };
+    const Row aRows[] = {
+        {&fFailClass, "Could Not Register Class"},
+        {&fFailFrame, "Could Not Create Main Window"},
+        {&fFailQueue, nullptr},
+    };
+    for (const Row &row : aRows) {
+        SCOPED_TRACE(row.pszBox ? row.pszBox : "queue");
+        PmUseHeadlessDriver();
+        PmActSetMessageBoxAutoAnswer(0);  // the box stays until answered, as a person would
+        *row.pfFail = true;
+        int iExit = -1;
+        std::thread program([&iExit] {
+            char szName[] = "quenrick";
+            char *argv[] = {szName, nullptr};
+            iExit = ProgramMain(1, argv);
+        });
+        if (row.pszBox != nullptr) {
+            PMBOXINFO box{};
+            EXPECT_TRUE(Within(10000, [&box] { return PmQueryMessageBoxCount() == 1 && PmQueryMessageBox(0, &box); }))
+                << "no error box";
+            EXPECT_STREQ(box.szText, row.pszBox);
+            EXPECT_EQ(PmQueryTaskList(nullptr, 0), 0u) << "a frame is left";
+            PmActAnswerMessageBox(box.idBox, MBID_OK);
+        }
+        program.join();
+        EXPECT_EQ(iExit, 1);
+        EXPECT_FALSE(*row.pfFail) << "the call was not made";
+        if (row.pszBox == nullptr) {
+            ULONG ulFrequency = 0, ulDuration = 0;
+            EXPECT_TRUE(PmQueryBeep(PmQueryBeepCount() - 1, &ulFrequency, &ulDuration));
+            EXPECT_EQ(ulFrequency, 60u);
+            EXPECT_EQ(ulDuration, 100u);
+        }
+    }
 }
 
 }  // namespace

@@ -264,7 +264,9 @@ TEST(DosFiles, PathTargetFollowsLinksToTheirLastName) {
   for (const Row &row : rows) {
     char target[1024] = "";
     EXPECT_EQ(DosQueryPathTarget(row.name.c_str(), target, sizeof target), row.rc) << row.name;
-    if (row.rc == NO_ERROR) EXPECT_EQ(target, row.target) << row.name;
+    if (row.rc == NO_ERROR) {
+      EXPECT_EQ(target, row.target) << row.name;
+    }
   }
   char small[4];
   EXPECT_EQ(DosQueryPathTarget(dir.File("outer").c_str(), small, sizeof small), ERROR_BUFFER_OVERFLOW);

@@ -5,8 +5,8 @@
 bool FindCliPair(unsigned bFrom, unsigned bTo, CliPair *pPair)
 {
     *pPair = CliPair{};
-    if (bFrom == FORM_EXTERNAL || bTo == FORM_EXTERNAL || bTo == FORM_AUTO || bFrom == FORM_ASCII ||
-        bTo == FORM_ASCII || (bFrom == FORM_UTF8 && bTo == FORM_UTF8))
+    if (bFrom == FORM_EXTERNAL || bTo == FORM_EXTERNAL || bTo == FORM_AUTO || IsDetectorAnswer(bFrom) ||
+        IsDetectorAnswer(bTo) || (bFrom == FORM_UTF8 && bTo == FORM_UTF8))
         return false;
     pPair->fUtf8In = bFrom == FORM_UTF8;
     pPair->fUtf8Out = bTo == FORM_UTF8;
@@ -33,7 +33,7 @@ void PrintCliPairs(std::FILE *pFile)
     std::fputs("Forms (case does not matter; aliases after the name):\n", pFile);
     for (unsigned i = 0; i < cFormNames; ++i) {
         const FormName &form = aFormNames[i];
-        if (form.bForm == FORM_ASCII)
+        if (IsDetectorAnswer(form.bForm))
             continue;
         std::fprintf(pFile, form.apszAliases[0] ? "  %-11s" : "  %s", form.pszLabel);
         for (const char *const *ppsz = form.apszAliases; *ppsz; ++ppsz)

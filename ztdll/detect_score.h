@@ -16,11 +16,20 @@ constexpr uint8_t bCellClassMask = 0x3F;
 constexpr uint8_t bCellBoundary = iBoundaryClass;
 // A non-letter that ends a sentence: a capital is expected after it.
 constexpr uint8_t bCellSentenceEnd = iBoundaryClass + 1;
+// A Latin letter: a non-letter to the model, but a Russian letter next to it
+// makes a word of two alphabets, which Russian text does not write.
+constexpr uint8_t bCellLatin = iBoundaryClass + 2;
+// A byte the page leaves undefined or makes a control character.
+constexpr uint8_t bCellUndefined = iBoundaryClass + 3;
 
 // What a byte costs, in 1/16 bit, when it decodes to no letter although a
-// Russian text would not have it: the box drawing of a wrong code page, the
-// space that a reduced table gives, a character UTF-8 text seldom holds.
+// Russian text would not have it: the box drawing of a wrong code page, a
+// letter of another Cyrillic language, a character UTF-8 text seldom holds.
 constexpr int32_t iJunkPenalty = 14 * 16;
+// A byte no text in the page holds costs more still.
+constexpr int32_t iUndefinedPenalty = 8 * 16;
+// Each meeting of a Russian and a Latin letter inside one word.
+constexpr int32_t iMixedScriptPenalty = 8 * 16;
 
 inline bool IsLetterCell(uint8_t bCell) { return (bCell & bCellClassMask) < iBoundaryClass; }
 
@@ -36,18 +45,25 @@ struct Tally {
     // 0 after a non-letter, 1 after a small letter, 2 after a capital, 3
     // after the end of a sentence, 4 at the start of the text
     uint8_t bCase = 4;
+    bool fAfterLatin = false;
 };
 
 inline void FeedCell(Tally &tally, uint8_t bCell)
 {
     const unsigned iClass = bCell & bCellClassMask;
     if (iClass >= iBoundaryClass) {
-        if (tally.bPrevious != iBoundaryClass)
+        if (tally.bPrevious != iBoundaryClass) {
             tally.iScore += aiPairScore[tally.bPrevious][iBoundaryClass];
+            if (iClass == bCellLatin)
+                tally.iScore -= iMixedScriptPenalty;
+        }
         if (bCell & bCellJunk) {
             tally.iScore -= iJunkPenalty;
             ++tally.cJunk;
         }
+        if (iClass == bCellUndefined)
+            tally.iScore -= iUndefinedPenalty;
+        tally.fAfterLatin = iClass == bCellLatin;
         tally.bPrevious = iBoundaryClass;
         if (iClass == bCellSentenceEnd)
             tally.bCase = 3;
@@ -57,6 +73,9 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
     }
     const unsigned iCapital = (bCell & bCellCapital) ? 1 : 0;
     tally.iScore += aiPairScore[tally.bPrevious][iClass] + aiCaseScore[tally.bCase][iCapital];
+    if (tally.fAfterLatin)
+        tally.iScore -= iMixedScriptPenalty;
+    tally.fAfterLatin = false;
     tally.bPrevious = static_cast<uint8_t>(iClass);
     tally.bCase = static_cast<uint8_t>(1 + iCapital);
     ++tally.cLetters;
@@ -87,6 +106,12 @@ int ReadUtf8Char(const unsigned char *pb, const unsigned char *pEnd, uint8_t *pb
 // UTF-8; with fCut a sequence cut at the end of the sample is not invalid.
 bool ScoreUtf8(const unsigned char *pb, size_t cb, bool fCut, const uint8_t abCells[256], Tally *pTally,
                uint32_t *pcMultibyte);
+
+// Where the first invalid sequence starts, or cb for valid UTF-8.
+size_t FindInvalidUtf8(const unsigned char *pb, size_t cb);
+// Writes back, in place, the UTF-8 whose characters the bridge had taken as
+// these cch Windows-1252 bytes, and its NUL.
+void RestoreUtf8FromWindows1252(char *pText, size_t cch, bool fByteOrderMark);
 
 // Looks for one wrong recoding behind the sample as it reads in the detected
 // form, and records it in the result when the evidence is strong.

@@ -55,7 +55,7 @@ int RefusePair(const FormName *pFrom, const FormName *pTo)
 const FormName *ParseForm(const char *pszName, const char *pszOption)
 {
     const FormName *pForm = FindFormByName(pszName);
-    if (!pForm || pForm->bForm == FORM_ASCII) {
+    if (!pForm || IsDetectorAnswer(pForm->bForm)) {
         CliError("unknown form '%s' for %s ('quenrick --list' shows the forms)", pszName, pszOption);
         return nullptr;
     }
@@ -75,8 +75,11 @@ int RunConversion(const FormName *pFrom, const FormName *pTo, const char *pszInp
 
     uint32_t idError = 0;
     if (pair.fDetect) {
-        uint32_t cch = static_cast<uint32_t>(text.cch);
-        DetectAndRecodeInPlace(text.pszSource, &cch);
+        const int iExit = DetectForConversion(text.pszSource, &text.cch, pszInput, pszOutput);
+        if (iExit != iDetectRecoded) {
+            CliFreeText(&text);
+            return iExit;
+        }
     }
     if (pair.pRow)
         idError = pair.pRow->pfnStep(pair.pRow->usSourceId, pair.pRow->usResultId, text.pszSource, text.pBuffer);
@@ -162,8 +165,7 @@ extern "C" int ZTmain(int argc, char **argv)
 {
     // The worker's call: no program name, the option, the text and its length.
     if (argc == 4 && argv && !argv[0] && argv[1] && std::strcmp(argv[1], "?D") == 0) {
-        DetectAndRecodeInPlace(argv[2], reinterpret_cast<uint32_t *>(argv[3]));
-        return 0;
+        return DetectAndRecodeInPlace(argv[2], reinterpret_cast<uint32_t *>(argv[3])) == DETECT_RECODED ? 0 : 1;
     }
     if (argc < 2 || !argv)
         return Usage("no arguments");

@@ -21,6 +21,12 @@ constexpr uint8_t bCellSentenceEnd = iBoundaryClass + 1;
 constexpr uint8_t bCellLatin = iBoundaryClass + 2;
 // A byte the page leaves undefined or makes a control character.
 constexpr uint8_t bCellUndefined = iBoundaryClass + 3;
+// Typographic signs by where Russian text puts them: an opening quote never
+// right after a letter, a closing quote or an ellipsis never right before
+// one, a dash, a bullet or № against a letter on neither side.
+constexpr uint8_t bCellOpening = iBoundaryClass + 4;
+constexpr uint8_t bCellClosing = iBoundaryClass + 5;
+constexpr uint8_t bCellApart = iBoundaryClass + 6;
 
 // What a byte costs, in 1/16 bit, when it decodes to no letter although a
 // Russian text would not have it: the box drawing of a wrong code page, a
@@ -30,6 +36,8 @@ constexpr int32_t iJunkPenalty = 14 * 16;
 constexpr int32_t iUndefinedPenalty = 8 * 16;
 // Each meeting of a Russian and a Latin letter inside one word.
 constexpr int32_t iMixedScriptPenalty = 8 * 16;
+// A typographic sign where Russian text does not put it.
+constexpr int32_t iMisplacedSignPenalty = 10 * 16;
 
 inline bool IsLetterCell(uint8_t bCell) { return (bCell & bCellClassMask) < iBoundaryClass; }
 
@@ -46,6 +54,7 @@ struct Tally {
     // after the end of a sentence, 4 at the start of the text
     uint8_t bCase = 4;
     bool fAfterLatin = false;
+    bool fLetterMustNotFollow = false;  // after a closing or standing-apart sign
 };
 
 inline void FeedCell(Tally &tally, uint8_t bCell)
@@ -63,6 +72,9 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
         }
         if (iClass == bCellUndefined)
             tally.iScore -= iUndefinedPenalty;
+        if ((iClass == bCellOpening || iClass == bCellApart) && tally.bPrevious != iBoundaryClass)
+            tally.iScore -= iMisplacedSignPenalty;
+        tally.fLetterMustNotFollow = iClass == bCellClosing || iClass == bCellApart;
         tally.fAfterLatin = iClass == bCellLatin;
         tally.bPrevious = iBoundaryClass;
         if (iClass == bCellSentenceEnd)
@@ -75,7 +87,9 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
     tally.iScore += aiPairScore[tally.bPrevious][iClass] + aiCaseScore[tally.bCase][iCapital];
     if (tally.fAfterLatin)
         tally.iScore -= iMixedScriptPenalty;
-    tally.fAfterLatin = false;
+    if (tally.fLetterMustNotFollow)
+        tally.iScore -= iMisplacedSignPenalty;
+    tally.fAfterLatin = tally.fLetterMustNotFollow = false;
     tally.bPrevious = static_cast<uint8_t>(iClass);
     tally.bCase = static_cast<uint8_t>(1 + iCapital);
     ++tally.cLetters;

@@ -28,16 +28,21 @@ constexpr uint8_t abFullPages[cDetectPages] = {PAGE_CP866, PAGE_WINDOWS1251, PAG
 
 bool IsLatinLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Signs that Russian typography uses: no evidence against a page.
-bool IsTypographicSign(char32_t c)
+// Signs that Russian typography uses: no evidence against a page where
+// they stand as Russian text puts them.
+uint8_t TypographicCell(char32_t c)
 {
     switch (c) {
-    case 0x00A0: case 0x00AB: case 0x00BB: case 0x2013: case 0x2014: case 0x2018: case 0x2019:
-    case 0x201A: case 0x201C: case 0x201D: case 0x201E: case 0x2022: case 0x2026: case 0x2116:
-    case 0x00B0: case 0x00A7: case 0x00A9: case 0x00AE: case 0x00B7:
-        return true;
+    case 0x00AB: case 0x201C: case 0x201E: case 0x2018:  // « “ „ ‘
+        return bCellOpening;
+    case 0x00BB: case 0x201D: case 0x2019: case 0x2026:  // » ” ’ …
+        return bCellClosing;
+    case 0x2013: case 0x2014: case 0x2022: case 0x2116:  // – — • №
+        return bCellApart;
+    case 0x00A0:
+        return bCellBoundary;
     default:
-        return false;
+        return bCellBoundary | bCellJunk;
     }
 }
 
@@ -51,7 +56,7 @@ uint8_t CharacterCell(char32_t c, bool fLatinClass)
         return 32 | bCellCapital;
     if (c == 0x451)
         return 32;
-    if (c == '.' || c == '!' || c == '?' || c == '\n' || c == '\r' || c == 0x2026)
+    if (c == '.' || c == '!' || c == '?' || c == '\n' || c == '\r')
         return bCellSentenceEnd;
     if (IsLatinLetter(c))
         return fLatinClass ? bCellLatin : bCellBoundary;
@@ -59,7 +64,7 @@ uint8_t CharacterCell(char32_t c, bool fLatinClass)
         return bCellBoundary;
     if (c <= 0x9F)
         return bCellUndefined | bCellJunk;
-    return IsTypographicSign(c) ? bCellBoundary : (bCellBoundary | bCellJunk);
+    return TypographicCell(c);
 }
 
 uint8_t Cp866Cell(unsigned char c) { return CharacterCell(aCp866ToUnicode[c], true); }
@@ -88,10 +93,20 @@ DetectTables BuildDetectTables()
         tables.abCp866Cells[c] = Cp866Cell(static_cast<unsigned char>(c));
     for (unsigned iPage = 0; iPage < cDetectPages; ++iPage) {
         const unsigned char *pTable = PageTable(iPage);
-        for (unsigned b = 0; b < 256; ++b)
-            tables.aabPageCells[iPage][b] = abFullPages[iPage] == cFullPages
-                                                ? EbcdicCell(pTable, b, tables.abCp866Cells)
-                                                : CharacterCell(FullPageToUnicode(abFullPages[iPage], b), true);
+        for (unsigned b = 0; b < 256; ++b) {
+            uint8_t bCell;
+            if (abFullPages[iPage] == cFullPages) {
+                bCell = EbcdicCell(pTable, b, tables.abCp866Cells);
+            } else {
+                // Where the page has no sign of Russian text, a letter of the
+                // program's own table counts too (its Macintosh ё is
+                // Windows-1251's).
+                bCell = CharacterCell(FullPageToUnicode(abFullPages[iPage], b), true);
+                if ((bCell & bCellJunk) && IsLetterCell(tables.abCp866Cells[pTable[b]]))
+                    bCell = tables.abCp866Cells[pTable[b]];
+            }
+            tables.aabPageCells[iPage][b] = bCell;
+        }
         std::memset(tables.aabReverse[iPage], 0x20, 256);
         for (int b = 255; b >= 0; --b)
             tables.aabReverse[iPage][pTable[b]] = static_cast<uint8_t>(b);

@@ -17,10 +17,11 @@ constexpr size_t cbSample = 64 * 1024;
 constexpr size_t cbSampleLeadIn = 64;
 
 // The least a reading must make of the text to be taken for Russian: this
-// many letters, scoring this much per letter in 1/16 bit (gibberish scores
-// below nothing; real text, even in capitals, well above).
+// many letters, of more than one byte value, scoring this much per letter
+// in 1/16 bit, the signs' costs aside (random bytes score far below; real
+// text, even in capitals or cut into menu words, above).
 constexpr uint32_t cRussianMinLetters = 2;
-constexpr int32_t iRussianMinPerLetter = 4;
+constexpr int32_t iRussianMinPerLetter = -24;
 
 // Where the high bytes stand. In 8-bit Russian text they make words of their
 // own; in Western text they sit inside Latin words ("Grüße", "café") or
@@ -29,6 +30,7 @@ struct ScriptEvidence {
     uint32_t cTouchingLatin = 0;  // high bytes in runs next to a Latin letter
     uint32_t cInRuns = 0;         // high bytes in runs of two or more that touch none
     bool fAllWindows1252 = true;  // every high byte is a character of Windows-1252
+    bool fOneHighByte = true;     // all high bytes have one value
 };
 
 bool IsLatinByte(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
@@ -36,6 +38,7 @@ bool IsLatinByte(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z
 ScriptEvidence GatherScriptEvidence(const unsigned char *pb, size_t cb)
 {
     ScriptEvidence evidence;
+    int iFirstHigh = -1;
     for (size_t i = 0; i < cb;) {
         if (pb[i] < 0x80) {
             ++i;
@@ -45,6 +48,9 @@ ScriptEvidence GatherScriptEvidence(const unsigned char *pb, size_t cb)
         for (; i < cb && pb[i] >= 0x80; ++i) {
             const char32_t c = FullPageToUnicode(PAGE_WINDOWS1252, pb[i]);
             evidence.fAllWindows1252 &= c > 0x9F;
+            if (iFirstHigh < 0)
+                iFirstHigh = pb[i];
+            evidence.fOneHighByte &= pb[i] == iFirstHigh;
         }
         const uint32_t cRun = static_cast<uint32_t>(i - iRun);
         if ((iRun > 0 && IsLatinByte(pb[iRun - 1])) || (i < cb && IsLatinByte(pb[i])))
@@ -71,7 +77,7 @@ unsigned PageIndexOf(unsigned bForm)
 bool ReadsAsRussian(const DetectResult &result, unsigned i)
 {
     return result.aiScore[i] != iNotCandidate && result.acLetters[i] >= cRussianMinLetters &&
-           result.aiScore[i] >= iRussianMinPerLetter * static_cast<int32_t>(result.acLetters[i]);
+           result.aiScore[i] - result.aiSignScore[i] >= iRussianMinPerLetter * static_cast<int32_t>(result.acLetters[i]);
 }
 
 // Western text that the bridge took for 8-bit Russian stays as the bridge
@@ -82,7 +88,8 @@ bool ReadsAsPlainRussian(const DetectResult &result)
 {
     const unsigned i = PageIndexOf(result.bForm);
     return i < cDetectPages && result.acLetters[i] >= cWesternMinLetters &&
-           result.aiScore[i] >= iGoodRussianPerLetter * static_cast<int32_t>(result.acLetters[i]);
+           result.aiScore[i] - result.aiSignScore[i] >=
+               iGoodRussianPerLetter * static_cast<int32_t>(result.acLetters[i]);
 }
 
 // The Cyrillic EBCDIC has no place for ASCII's controls or its space: a text
@@ -191,6 +198,7 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
         ScoreBytes(tables.aabPageCells[iPage], pSample, cb, &tally);
         FinishTally(tally);
         result.aiScore[iPage] = tally.iScore;
+        result.aiSignScore[iPage] = tally.iSignScore;
         result.acLetters[iPage] = tally.cLetters;
     }
     Tally utf8;
@@ -198,6 +206,7 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
     if (ScoreUtf8(pSample, cb, fCut, tables.abCp866Cells, &utf8, &cMultibyte) && cMultibyte > 0) {
         FinishTally(utf8);
         result.aiScore[iDetectUtf8] = utf8.iScore;
+        result.aiSignScore[iDetectUtf8] = utf8.iSignScore;
         result.acLetters[iDetectUtf8] = utf8.cLetters;
     }
 
@@ -215,7 +224,7 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
             result.bForm = FORM_WIN1252;
             return;
         }
-        if (evidence.cInRuns == 0 && !fEbcdic) {
+        if ((evidence.cInRuns == 0 || evidence.fOneHighByte) && !fEbcdic) {
             result.bForm = FORM_UNKNOWN;
             return;
         }

@@ -35,6 +35,9 @@ struct DetectResult {
     uint8_t bForm;
     int32_t aiScore[cDetectForms];      // 1/16 bit over the sample; iNotCandidate when ruled out
     uint32_t acLetters[cDetectForms];   // Russian letters each candidate decodes in the sample
+    // The part of aiScore that the typographic signs' own costs make: they
+    // choose between pages, but do not say whether a text is Russian at all.
+    int32_t aiSignScore[cDetectForms];
     // A wrong recoding found in the text: after decoding, it is text in the
     // code page bRepairTrue that was read as bRepairRead. 0 when none.
     uint8_t bRepairRead, bRepairTrue;

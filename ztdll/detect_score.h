@@ -21,12 +21,20 @@ constexpr uint8_t bCellSentenceEnd = iBoundaryClass + 1;
 constexpr uint8_t bCellLatin = iBoundaryClass + 2;
 // A byte the page leaves undefined or makes a control character.
 constexpr uint8_t bCellUndefined = iBoundaryClass + 3;
-// Typographic signs by where Russian text puts them: an opening quote never
-// right after a letter, a closing quote or an ellipsis never right before
-// one, a dash, a bullet or № against a letter on neither side.
-constexpr uint8_t bCellOpening = iBoundaryClass + 4;
-constexpr uint8_t bCellClosing = iBoundaryClass + 5;
-constexpr uint8_t bCellApart = iBoundaryClass + 6;
+// A blank: some signs must not stand next to one.
+constexpr uint8_t bCellSpace = iBoundaryClass + 4;
+// The typographic signs of the model, from this class on, in its order.
+constexpr uint8_t bCellFirstSign = iBoundaryClass + 8;
+
+// Where Russian text puts a sign: an opening quote never right after a letter
+// or right before a blank, a closing one never right before a letter or
+// right after a blank, a dash, a bullet or № against a letter on neither side.
+// A dash between blanks is the commonest place of any sign.
+enum SignPlace : uint8_t { SIGN_NONE, SIGN_OPENING, SIGN_CLOSING, SIGN_APART, SIGN_DASH };
+constexpr uint8_t abSignPlace[cModelSigns] = {
+    SIGN_OPENING, SIGN_CLOSING, SIGN_OPENING, SIGN_CLOSING, SIGN_OPENING, SIGN_OPENING,
+    SIGN_CLOSING, SIGN_DASH,    SIGN_DASH,    SIGN_CLOSING, SIGN_APART,   SIGN_APART,
+};
 
 // What a byte costs, in 1/16 bit, when it decodes to no letter although a
 // Russian text would not have it: the box drawing of a wrong code page, a
@@ -36,8 +44,11 @@ constexpr int32_t iJunkPenalty = 14 * 16;
 constexpr int32_t iUndefinedPenalty = 8 * 16;
 // Each meeting of a Russian and a Latin letter inside one word.
 constexpr int32_t iMixedScriptPenalty = 8 * 16;
-// A typographic sign where Russian text does not put it.
+// A typographic sign where Russian text does not put it; a dash where it
+// does (between blanks: a reading of that byte as a one-letter word,
+// which the pair model likes, must not outweigh it).
 constexpr int32_t iMisplacedSignPenalty = 10 * 16;
+constexpr int32_t iSpacedDashBonus = 2 * 16;
 
 inline bool IsLetterCell(uint8_t bCell) { return (bCell & bCellClassMask) < iBoundaryClass; }
 
@@ -47,21 +58,35 @@ constexpr int32_t iGoodRussianPerLetter = 24;
 
 struct Tally {
     int32_t iScore = 0;
+    int32_t iSignScore = 0;  // the part of iScore that the signs' own costs make
     uint32_t cLetters = 0;
     uint32_t cJunk = 0;
     uint8_t bPrevious = iBoundaryClass;
     // 0 after a non-letter, 1 after a small letter, 2 after a capital, 3
-    // after the end of a sentence, 4 at the start of the text
+    // after the end of a sentence, 4 at the start of the text, 5 after a
+    // Latin word
     uint8_t bCase = 4;
     bool fAfterLatin = false;
-    bool fLetterMustNotFollow = false;  // after a closing or standing-apart sign
+    uint8_t bPendingSign = SIGN_NONE;  // the place of the last sign, its right side unseen
+    bool fAfterSpace = false;
+    bool fDashAfterSpace = false;  // the pending sign has a blank before it
 };
 
 inline void FeedCell(Tally &tally, uint8_t bCell)
 {
     const unsigned iClass = bCell & bCellClassMask;
-    if (iClass >= iBoundaryClass) {
-        if (tally.bPrevious != iBoundaryClass) {
+    const bool fLetter = iClass < iBoundaryClass;
+    if (tally.bPendingSign != SIGN_NONE) {
+        if (fLetter ? tally.bPendingSign != SIGN_OPENING
+                    : iClass == bCellSpace && tally.bPendingSign == SIGN_OPENING)
+            tally.iScore -= iMisplacedSignPenalty;
+        else if (iClass == bCellSpace && tally.bPendingSign == SIGN_DASH && tally.fDashAfterSpace)
+            tally.iScore += iSpacedDashBonus;
+        tally.bPendingSign = SIGN_NONE;
+    }
+    if (!fLetter) {
+        const bool fAfterLetter = tally.bPrevious != iBoundaryClass;
+        if (fAfterLetter) {
             tally.iScore += aiPairScore[tally.bPrevious][iBoundaryClass];
             if (iClass == bCellLatin)
                 tally.iScore -= iMixedScriptPenalty;
@@ -72,24 +97,34 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
         }
         if (iClass == bCellUndefined)
             tally.iScore -= iUndefinedPenalty;
-        if ((iClass == bCellOpening || iClass == bCellApart) && tally.bPrevious != iBoundaryClass)
-            tally.iScore -= iMisplacedSignPenalty;
-        tally.fLetterMustNotFollow = iClass == bCellClosing || iClass == bCellApart;
+        if (iClass >= bCellFirstSign) {
+            const unsigned iSign = iClass - bCellFirstSign;
+            const uint8_t bPlace = abSignPlace[iSign];
+            tally.iScore += aiSignScore[iSign];
+            tally.iSignScore += aiSignScore[iSign];
+            if (bPlace == SIGN_CLOSING ? tally.fAfterSpace : fAfterLetter)
+                tally.iScore -= iMisplacedSignPenalty;
+            tally.bPendingSign = bPlace;
+            tally.fDashAfterSpace = tally.fAfterSpace;
+        }
         tally.fAfterLatin = iClass == bCellLatin;
+        tally.fAfterSpace = iClass == bCellSpace;
         tally.bPrevious = iBoundaryClass;
+        // A Latin word may end a sentence or a term (a manual's name line).
         if (iClass == bCellSentenceEnd)
             tally.bCase = 3;
+        else if (iClass == bCellLatin)
+            tally.bCase = 5;
         else if (tally.bCase < 3)
             tally.bCase = 0;
         return;
     }
     const unsigned iCapital = (bCell & bCellCapital) ? 1 : 0;
-    tally.iScore += aiPairScore[tally.bPrevious][iClass] + aiCaseScore[tally.bCase][iCapital];
+    const int16_t *piCase = tally.bCase == 5 ? aiLatinCaseScore : aiCaseScore[tally.bCase];
+    tally.iScore += aiPairScore[tally.bPrevious][iClass] + piCase[iCapital];
     if (tally.fAfterLatin)
         tally.iScore -= iMixedScriptPenalty;
-    if (tally.fLetterMustNotFollow)
-        tally.iScore -= iMisplacedSignPenalty;
-    tally.fAfterLatin = tally.fLetterMustNotFollow = false;
+    tally.fAfterLatin = tally.fAfterSpace = false;
     tally.bPrevious = static_cast<uint8_t>(iClass);
     tally.bCase = static_cast<uint8_t>(1 + iCapital);
     ++tally.cLetters;

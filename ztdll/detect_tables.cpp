@@ -28,22 +28,16 @@ constexpr uint8_t abFullPages[cDetectPages] = {PAGE_CP866, PAGE_WINDOWS1251, PAG
 
 bool IsLatinLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Signs that Russian typography uses: no evidence against a page where
-// they stand as Russian text puts them.
-uint8_t TypographicCell(char32_t c)
+// The model's typographic signs, in its order.
+constexpr char32_t acSigns[cModelSigns] = {0x00AB, 0x00BB, 0x201C, 0x201D, 0x201E, 0x2018,
+                                           0x2019, 0x2014, 0x2013, 0x2026, 0x2022, 0x2116};
+
+uint8_t SignCell(char32_t c)
 {
-    switch (c) {
-    case 0x00AB: case 0x201C: case 0x201E: case 0x2018:  // « “ „ ‘
-        return bCellOpening;
-    case 0x00BB: case 0x201D: case 0x2019: case 0x2026:  // » ” ’ …
-        return bCellClosing;
-    case 0x2013: case 0x2014: case 0x2022: case 0x2116:  // – — • №
-        return bCellApart;
-    case 0x00A0:
-        return bCellBoundary;
-    default:
-        return bCellBoundary | bCellJunk;
-    }
+    for (unsigned i = 0; i < cModelSigns; ++i)
+        if (acSigns[i] == c)
+            return static_cast<uint8_t>(bCellFirstSign + i);
+    return c == 0x00A0 ? bCellSpace : (bCellBoundary | bCellJunk);
 }
 
 uint8_t CharacterCell(char32_t c, bool fLatinClass)
@@ -60,11 +54,13 @@ uint8_t CharacterCell(char32_t c, bool fLatinClass)
         return bCellSentenceEnd;
     if (IsLatinLetter(c))
         return fLatinClass ? bCellLatin : bCellBoundary;
+    if (c == ' ' || c == '\t')
+        return bCellSpace;
     if (c < 0x80)
         return bCellBoundary;
     if (c <= 0x9F)
         return bCellUndefined | bCellJunk;
-    return TypographicCell(c);
+    return SignCell(c);
 }
 
 uint8_t Cp866Cell(unsigned char c) { return CharacterCell(aCp866ToUnicode[c], true); }

@@ -21,6 +21,8 @@ constexpr uint8_t bCellSentenceEnd = iBoundaryClass + 1;
 constexpr uint8_t bCellLatin = iBoundaryClass + 2;
 // A byte the page leaves undefined or makes a control character.
 constexpr uint8_t bCellUndefined = iBoundaryClass + 3;
+// A digit: Russian words seldom touch one ("Т1.0У" is Macintosh's quotes).
+constexpr uint8_t bCellDigit = iBoundaryClass + 5;
 // A blank: some signs must not stand next to one.
 constexpr uint8_t bCellSpace = iBoundaryClass + 4;
 // The typographic signs of the model, from this class on, in its order.
@@ -42,8 +44,10 @@ constexpr uint8_t abSignPlace[cModelSigns] = {
 constexpr int32_t iJunkPenalty = 14 * 16;
 // A byte no text in the page holds costs more still.
 constexpr int32_t iUndefinedPenalty = 8 * 16;
-// Each meeting of a Russian and a Latin letter inside one word.
+// Each meeting of a Russian and a Latin letter inside one word, and of a
+// Russian letter and a digit.
 constexpr int32_t iMixedScriptPenalty = 8 * 16;
+constexpr int32_t iLetterDigitPenalty = 3 * 16;
 // A typographic sign where Russian text does not put it; a dash where it
 // does (between blanks: a reading of that byte as a one-letter word,
 // which the pair model likes, must not outweigh it).
@@ -67,6 +71,7 @@ struct Tally {
     // Latin word
     uint8_t bCase = 4;
     bool fAfterLatin = false;
+    bool fAfterDigit = false;
     uint8_t bPendingSign = SIGN_NONE;  // the place of the last sign, its right side unseen
     bool fAfterSpace = false;
     bool fDashAfterSpace = false;  // the pending sign has a blank before it
@@ -90,6 +95,8 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
             tally.iScore += aiPairScore[tally.bPrevious][iBoundaryClass];
             if (iClass == bCellLatin)
                 tally.iScore -= iMixedScriptPenalty;
+            else if (iClass == bCellDigit)
+                tally.iScore -= iLetterDigitPenalty;
         }
         if (bCell & bCellJunk) {
             tally.iScore -= iJunkPenalty;
@@ -108,6 +115,7 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
             tally.fDashAfterSpace = tally.fAfterSpace;
         }
         tally.fAfterLatin = iClass == bCellLatin;
+        tally.fAfterDigit = iClass == bCellDigit;
         tally.fAfterSpace = iClass == bCellSpace;
         tally.bPrevious = iBoundaryClass;
         // A Latin word may end a sentence or a term (a manual's name line).
@@ -124,7 +132,9 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
     tally.iScore += aiPairScore[tally.bPrevious][iClass] + piCase[iCapital];
     if (tally.fAfterLatin)
         tally.iScore -= iMixedScriptPenalty;
-    tally.fAfterLatin = tally.fAfterSpace = false;
+    else if (tally.fAfterDigit)
+        tally.iScore -= iLetterDigitPenalty;
+    tally.fAfterLatin = tally.fAfterDigit = tally.fAfterSpace = false;
     tally.bPrevious = static_cast<uint8_t>(iClass);
     tally.bCase = static_cast<uint8_t>(1 + iCapital);
     ++tally.cLetters;

@@ -56,6 +56,8 @@ uint8_t CharacterCell(char32_t c, bool fLatinClass)
         return fLatinClass ? bCellLatin : bCellBoundary;
     if (c == ' ' || c == '\t')
         return bCellSpace;
+    if (c >= '0' && c <= '9')
+        return fLatinClass ? bCellDigit : bCellBoundary;
     if (c < 0x80)
         return bCellBoundary;
     if (c <= 0x9F)
@@ -75,7 +77,7 @@ uint8_t EbcdicCell(const unsigned char *pTable, unsigned b, const uint8_t abCp86
     if (const char *pLatin = c ? std::strchr(szLatinLookalikes, c) : nullptr)
         c = static_cast<unsigned char>(szCyrLookalikes[pLatin - szLatinLookalikes]);
     uint8_t bCell = abCp866Cells[c];
-    if ((bCell & bCellClassMask) == bCellLatin)
+    if ((bCell & bCellClassMask) == bCellLatin || (bCell & bCellClassMask) == bCellDigit)
         bCell = bCellBoundary;
     if (!IsLetterCell(bCell) && c == 0x20 && !IsEbcdicSpace(b))
         bCell |= bCellJunk;

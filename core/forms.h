@@ -49,6 +49,10 @@ constexpr uint16_t MakeSelectionCode(unsigned bSource, unsigned bResult)
 {
     return static_cast<uint16_t>((bSource << 8) | bResult);
 }
+// The codes of the pages that choose no pair of forms: About, External and Auto.
+constexpr uint16_t SELECTION_NOTHING = 0x0000;
+constexpr uint16_t SELECTION_EXTERNAL = MakeSelectionCode(FORM_NONE, FORM_NONE);
+constexpr uint16_t SELECTION_AUTO = MakeSelectionCode(FORM_NONE, FORM_CYR866);
 constexpr unsigned SourceFormOf(uint16_t usCode) { return usCode >> 8; }
 constexpr unsigned ResultFormOf(uint16_t usCode) { return usCode & 0xFF; }
 

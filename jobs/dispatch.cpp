@@ -41,8 +41,8 @@ struct ProgramRow {
 };
 
 const ProgramRow aProgramRows[] = {
-    {0x0101, CODE_NONE, CODE_NONE, BUF_INPLACE, ExternalJob, EXTERNAL_WORKER_STACK},
-    {0x0102, CODE_NONE, CODE_CYR866, BUF_INPLACE, AutoDetectJob, WORKER_STACK},
+    {SELECTION_EXTERNAL, CODE_NONE, CODE_NONE, BUF_INPLACE, ExternalJob, EXTERNAL_WORKER_STACK},
+    {SELECTION_AUTO, CODE_NONE, CODE_CYR866, BUF_INPLACE, AutoDetectJob, WORKER_STACK},
 };
 
 PFNTHREAD FindJobBody(JobBody job)
@@ -94,13 +94,13 @@ void DispatchJob(HWND hwndDialog)
     usSourceId = 0;
     usResultId = 0;
     const USHORT usCode = ausPageSelection[iPage];
-    if (usCode == 0x0000) {
+    if (usCode == SELECTION_NOTHING) {
         PostJobDone();
         return;
     }
 
     if (const ProgramRow *pRow = FindProgramRow(usCode)) {
-        if (usCode == 0x0101)
+        if (usCode == SELECTION_EXTERNAL)
             ReadExternalCommand(hwndBook, idTop);
         usSourceId = pRow->usSourceId;
         usResultId = pRow->usResultId;

@@ -202,6 +202,9 @@ typedef void (*PFN)(void);
 APIRET DosLoadModule(PSZ pszObjName, ULONG cbObjName, PCSZ pszModName, HMODULE *phmod);
 // The address of an entry by name (ulOrdinal must be 0).
 APIRET DosQueryProcAddr(HMODULE hmod, ULONG ulOrdinal, PCSZ pszProcName, PFN *ppfn);
+// The full path of a module's file; NULLHANDLE is the executable. A path that
+// does not fit cbName bytes with its NUL: ERROR_BUFFER_OVERFLOW.
+APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pchName);
 
 // ---------------------------------------------------------------------------
 // Process information
@@ -1054,10 +1057,17 @@ void PmClearResources(void);
 
 // ---------------------------------------------------------------------------
 // Display drivers (ours). WinInitialize opens the selected driver; with none
-// selected it fails with a message on stderr. The headless driver keeps the
-// desktop clipboard in memory and records boxes and beeps (pmaction.h).
+// selected it takes the one QUENRICK_DRIVER names ("qt", the default: the
+// desktop's module; "headless"), and fails when that cannot be had. The
+// headless driver keeps the desktop clipboard in memory and records boxes and
+// beeps (pmaction.h). PmUseDriver(NULL) selects no driver at all.
 struct PMDRIVER;
 void PmUseHeadlessDriver(void);
 void PmUseDriver(const struct PMDRIVER *pDriver);
+// The start of the process, before the program: a start with arguments is the
+// command line and loads nothing. Otherwise the driver may take the start for
+// itself (its clipboard keeper, or a second start that hands over to the copy
+// already running): TRUE then, with the exit code in *piExit.
+BOOL PmStartDisplay(int argc, char *argv[], int *piExit);
 
 #endif

@@ -6,7 +6,7 @@ MRESULT EXPENTRY AboutPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_INITDLG:
-        ausPageSelection[PAGE_ABOUT] = 0x0000;
+        ausPageSelection[PAGE_ABOUT] = SELECTION_NOTHING;
         return 0;
     case UM_LAYOUT:
     case UM_PREVIEWNEW:

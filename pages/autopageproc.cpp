@@ -8,22 +8,8 @@ MRESULT EXPENTRY AutoPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_INITDLG:
-        ausPageSelection[PAGE_AUTO] = 0x0102;
-        return 0;
-    case WM_VSCROLL:
-        ScrollPreview(hwnd, mp1, mp2, IDD_AUTO + IDO_PREVIEWSCROLL);
-        return 0;
-    case WM_ADJUSTWINDOWPOS:
-        return TriggerPageLayout(hwnd, PAGE_AUTO, msg, mp1, mp2);
-    case UM_LAYOUT:
-        RunPageLayout(hwnd, PAGE_AUTO);
-        return 0;
-    case UM_PREVIEWNEW:
-        ShowPreviewNew(hwnd, IDD_AUTO + IDO_PREVIEWTEXT, IDD_AUTO + IDO_PREVIEWSCROLL);
-        return 0;
-    case UM_PREVIEWPOS:
-        ShowPreviewPos(hwnd, IDD_AUTO + IDO_PREVIEWTEXT, IDD_AUTO + IDO_PREVIEWSCROLL);
+        ausPageSelection[PAGE_AUTO] = SELECTION_AUTO;
         return 0;
     }
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    return PreviewPageDefProc(hwnd, msg, mp1, mp2, PAGE_AUTO, IDD_AUTO);
 }

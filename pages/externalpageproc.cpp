@@ -26,7 +26,7 @@ MRESULT EXPENTRY ExternalPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_INITDLG:
-        ausPageSelection[PAGE_EXTERNAL] = 0x0101;
+        ausPageSelection[PAGE_EXTERNAL] = SELECTION_EXTERNAL;
         WinSendDlgItemMsg(hwnd, IDC_EXTERNAL_COMMAND, EM_SETTEXTLIMIT, MPFROMSHORT(255), MPVOID);
         WinSetDlgItemText(hwnd, IDC_EXTERNAL_COMMAND, szExternalCommand);
         return 0;
@@ -35,20 +35,6 @@ MRESULT EXPENTRY ExternalPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (SHORT1FROMMP(mp1) == IDC_EXTERNAL_SAVE)
             SaveCommand(hwnd);
         return 0;
-    case WM_VSCROLL:
-        ScrollPreview(hwnd, mp1, mp2, IDD_EXTERNAL + IDO_PREVIEWSCROLL);
-        return 0;
-    case WM_ADJUSTWINDOWPOS:
-        return TriggerPageLayout(hwnd, PAGE_EXTERNAL, msg, mp1, mp2);
-    case UM_LAYOUT:
-        RunPageLayout(hwnd, PAGE_EXTERNAL);
-        return 0;
-    case UM_PREVIEWNEW:
-        ShowPreviewNew(hwnd, IDD_EXTERNAL + IDO_PREVIEWTEXT, IDD_EXTERNAL + IDO_PREVIEWSCROLL);
-        return 0;
-    case UM_PREVIEWPOS:
-        ShowPreviewPos(hwnd, IDD_EXTERNAL + IDO_PREVIEWTEXT, IDD_EXTERNAL + IDO_PREVIEWSCROLL);
-        return 0;
     }
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    return PreviewPageDefProc(hwnd, msg, mp1, mp2, PAGE_EXTERNAL, IDD_EXTERNAL);
 }

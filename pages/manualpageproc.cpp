@@ -47,20 +47,6 @@ MRESULT EXPENTRY ManualPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 static_cast<USHORT>((ausPageSelection[PAGE_MANUAL] & 0xFF00) | (id - (IDC_MANUAL_RESULT_FIRST - 2)));
         return 0;
     }
-    case WM_VSCROLL:
-        ScrollPreview(hwnd, mp1, mp2, IDD_MANUAL + IDO_PREVIEWSCROLL);
-        return 0;
-    case WM_ADJUSTWINDOWPOS:
-        return TriggerPageLayout(hwnd, PAGE_MANUAL, msg, mp1, mp2);
-    case UM_LAYOUT:
-        RunPageLayout(hwnd, PAGE_MANUAL);
-        return 0;
-    case UM_PREVIEWNEW:
-        ShowPreviewNew(hwnd, IDD_MANUAL + IDO_PREVIEWTEXT, IDD_MANUAL + IDO_PREVIEWSCROLL);
-        return 0;
-    case UM_PREVIEWPOS:
-        ShowPreviewPos(hwnd, IDD_MANUAL + IDO_PREVIEWTEXT, IDD_MANUAL + IDO_PREVIEWSCROLL);
-        return 0;
     }
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    return PreviewPageDefProc(hwnd, msg, mp1, mp2, PAGE_MANUAL, IDD_MANUAL);
 }

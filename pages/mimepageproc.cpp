@@ -38,7 +38,7 @@ MRESULT EXPENTRY MimePageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         // A double-click notification counts as a click.
         const USHORT id = SHORT1FROMMP(mp1);
         if (id == IDC_MIME_SOURCE_FIRST) {
-            usCode = 0x0900;
+            usCode = MakeSelectionCode(FORM_TEXT, 0);
             EnableResults(hwnd, FALSE);
             ClickButton(hwnd, IDC_MIME_RESULT_FIRST + 1);
         } else if (id > IDC_MIME_SOURCE_FIRST && id <= IDC_MIME_SOURCE_LAST) {
@@ -49,20 +49,6 @@ MRESULT EXPENTRY MimePageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return 0;
     }
-    case WM_VSCROLL:
-        ScrollPreview(hwnd, mp1, mp2, IDD_MIME + IDO_PREVIEWSCROLL);
-        return 0;
-    case WM_ADJUSTWINDOWPOS:
-        return TriggerPageLayout(hwnd, PAGE_MIME, msg, mp1, mp2);
-    case UM_LAYOUT:
-        RunPageLayout(hwnd, PAGE_MIME);
-        return 0;
-    case UM_PREVIEWNEW:
-        ShowPreviewNew(hwnd, IDD_MIME + IDO_PREVIEWTEXT, IDD_MIME + IDO_PREVIEWSCROLL);
-        return 0;
-    case UM_PREVIEWPOS:
-        ShowPreviewPos(hwnd, IDD_MIME + IDO_PREVIEWTEXT, IDD_MIME + IDO_PREVIEWSCROLL);
-        return 0;
     }
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    return PreviewPageDefProc(hwnd, msg, mp1, mp2, PAGE_MIME, IDD_MIME);
 }

@@ -2,6 +2,7 @@
 #ifndef PAGES_PAGES_H
 #define PAGES_PAGES_H
 
+#include "core/forms.h"
 #include "os2/os2.h"
 
 MRESULT EXPENTRY AutoPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -15,6 +16,10 @@ MRESULT EXPENTRY AboutPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void ShowPreviewNew(HWND hwndPage, ULONG idText, ULONG idScroll);
 void ShowPreviewPos(HWND hwndPage, ULONG idText, ULONG idScroll);
 void ScrollPreview(HWND hwndPage, MPARAM mp1, MPARAM mp2, ULONG idScroll);
+// What every page with a preview does alike (scrolling, layout, new text and
+// position), chaining to WinDefDlgProc for the rest. idDialog: the page's
+// template id, whose preview controls are idDialog + IDO_PREVIEW*.
+MRESULT PreviewPageDefProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG iPage, ULONG idDialog);
 // Main dialog side of the preview
 void RebuildPreview(void);
 void MovePreviewTop(void);

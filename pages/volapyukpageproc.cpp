@@ -37,7 +37,7 @@ MRESULT EXPENTRY VolapyukPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         // A double-click notification counts as a click.
         const USHORT id = SHORT1FROMMP(mp1);
         if (id == IDC_VOLAPYUK_SOURCE_FIRST) {
-            usCode = 0x0200;
+            usCode = MakeSelectionCode(FORM_CYR866, 0);
             EnableResults(hwnd, FALSE);
             ClickButton(hwnd, IDC_VOLAPYUK_RESULT_FIRST + 1);
         } else if (id > IDC_VOLAPYUK_SOURCE_FIRST && id <= IDC_VOLAPYUK_SOURCE_LAST) {
@@ -48,20 +48,6 @@ MRESULT EXPENTRY VolapyukPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return 0;
     }
-    case WM_VSCROLL:
-        ScrollPreview(hwnd, mp1, mp2, IDD_VOLAPYUK + IDO_PREVIEWSCROLL);
-        return 0;
-    case WM_ADJUSTWINDOWPOS:
-        return TriggerPageLayout(hwnd, PAGE_VOLAPYUK, msg, mp1, mp2);
-    case UM_LAYOUT:
-        RunPageLayout(hwnd, PAGE_VOLAPYUK);
-        return 0;
-    case UM_PREVIEWNEW:
-        ShowPreviewNew(hwnd, IDD_VOLAPYUK + IDO_PREVIEWTEXT, IDD_VOLAPYUK + IDO_PREVIEWSCROLL);
-        return 0;
-    case UM_PREVIEWPOS:
-        ShowPreviewPos(hwnd, IDD_VOLAPYUK + IDO_PREVIEWTEXT, IDD_VOLAPYUK + IDO_PREVIEWSCROLL);
-        return 0;
     }
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    return PreviewPageDefProc(hwnd, msg, mp1, mp2, PAGE_VOLAPYUK, IDD_VOLAPYUK);
 }

@@ -137,7 +137,7 @@ const PMDLGITEM aAboutItems[] = {
      NOCLR, NOCLR},
     {WC_STATIC, 229, "в репозитории проекта Quenrick", 85, 10, 227, 8, STATIC_TEXT, "8.Courier",
      RGB_BLACK, NOCLR},
-    {WC_STATIC, 230, "Quenrick for OS/2 v0.05a", 10, 1, 139, 7, STATIC_TEXT, NULL, RGB_RED, NOCLR},
+    {WC_STATIC, 230, "Quenrick for OS/2 v" QUENRICK_VERSION, 10, 1, 139, 7, STATIC_TEXT, NULL, RGB_RED, NOCLR},
     {WC_STATIC, 231, "для русских текстов", 212, 1, 101, 7, STATIC_TEXT, NULL, RGB_RED, NOCLR},
 };
 

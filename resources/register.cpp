@@ -28,33 +28,28 @@ const ACCEL aFrameAccel[] = {
     {AF_VIRTUALKEY, VK_F3, IDM_F3},
 };
 
-BOOL FileExists(PCSZ pszName)
+// The pictures lie where the install puts them, relative to the executable
+// (the build tree copies them to the same place), so a moved install keeps them.
+BOOL PictureDirectory(char *pszDir, size_t cb)
 {
-    HFILE hf;
-    ULONG ulAction;
-    if (DosOpen(pszName, &hf, &ulAction, 0, FILE_NORMAL,
-                OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_FAIL_ON_ERROR, NULL) != NO_ERROR)
+    char szExe[1024];
+    if (DosQueryModuleName(NULLHANDLE, sizeof szExe, szExe) != NO_ERROR)
         return FALSE;
-    DosClose(hf);
-    return TRUE;
-}
-
-// The installed pictures, or those of the source tree for a program that
-// runs from its build directory.
-PCSZ PictureDirectory(void)
-{
-    char szProbe[1024];
-    std::snprintf(szProbe, sizeof szProbe, "%s/%s", QUENRICK_RESOURCE_DIR, aPictures[0].pszFile);
-    return FileExists(szProbe) ? QUENRICK_RESOURCE_DIR : QUENRICK_SOURCE_RESOURCE_DIR;
+    char *pchSlash = std::strrchr(szExe, '/');
+    if (!pchSlash)
+        return FALSE;
+    *pchSlash = '\0';
+    return std::snprintf(pszDir, cb, "%s/%s", szExe, QUENRICK_RESOURCE_DIR) < (int)cb;
 }
 
 BOOL RegisterPictures(void)
 {
-    PCSZ pszDir = PictureDirectory();
+    char szDir[1024];
+    if (!PictureDirectory(szDir, sizeof szDir))
+        return FALSE;
     for (const auto &picture : aPictures) {
         char szFile[1024];
-        if (std::snprintf(szFile, sizeof szFile, "%s/%s", pszDir, picture.pszFile) >= (int)sizeof szFile)
+        if (std::snprintf(szFile, sizeof szFile, "%s/%s", szDir, picture.pszFile) >= (int)sizeof szFile)
             return FALSE;
         const BOOL fOk = picture.fPointer ? PmRegisterPointer(picture.id, szFile)
                                           : PmRegisterBitmap(picture.id, szFile);

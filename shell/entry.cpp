@@ -1,40 +1,12 @@
-// The executable's entry. With arguments it is the command line and loads
-// nothing of the desktop. Without, it loads the display module: a second
-// start hands over to the copy already running (before anything of the
-// program starts, so it stays quiet), and the hidden keeper argument serves
-// the clipboard after the program has gone. Without the module the program
-// finds no display and says so.
-#include <cstring>
-
-#include "display/qt/qtdriver.h"
+// The executable's entry. The platform sees first whether this start is one
+// of the display driver's own (the clipboard keeper, a second start handing
+// over to the first); every other start is the program's.
 #include "shell/shell.h"
-
-namespace {
-
-const QTDISPLAY *LoadDisplay(void)
-{
-    HMODULE hmod;
-    PFN pfn;
-    if (DosLoadModule(NULL, 0, QT_DISPLAY_MODULE, &hmod) != NO_ERROR ||
-        DosQueryProcAddr(hmod, 0, QT_DISPLAY_ENTRY, &pfn) != NO_ERROR)
-        return NULL;
-    return reinterpret_cast<const QTDISPLAY *(*)(void)>(pfn)();
-}
-
-}  // namespace
 
 int main(int argc, char *argv[])
 {
-    const bool fKeeper = argc == 2 && std::strcmp(argv[1], QT_SERVE_CLIPBOARD_ARG) == 0;
-    if (argc > 1 && !fKeeper)
-        return ProgramMain(argc, argv);
-    if (const QTDISPLAY *pDisplay = LoadDisplay()) {
-        if (fKeeper)
-            return pDisplay->pfnServeClipboard();
-        if (pDisplay->pfnHandOverToRunning())
-            return 0;
-        pDisplay->pfnKeepClipboardAfterExit(TRUE);
-        PmUseDriver(pDisplay->pfnDriver());
-    }
+    int iExit = 0;
+    if (PmStartDisplay(argc, argv, &iExit))
+        return iExit;
     return ProgramMain(argc, argv);
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up and runs every test: the normal build, the threading tests under
+# Sets up and runs every test: the normal build (with the package test), the threading tests under
 # ThreadSanitizer, a short fuzz run of every decoder and conversion step, the
 # desktop end-to-end tests on Xvfb, and the whole suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
@@ -19,11 +19,11 @@ configure_and_build() {  # DIR ARGS...
 }
 
 echo "== build and test"
-configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENRICK_WERROR=ON
 ctest --test-dir build -j "$jobs" -LE desktop --output-on-failure
 
 echo "== the threading and job tests under ThreadSanitizer"
-configure_and_build build-tsan -DQUENRICK_SANITIZE=thread -DQUENRICK_BENCH=OFF
+configure_and_build build-tsan -DQUENRICK_SANITIZE=thread -DQUENRICK_BENCH=OFF -DQUENRICK_WERROR=ON
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" -L 'threads|program' --output-on-failure
 
 echo "== fuzzing, ${fuzz_seconds}s a target"
@@ -47,4 +47,6 @@ ctest --test-dir build -L desktop --output-on-failure
 
 echo "== the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DQUENRICK_SANITIZE=address,undefined -DQUENRICK_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -j "$jobs" --output-on-failure
+# The package is built from the sources whatever the tree, once above is enough.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -j "$jobs" -LE package \
+  --output-on-failure

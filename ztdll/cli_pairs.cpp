@@ -28,12 +28,27 @@ bool FindCliPair(unsigned bFrom, unsigned bTo, CliPair *pPair)
     return pPair->pRow != nullptr;
 }
 
+namespace {
+
+// External and the plain ASCII form have no pair here: the list leaves them out.
+bool HasPair(unsigned bForm)
+{
+    for (unsigned i = 0; i < cFormNames; ++i) {
+        CliPair pair;
+        if (FindCliPair(bForm, aFormNames[i].bForm, &pair) || FindCliPair(aFormNames[i].bForm, bForm, &pair))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void PrintCliPairs(std::FILE *pFile)
 {
     std::fputs("Forms (case does not matter; aliases after the name):\n", pFile);
     for (unsigned i = 0; i < cFormNames; ++i) {
         const FormName &form = aFormNames[i];
-        if (IsDetectorAnswer(form.bForm))
+        if (!HasPair(form.bForm))
             continue;
         std::fprintf(pFile, form.apszAliases[0] ? "  %-11s" : "  %s", form.pszLabel);
         for (const char *const *ppsz = form.apszAliases; *ppsz; ++ppsz)

@@ -9,10 +9,11 @@
 // was done, as ApplyDetection says.
 uint8_t DetectAndRecodeInPlace(char *pszText, uint32_t *pcch);
 
-// Command-line parts, each returning the exit code. argv/argc are what
-// follows the option ("?D" or "--detect").
-int DetectFileCommand(int argc, char **argv);    // ?D INPUT OUTPUT
-int DetectListCommand(int argc, char **argv);    // --detect [--verbose] [--charset] [FILE...]
+// Command-line parts, each returning the exit code.
+int DetectFileCommand(int argc, char **argv);  // ?D INPUT OUTPUT: what follows "?D"
+// --detect [--verbose] [--charset] [FILE...]: the files after the options;
+// none is standard input. fCharset prints names iconv accepts.
+int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles);
 // --from Auto: recodes the text read from pszInput in place into CP866 and
 // sets *pcch; the caller goes on to the result form on iDetectRecoded. Any
 // other result is the exit code: the text was left as it is and written

@@ -1,22 +1,15 @@
 // The detector's command-line forms: ?D INPUT OUTPUT, --detect and the
 // detection step of --from Auto.
 #include <cstdio>
-#include <cstring>
 
 #include "core/codepages.h"
 #include "core/forms.h"
 #include "core/workbuf.h"
+#include "ztdll/cli_args.h"
 #include "ztdll/cli_io.h"
 #include "ztdll/detect.h"
 
 namespace {
-
-int UsageError(const char *pszProblem)
-{
-    CliError("%s", pszProblem);
-    std::fputs("Try 'quenrick --help'.\n", stderr);
-    return 2;
-}
 
 // The name iconv, Python and browsers accept for a detected form; null for
 // the forms no other tool knows.
@@ -76,7 +69,7 @@ int ReportLeft(const DetectApplied &applied, const char *pszInput)
 int DetectFileCommand(int argc, char **argv)
 {
     if (argc != 2)
-        return UsageError("?D needs an INPUT and an OUTPUT file ('-' for standard input or output)");
+        return CliUsageError("?D needs an INPUT and an OUTPUT file ('-' for standard input or output)");
     CliText text;
     if (const int iExit = CliReadText(argv[0], BUF_INPLACE, false, &text))
         return iExit;
@@ -104,38 +97,17 @@ int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, const
     return iExit ? iExit : iLeft;
 }
 
-int DetectListCommand(int argc, char **argv)
+int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles)
 {
-    bool fVerbose = false, fCharset = false, fOptionsDone = false;
-    int cFiles = 0;
-    for (int i = 0; i < argc; ++i) {
-        if (fOptionsDone || argv[i][0] != '-' || argv[i][1] == '\0')
-            ++cFiles;
-        else if (std::strcmp(argv[i], "--") == 0)
-            fOptionsDone = true;
-        else if (std::strcmp(argv[i], "--verbose") == 0 || std::strcmp(argv[i], "-v") == 0)
-            fVerbose = true;
-        else if (std::strcmp(argv[i], "--charset") == 0)
-            fCharset = true;
-        else {
-            CliError("unknown option '%s' for --detect", argv[i]);
-            std::fputs("Try 'quenrick --help'.\n", stderr);
-            return 2;
-        }
-    }
-
     static char szStandardInput[] = "-";
-    char *apszStandardInput[] = {szStandardInput};
-    char **ppszFiles = cFiles ? argv : apszStandardInput;
-    const int cArgs = cFiles ? argc : 1;
+    static char *apszStandardInput[] = {szStandardInput};
+    if (cFiles == 0) {
+        ppszFiles = apszStandardInput;
+        cFiles = 1;
+    }
     int iExit = 0;
-    fOptionsDone = false;
-    for (int i = 0; i < cArgs; ++i) {
+    for (int i = 0; i < cFiles; ++i) {
         const char *pszFile = ppszFiles[i];
-        if (cFiles && !fOptionsDone && pszFile[0] == '-' && pszFile[1] != '\0') {
-            fOptionsDone = std::strcmp(pszFile, "--") == 0;
-            continue;
-        }
         CliText text;
         if (CliReadText(pszFile, BUF_INPLACE, false, &text)) {
             iExit = 1;  // the others are still examined

@@ -9,6 +9,7 @@
 #include "core/forms.h"
 #include "core/msgids.h"
 #include "core/workbuf.h"
+#include "ztdll/cli_args.h"
 #include "ztdll/cli_io.h"
 #include "ztdll/cli_pairs.h"
 #include "ztdll/detect.h"
@@ -16,21 +17,43 @@
 namespace {
 
 constexpr const char *pszUsage =
-    "Usage: quenrick --from FORM --to FORM [INPUT [OUTPUT]]\n"
+    "Usage: quenrick -f FORM -t FORM [INPUT [OUTPUT]]\n"
     "       quenrick --detect [--verbose] [FILE...]\n"
-    "       quenrick ?D INPUT OUTPUT\n"
+    "       quenrick '?D' INPUT OUTPUT\n"
     "       quenrick --list | --help | --version\n"
+    "Without arguments quenrick opens its window and converts the clipboard.\n"
     "\n"
     "Converts Russian text between code pages, transfer encodings and Latin-letter\n"
     "schemes. INPUT and OUTPUT are files; '-' or none means standard input and\n"
     "output. OUTPUT may be INPUT: it is replaced only once the result is complete.\n"
+    "\n"
+    "  -f, --from=FORM    the form INPUT is in\n"
+    "  -t, --to=FORM      the form to write\n"
+    "  -o, --output=FILE  write to FILE (instead of a second operand)\n"
+    "      --strict       a character the result cannot hold is an error\n"
+    "      --detect       print the detected form of each FILE\n"
+    "      --charset      with --detect: the name iconv knows instead of the form\n"
+    "      --repair       undo a wrong decoding of UTF-8 text\n"
+    "  -v, --verbose      with --detect or --repair: say why\n"
+    "  -l, --list         show the forms and every pair of them\n"
+    "  -h, --help         show this help\n"
+    "  -V, --version      show the version and the licence\n"
+    "      --             end of options: what follows is a file\n"
+    "  '?D' INPUT OUTPUT  (first argument only) write INPUT recoded from its\n"
+    "                     detected code page into code page 866\n"
+    "\n"
     "FORM is one of Cyr866, Win1251, Koi8-r, ISO-8859-5, Macintosh, EBCDIC, User\n"
     "(the table in ./USER.COD), Text, UUencode, Base64, Quoted, Literary, Volapyuk,\n"
     "Translit, UTF-8 (code page 866 text as UTF-8) and, as a source, Auto (detect\n"
-    "the code page). Case does not matter. 'quenrick --list' shows every pair.\n"
-    "--detect prints the detected form of each file; ?D writes INPUT recoded from\n"
-    "its detected code page into code page 866.\n"
+    "the code page). Case does not matter.\n"
+    "UUencode, Base64 and Quoted are this program's own forms, not those of the\n"
+    "RFCs: other tools may not read them (see quenrick(1)).\n"
     "Exit status: 0 done, 1 conversion or file error, 2 wrong usage.\n";
+
+constexpr const char *pszVersion =
+    "quenrick " QUENRICK_VERSION "\n"
+    "License MIT: the file LICENSE, or /usr/share/doc/quenrick/copyright.\n"
+    "This is free software: you are free to change and redistribute it.\n";
 
 void PrintUserCodError(uint32_t idError)
 {
@@ -94,69 +117,68 @@ int RunConversion(const FormName *pFrom, const FormName *pTo, const char *pszInp
     return iExit;
 }
 
-int Usage(const char *pszProblem)
+// Help, version and the list go to standard output; a write that fails
+// (a full disk, a closed pipe) is an error like any other.
+int PrintInfo(CliMode mode)
 {
-    CliError("%s", pszProblem);
-    std::fputs("Try 'quenrick --help'.\n", stderr);
+    if (mode == CLI_HELP)
+        std::fputs(pszUsage, stdout);
+    else if (mode == CLI_VERSION)
+        std::fputs(pszVersion, stdout);
+    else
+        PrintCliPairs(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        CliError("cannot write to standard output");
+        return 1;
+    }
+    return 0;
+}
+
+int NotYet(const char *pszOption)
+{
+    CliError("%s is not supported by this build", pszOption);
     return 2;
+}
+
+int Convert(const CliArgs &args)
+{
+    if (args.fStrict)
+        return NotYet("--strict");
+    if (!args.pszFrom || !args.pszTo)
+        return CliUsageError("both --from FORM and --to FORM are needed");
+    const char *pszInput = args.cFiles > 0 ? args.ppszFiles[0] : nullptr;
+    const char *pszOutput = args.cFiles > 1 ? args.ppszFiles[1] : args.pszOutput;
+    if (args.cFiles > 2 || (args.cFiles > 1 && args.pszOutput))
+        return CliUsageError("too many files: give at most INPUT and OUTPUT");
+    const FormName *pFrom = ParseForm(args.pszFrom, "--from");
+    const FormName *pTo = ParseForm(args.pszTo, "--to");
+    if (!pFrom || !pTo)
+        return 2;
+    return RunConversion(pFrom, pTo, pszInput, pszOutput);
 }
 
 int CommandLine(int argc, char **argv)
 {
-    const char *pszFrom = nullptr, *pszTo = nullptr;
-    const char *apszFiles[2] = {nullptr, nullptr};
-    int cFiles = 0;
-    for (int i = 1; i < argc; ++i) {
-        const char *pszArg = argv[i];
-        if (i == 1 && std::strcmp(pszArg, "?D") == 0)
-            return DetectFileCommand(argc - 2, argv + 2);
-        if (i == 1 && std::strcmp(pszArg, "--detect") == 0)
-            return DetectListCommand(argc - 2, argv + 2);
-        if (std::strcmp(pszArg, "--help") == 0 || std::strcmp(pszArg, "-h") == 0) {
-            std::fputs(pszUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(pszArg, "--version") == 0) {
-            std::puts("quenrick " QUENRICK_VERSION);
-            return 0;
-        }
-        if (std::strcmp(pszArg, "--list") == 0) {
-            PrintCliPairs(stdout);
-            return 0;
-        }
-        const char **ppszValue = std::strcmp(pszArg, "--from") == 0 ? &pszFrom
-                                 : std::strcmp(pszArg, "--to") == 0 ? &pszTo
-                                                                     : nullptr;
-        if (ppszValue) {
-            if (i + 1 >= argc)
-                return Usage("an option needs a form after it");
-            *ppszValue = argv[++i];
-            continue;
-        }
-        if (std::strncmp(pszArg, "--from=", 7) == 0) {
-            pszFrom = pszArg + 7;
-            continue;
-        }
-        if (std::strncmp(pszArg, "--to=", 5) == 0) {
-            pszTo = pszArg + 5;
-            continue;
-        }
-        if (pszArg[0] == '-' && pszArg[1] != '\0') {
-            CliError("unknown option '%s'", pszArg);
-            std::fputs("Try 'quenrick --help'.\n", stderr);
-            return 2;
-        }
-        if (cFiles == 2)
-            return Usage("too many files: give at most INPUT and OUTPUT");
-        apszFiles[cFiles++] = pszArg;
+    // The worker's option as the External page writes it: INPUT and OUTPUT follow.
+    if (std::strcmp(argv[1], "?D") == 0)
+        return DetectFileCommand(argc - 2, argv + 2);
+    CliArgs args;
+    if (const int iExit = ParseCliArgs(argc, argv, &args))
+        return iExit;
+    if (args.mode >= CLI_HELP)
+        return PrintInfo(args.mode);
+    if (args.mode != CLI_CONVERT && (args.pszFrom || args.pszTo))
+        return CliUsageError("--from and --to do not go with --%s", args.mode == CLI_DETECT ? "detect" : "repair");
+    if (args.fCharset && args.mode != CLI_DETECT)
+        return CliUsageError("--charset goes with --detect");
+    if (args.mode == CLI_REPAIR)
+        return NotYet("--repair");
+    if (args.mode == CLI_DETECT) {
+        if (args.pszOutput)
+            return CliUsageError("--detect prints to standard output; it takes no --output");
+        return DetectListCommand(args.fVerbose, args.fCharset, args.cFiles, args.ppszFiles);
     }
-    if (!pszFrom || !pszTo)
-        return Usage("both --from FORM and --to FORM are needed");
-    const FormName *pFrom = ParseForm(pszFrom, "--from");
-    const FormName *pTo = ParseForm(pszTo, "--to");
-    if (!pFrom || !pTo)
-        return 2;
-    return RunConversion(pFrom, pTo, apszFiles[0], apszFiles[1]);
+    return Convert(args);
 }
 
 }  // namespace
@@ -167,7 +189,7 @@ extern "C" int ZTmain(int argc, char **argv)
     if (argc == 4 && argv && !argv[0] && argv[1] && std::strcmp(argv[1], "?D") == 0) {
         return DetectAndRecodeInPlace(argv[2], reinterpret_cast<uint32_t *>(argv[3])) == DETECT_RECODED ? 0 : 1;
     }
-    if (argc < 2 || !argv)
-        return Usage("no arguments");
+    if (argc < 2 || !argv || !argv[1])
+        return CliUsageError("no arguments");
     return CommandLine(argc, argv);
 }

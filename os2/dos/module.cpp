@@ -1,6 +1,7 @@
 // Dynamic link modules on dlopen: how the executable reaches the display
 // driver without loading the desktop's libraries for the command line.
 #include <dlfcn.h>
+#include <link.h>
 
 #include <unistd.h>
 
@@ -17,6 +18,13 @@
 namespace {
 
 std::mutex g_lock;
+
+std::string ExecutablePath() {
+  char szExe[PATH_MAX];
+  const ssize_t cch = readlink("/proc/self/exe", szExe, sizeof szExe - 1);
+  return cch > 0 ? std::string(szExe, static_cast<size_t>(cch)) : std::string();
+}
+
 std::vector<void *> &Modules() {
   static auto *modules = new std::vector<void *>(1, nullptr);  // handle 0 is none
   return *modules;
@@ -27,10 +35,8 @@ std::vector<void *> &Modules() {
 // whoever calls it, which under a sanitizer's interceptor is not the program.
 void *OpenModule(PCSZ pszModName) {
   if (strchr(pszModName, '/') == nullptr) {
-    char szExe[PATH_MAX];
-    const ssize_t cch = readlink("/proc/self/exe", szExe, sizeof szExe - 1);
-    if (cch > 0) {
-      std::string dir(szExe, static_cast<size_t>(cch));
+    std::string dir = ExecutablePath();
+    if (!dir.empty()) {
       dir.erase(dir.rfind('/') + 1);
       for (const std::string &candidate : {dir + pszModName, dir + "../" OS2_MODULE_LIBDIR "/" + pszModName})
         if (void *pv = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return pv;
@@ -69,5 +75,27 @@ APIRET DosQueryProcAddr(HMODULE hmod, ULONG ulOrdinal, PCSZ pszProcName, PFN *pp
   void *pfn = dlsym(pv, pszProcName);
   if (pfn == nullptr) return ERROR_INVALID_NAME;
   *ppfn = reinterpret_cast<PFN>(pfn);
+  return NO_ERROR;
+}
+
+APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pchName) {
+  OS2_TRACE("DosQueryModuleName(%u)", hmod);
+  if (pchName == nullptr) return ERROR_INVALID_PARAMETER;
+  std::string path;
+  if (hmod == NULLHANDLE) {
+    path = ExecutablePath();
+  } else {
+    void *pv;
+    {
+      std::lock_guard<std::mutex> hold(g_lock);
+      if (hmod >= Modules().size()) return ERROR_INVALID_HANDLE;
+      pv = Modules()[hmod];
+    }
+    struct link_map *pMap = nullptr;
+    if (dlinfo(pv, RTLD_DI_LINKMAP, &pMap) == 0 && pMap != nullptr) path = pMap->l_name;
+  }
+  if (path.empty()) return ERROR_INVALID_HANDLE;
+  if (path.size() + 1 > cbName) return ERROR_BUFFER_OVERFLOW;
+  memcpy(pchName, path.c_str(), path.size() + 1);
   return NO_ERROR;
 }

@@ -61,6 +61,11 @@ void PmRunOnUiThread(void (*pfn)(void *), void *pv) {
   RunOn(QueueOf(NULLHANDLE), pfn, pv);
 }
 
+BOOL PmPostToUiThread(void (*pfn)(void *), void *pv) {
+  Queue *q = QueueOf(NULLHANDLE);
+  return q != nullptr && PostCall(q, pfn, pv);
+}
+
 void PmWaitIdle(void) {
   Queue *q;
   {
@@ -163,7 +168,7 @@ BOOL PmActDragSlider(HWND hwndScroll, SHORT sPos) {
     SendScroll(w, SB_SLIDERTRACK, pos);
     if ((w = Find(h)) == nullptr) return true;
     w->sbPos = pos;
-    if (Drv()->setState) Drv()->setState(h, PMSTATE_SCROLL);
+    Drv()->windowChanged(h, PMSTATE_SCROLL);
     SendScroll(w, SB_SLIDERPOSITION, pos);
     if ((w = Find(h)) != nullptr) SendScroll(w, SB_ENDSCROLL, w->sbPos);
     return true;
@@ -210,7 +215,7 @@ void PmActDeactivate(void) {
 BOOL PmActSetDesktopClipboard(PCSZ pszText) {
   BOOL ok = FALSE;
   OnThreadOf(NULLHANDLE, [&] {
-    if (Drv() && Drv()->writeClipboardText) ok = Drv()->writeClipboardText(pszText);
+    if (Drv()) ok = Drv()->writeClipboardText(pszText);
   });
   if (ok) PmDesktopClipboardChanged();
   return ok;
@@ -219,7 +224,7 @@ BOOL PmActSetDesktopClipboard(PCSZ pszText) {
 LONG PmActQueryDesktopClipboard(PCH pchBuf, ULONG cb) {
   LONG n = -1;
   OnThreadOf(NULLHANDLE, [&] {
-    if (Drv() && Drv()->queryClipboardText) n = Drv()->queryClipboardText(pchBuf, cb);
+    if (Drv()) n = Drv()->queryClipboardText(pchBuf, cb);
   });
   return n;
 }
@@ -251,9 +256,24 @@ BOOL PmQueryWindow(HWND hwnd, PMWINDOWINFO *pInfo) {
     i.hptrIcon = w->icon;
     Copy(i.szFont, sizeof i.szFont, w->font);
     i.lForeColor = w->fore, i.lBackColor = w->back;
+    i.flFrame = w->fcf;
     return true;
   });
 }
+
+namespace {
+
+LONG CopyName(const std::string &s, PCH pchBuf, ULONG cb) {
+  if (s.empty()) return -1;
+  if (pchBuf != nullptr && cb > 0) Copy(pchBuf, cb, s);
+  return static_cast<LONG>(s.size());
+}
+
+}  // namespace
+
+LONG PmQueryPointerFile(HPOINTER hptr, PCH pchBuf, ULONG cb) { return CopyName(PointerFile(hptr), pchBuf, cb); }
+
+LONG PmQueryBitmapFile(ULONG idBitmap, PCH pchBuf, ULONG cb) { return CopyName(BitmapFile(idBitmap), pchBuf, cb); }
 
 LONG PmQueryText(HWND hwnd, PCH pchBuf, ULONG cb) {
   LONG n = -1;

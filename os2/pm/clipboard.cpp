@@ -15,6 +15,7 @@ struct Clipboard {
   std::string text;
   bool changed = false;        // by this program during the current opening
   bool desktopChanged = false; // by the desktop while it was open
+  bool current = false;        // text is the desktop's, as of its last reported change
 };
 
 Clipboard &C() {
@@ -23,10 +24,13 @@ Clipboard &C() {
 }
 std::atomic<ULONG> g_failOpens{0};
 
+// The desktop's text is read once per change: the driver reports every change
+// another program makes, and what this program writes is what it holds.
 void ReadDesktop() {
   Clipboard &c = C();
   const PMDRIVER *d = Drv();
-  LONG n = d && d->queryClipboardText ? d->queryClipboardText(nullptr, 0) : -1;
+  LONG n = d ? d->queryClipboardText(nullptr, 0) : -1;
+  c.current = d != nullptr;
   if (n < 0) {
     c.haveText = false;
     c.text.clear();
@@ -36,6 +40,10 @@ void ReadDesktop() {
   n = d->queryClipboardText(buf.data(), static_cast<ULONG>(buf.size()));
   c.haveText = n >= 0;
   c.text.assign(buf.c_str(), n < 0 ? 0 : strnlen(buf.c_str(), static_cast<size_t>(n)));
+}
+
+void ReadDesktopIfChanged() {
+  if (!C().current) ReadDesktop();
 }
 
 void NotifyViewer() {
@@ -92,7 +100,7 @@ BOOL WinOpenClipbrd(HAB hab) {
   if (os2::TakeFault(g_failOpens)) return FALSE;
   c.open = true;
   c.changed = c.desktopChanged = false;
-  ReadDesktop();
+  ReadDesktopIfChanged();
   return TRUE;
 }
 
@@ -103,7 +111,8 @@ BOOL WinCloseClipbrd(HAB hab) {
   c.open = false;
   bool notify = false;
   if (c.changed) {
-    if (Drv()->writeClipboardText) Drv()->writeClipboardText(c.haveText ? c.text.c_str() : nullptr);
+    // A desktop that did not take it holds something else: read it next time.
+    c.current = Drv()->writeClipboardText(c.haveText ? c.text.c_str() : nullptr) != FALSE;
     notify = true;
   } else if (c.desktopChanged) {
     ReadDesktop();
@@ -152,7 +161,7 @@ BOOL WinQueryClipbrdFmtInfo(HAB hab, ULONG fmt, PULONG prgfFmtInfo) {
   OS2_TRACE("WinQueryClipbrdFmtInfo(0x%X)", static_cast<unsigned>(hab));
   (void)hab;
   Clipboard &c = C();
-  if (!c.open) ReadDesktop();
+  if (!c.open) ReadDesktopIfChanged();
   if (fmt != CF_TEXT || !c.haveText) return FALSE;
   if (prgfFmtInfo) *prgfFmtInfo = CFI_POINTER;
   return TRUE;

@@ -34,7 +34,7 @@ std::vector<Window *> Group(Window *w) {
 void SetCheck(Window *w, ULONG check) {
   if (w->checked == check) return;
   w->checked = check;
-  if (Drv()->setState) Drv()->setState(w->hwnd, PMSTATE_CHECK);
+  Drv()->windowChanged(w->hwnd, PMSTATE_CHECK);
 }
 
 void SetScroll(Window *w, SHORT pos, SHORT first, SHORT last) {
@@ -45,7 +45,7 @@ void SetScroll(Window *w, SHORT pos, SHORT first, SHORT last) {
     if (pos > last) pos = last;
   }
   w->sbPos = pos;
-  if (Drv()->setState) Drv()->setState(w->hwnd, PMSTATE_SCROLL);
+  Drv()->windowChanged(w->hwnd, PMSTATE_SCROLL);
 }
 }  // namespace
 

@@ -38,10 +38,10 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     c->font = item.font.empty() ? t->font : item.font;
     c->fore = item.fore;
     c->back = item.back;
-    if ((c->fore != PMCLR_NONE || c->back != PMCLR_NONE || !item.font.empty()) && Drv()->setState)
-      Drv()->setState(hc, PMSTATE_PRESPARAM);
+    if (c->fore != PMCLR_NONE || c->back != PMCLR_NONE || !item.font.empty())
+      Drv()->windowChanged(hc, PMSTATE_PRESPARAM);
   }
-  if (Drv()->setState) Drv()->setState(hwnd, PMSTATE_PRESPARAM);
+  Drv()->windowChanged(hwnd, PMSTATE_PRESPARAM);
   Send(w, WM_INITDLG, nullptr, pCreateParams);
   if ((w = Find(hwnd)) == nullptr) return NULLHANDLE;
   if ((t->style & WS_VISIBLE) && !w->dismissed) SetPos(w, HWND_TOP, 0, 0, 0, 0, SWP_SHOW);

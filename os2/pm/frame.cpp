@@ -12,7 +12,7 @@ MRESULT FrameDefault(Window *w, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(w->icon);
     case WM_SETICON:
       w->icon = LONGFROMMP(mp1);
-      if (Drv()->setState) Drv()->setState(hwnd, PMSTATE_PRESPARAM);
+      Drv()->windowChanged(hwnd, PMSTATE_PRESPARAM);
       return MRFROMLONG(TRUE);
     case WM_COMMAND:
     case WM_ACTIVATE:
@@ -66,7 +66,7 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
     Window *p = Find(w->parent);
     SetPos(w, HWND_TOP, p->cx / 8, p->cy / 8, p->cx * 3 / 4, p->cy * 3 / 4, SWP_MOVE | SWP_SIZE);
   }
-  if (Drv()->setState) Drv()->setState(hwnd, PMSTATE_PRESPARAM);
+  Drv()->windowChanged(hwnd, PMSTATE_PRESPARAM);
   if (pszClientClass != nullptr) {
     HWND client = CreateWin(hwnd, pszClientClass, nullptr, flClientStyle | WS_VISIBLE, 0, 0,
                             w->cx, w->cy, hwnd, FID_CLIENT, nullptr, nullptr, 0);

@@ -1,5 +1,6 @@
 // The headless driver: no pixels. The desktop clipboard lives in memory, beeps
-// are recorded, and the message loop waits on a condition per queue.
+// are recorded; the rest is the platform's null entries (a screen of 1024 by
+// 768, 8 by 16 pixel characters, a loop that sleeps until woken).
 #include <algorithm>
 #include <cstring>
 
@@ -8,30 +9,16 @@
 
 namespace {
 
-struct Token {
-  std::mutex m;
-  std::condition_variable cv;
-  bool pending = false;
-};
-
 struct Headless {
   std::mutex lock;
   bool haveText = false;
   std::string text;
   std::vector<std::pair<ULONG, ULONG>> beeps;
-  std::map<HMQ, Token *> tokens;  // never freed: a waker may hold one
 };
 
 Headless &H() {
   static auto *h = new Headless;
   return *h;
-}
-
-Token *TokenFor(HMQ hmq) {
-  std::lock_guard<std::mutex> hold(H().lock);
-  Token *&t = H().tokens[hmq];
-  if (t == nullptr) t = new Token;
-  return t;
 }
 
 BOOL Open() {
@@ -40,16 +27,6 @@ BOOL Open() {
   H().text.clear();
   H().beeps.clear();
   return TRUE;
-}
-
-void ScreenSize(PLONG pcx, PLONG pcy) {
-  *pcx = 1024;
-  *pcy = 768;
-}
-
-void FontMetrics(PCSZ, PLONG pcxChar, PLONG pcyChar) {
-  *pcxChar = 8;
-  *pcyChar = 16;
 }
 
 LONG QueryClipboard(PCH pchBuf, ULONG cb) {
@@ -75,29 +52,14 @@ void Beep(ULONG frequency, ULONG duration) {
   H().beeps.emplace_back(frequency, duration);
 }
 
-void Wait(HMQ hmq) {
-  Token *t = TokenFor(hmq);
-  std::unique_lock<std::mutex> hold(t->m);
-  t->cv.wait(hold, [t] { return t->pending; });
-  t->pending = false;
-}
-
-void Wake(HMQ hmq) {
-  Token *t = TokenFor(hmq);
-  std::lock_guard<std::mutex> hold(t->m);
-  t->pending = true;
-  t->cv.notify_all();
-}
-
 const PMDRIVER kHeadless = {
-    "headless", Open, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ScreenSize, FontMetrics,
-    nullptr, nullptr,
-    nullptr,
-    nullptr, nullptr,
-    QueryClipboard, WriteClipboard,
-    Beep,
-    Wait, Wake,
+    .cbSize = sizeof(PMDRIVER),
+    .ulVersion = PMDRIVER_VERSION,
+    .pszName = "headless",
+    .open = Open,
+    .queryClipboardText = QueryClipboard,
+    .writeClipboardText = WriteClipboard,
+    .beep = Beep,
 };
 
 }  // namespace

@@ -44,8 +44,23 @@ void SendHere(void *pv) {
 }
 
 void BeepToDriver(ULONG frequency, ULONG duration) {
-  const PMDRIVER *d = Drv();
-  if (d && d->beep) d->beep(frequency, duration);
+  if (const PMDRIVER *d = Drv()) d->beep(frequency, duration);
+}
+
+// The one wait of every queue: on the user-interface thread the driver runs
+// the desktop's events meanwhile; elsewhere the thread sleeps.
+void WaitForWork(Queue *q) {
+  std::unique_lock<std::mutex> hold(q->m);
+  if (S().fDriverPumps && pthread_equal(pthread_self(), S().uiThread)) {
+    while (!q->woken) {
+      hold.unlock();
+      Drv()->pumpEvents();
+      hold.lock();
+    }
+  } else {
+    q->cv.wait(hold, [q] { return q->woken; });
+  }
+  q->woken = false;
 }
 }  // namespace
 
@@ -54,7 +69,14 @@ const char *Name(ULONG msg) {
   return os2::MessageName(msg, buf, sizeof buf);
 }
 
-const PMDRIVER *Drv() { return S().driver; }
+void WakeQueue(Queue *q) {
+  {
+    std::lock_guard<std::mutex> hold(q->m);
+    q->woken = true;
+  }
+  q->cv.notify_all();
+  if (S().fDriverPumps) Drv()->wakeUp();
+}
 
 bool IsOwnThread(const Window *w) { return w->mq == nullptr || w->mq == ThisQueue(); }
 
@@ -71,15 +93,33 @@ MRESULT Send(Window *w, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 bool Post(Queue *q, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   // Called with the table locked, so q stays alive.
-  HMQ hmq;
   {
     std::lock_guard<std::mutex> hold(q->m);
     QMSG qmsg{hwnd, msg, mp1, mp2, NowMs(), {0, 0}, 0};
     q->posted.push_back(qmsg);
-    hmq = q->hmq;
   }
-  if (Drv()) Drv()->wake(hmq);
+  WakeQueue(q);
   return true;
+}
+
+bool PostCall(Queue *q, void (*pfn)(void *), void *pv) {
+  int old = os2::DeferKill();
+  bool known = false;
+  {
+    std::lock_guard<std::mutex> table(S().tableLock);
+    for (Queue *each : S().queues) known = known || each == q;
+    if (known) {
+      auto *call = new Call{pfn, pv};
+      call->posted = true;
+      {
+        std::lock_guard<std::mutex> hold(q->m);
+        q->calls.push_back(call);
+      }
+      WakeQueue(q);
+    }
+  }
+  os2::AllowKill(old);
+  return known;
 }
 
 void RunOn(Queue *q, void (*pfn)(void *), void *pv) {
@@ -89,19 +129,19 @@ void RunOn(Queue *q, void (*pfn)(void *), void *pv) {
   }
   int old = os2::DeferKill();
   Call call{pfn, pv};
-  HMQ hmq = 0;
+  bool known = false;
   {
     std::lock_guard<std::mutex> table(S().tableLock);
-    bool known = false;
     for (Queue *each : S().queues) known = known || each == q;
     if (known) {
-      std::lock_guard<std::mutex> hold(q->m);
-      q->calls.push_back(&call);
-      hmq = q->hmq;
+      {
+        std::lock_guard<std::mutex> hold(q->m);
+        q->calls.push_back(&call);
+      }
+      WakeQueue(q);
     }
   }
-  if (hmq != 0) {
-    if (Drv()) Drv()->wake(hmq);
+  if (known) {
     std::unique_lock<std::mutex> hold(q->m);
     q->cv.wait(hold, [&] { return call.done; });
   }
@@ -117,7 +157,10 @@ bool GetMessage(Queue *q, PQMSG pqmsg, ULONG first, ULONG last, bool remove, boo
       hold.unlock();
       c->pfn(c->pv);
       hold.lock();
-      c->done = true;
+      if (c->posted)
+        delete c;
+      else
+        c->done = true;
       q->cv.notify_all();
       if (wait) {
         // Back to the loop with WM_NULL, so that a modal loop sees what the call
@@ -156,7 +199,7 @@ bool GetMessage(Queue *q, PQMSG pqmsg, ULONG first, ULONG last, bool remove, boo
     q->blocked = true;
     q->cv.notify_all();
     hold.unlock();
-    Drv()->wait(q->hmq);
+    WaitForWork(q);
     hold.lock();
     q->blocked = false;
   }
@@ -166,25 +209,22 @@ bool GetMessage(Queue *q, PQMSG pqmsg, ULONG first, ULONG last, bool remove, boo
 
 using namespace pm;
 
-void PmUseDriver(const PMDRIVER *pDriver) {
-  if (S().cInit == 0) S().driver = pDriver;
-}
-
 HAB WinInitialize(ULONG flOptions) {
   OS2_TRACE("WinInitialize(0x%X)", flOptions);
   State &s = S();
-  if (s.driver == nullptr) {
+  if (s.cInit == 0 && ChosenDriver() == nullptr) {
     OS2_TRACE("WinInitialize: no display driver was selected");
     return NULLHANDLE;
   }
   if (s.cInit == 0) {
+    s.uiThread = pthread_self();
     // The program says so to its user; the trace names the driver.
-    if (s.driver->open && !s.driver->open()) {
+    if (!s.driver->open()) {
       OS2_TRACE("WinInitialize: driver \"%s\" could not open a display", s.driver->pszName);
       return NULLHANDLE;
     }
     LONG cx = 1024, cy = 768;
-    if (s.driver->queryScreenSize) s.driver->queryScreenSize(&cx, &cy);
+    s.driver->queryScreenSize(&cx, &cy);
     auto *d = new Window;
     d->kind = Kind::Desktop;
     d->cls = "#32766";
@@ -222,7 +262,7 @@ BOOL WinTerminate(HAB hab) {
   ClipboardReset();
   MessageBoxesReset();
   os2::g_pfnBeep = nullptr;
-  if (s.driver->close) s.driver->close();
+  s.driver->close();
   return TRUE;
 }
 
@@ -264,7 +304,11 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
       }
     if (s.mainQueue == q) s.mainQueue = nullptr;
     std::lock_guard<std::mutex> qhold(q->m);
-    for (Call *c : q->calls) c->done = true;
+    for (Call *c : q->calls)
+      if (c->posted)
+        delete c;  // its data leaks: the thread it was for is gone
+      else
+        c->done = true;
     q->calls.clear();
     q->cv.notify_all();
   }

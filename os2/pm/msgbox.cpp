@@ -109,9 +109,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
   ULONG id = bs.nextId++;
   bs.list.push_back(Box{id, hwndParent, hwndOwner, pszText ? pszText : "",
                         pszCaption ? pszCaption : "", idWindow, flStyle, true, 0});
-  if (Drv()->showMessageBox)
-    Drv()->showMessageBox(id, hwndOwner, pszText ? pszText : "", pszCaption ? pszCaption : "",
-                          flStyle);
+  Drv()->showMessageBox(id, hwndOwner, pszText ? pszText : "", pszCaption ? pszCaption : "", flStyle);
   if (ULONG a = bs.autoAnswer.load()) {
     FindBox(id)->open = false;
     FindBox(id)->answer = a;
@@ -128,7 +126,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
   }
   Box *b = FindBox(id);
   ULONG answer = b ? b->answer : MBID_ERROR;
-  if (Drv()->closeMessageBox) Drv()->closeMessageBox(id, answer);
+  Drv()->closeMessageBox(id, answer);
   return answer;
 }
 

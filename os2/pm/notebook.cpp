@@ -47,7 +47,7 @@ void PlacePage(Window *nb, NbPage &p, bool top) {
 }
 
 void Changed(Window *nb) {
-  if (Drv()->setState) Drv()->setState(nb->hwnd, PMSTATE_NOTEBOOK);
+  Drv()->windowChanged(nb->hwnd, PMSTATE_NOTEBOOK);
 }
 
 bool Turn(Window *nb, ULONG id) {

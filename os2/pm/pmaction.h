@@ -11,6 +11,10 @@
 // ---------------------------------------------------------------------------
 // Running on the user-interface thread
 void PmRunOnUiThread(void (*pfn)(void *), void *pv);
+// Queues pfn(pv) on the user-interface thread's queue and returns at once: its
+// loop runs it, as it runs a posted message. FALSE when there is no such queue.
+// How the display driver hands over what the user did.
+BOOL PmPostToUiThread(void (*pfn)(void *), void *pv);
 // From another thread: returns once the user-interface thread waits in its loop
 // with no posted message and no call pending. On that thread itself: dispatches
 // what is pending until nothing is (a WM_QUIT is left in the queue).
@@ -81,6 +85,7 @@ typedef struct _PMWINDOWINFO {
   HPOINTER hptrIcon;
   CHAR szFont[32];
   LONG lForeColor, lBackColor;
+  ULONG flFrame;   // a frame's or dialog's creation flags (FCF_*), 0 for other windows
 } PMWINDOWINFO;
 
 typedef struct _PMPAGEINFO {
@@ -108,6 +113,11 @@ HWND PmFindWindow(HWND hwndParent, ULONG id);
 HWND PmQueryActive(void);
 HWND PmQueryViewer(void);
 HPOINTER PmQueryPointer(void);
+// The image files behind a pointer and a bitmap id: the length of the name
+// (copies at most cb - 1 bytes and a NUL), -1 for a system pointer or an id
+// without a file.
+LONG PmQueryPointerFile(HPOINTER hptr, PCH pchBuf, ULONG cb);
+LONG PmQueryBitmapFile(ULONG idBitmap, PCH pchBuf, ULONG cb);
 ULONG PmQueryTaskList(HWND *ahwnd, ULONG c);  // frames with a task-list entry; returns the count
 // Notebook pages by position; colours (BKA_*COLOR) and dimensions (BKA_MAJORTAB ...)
 BOOL PmQueryNotebookPage(HWND hwndNotebook, ULONG iPage, PMPAGEINFO *pInfo);

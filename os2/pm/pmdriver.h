@@ -1,22 +1,40 @@
 // The display driver interface (ours): the one way the window model shows
 // itself and hears the desktop. The model owns all state; a driver mirrors it and
 // feeds user input back through the action calls (pmaction.h). Every entry is
-// called on the user-interface thread except wake and beep, which come from any
-// thread. Entries a driver does not need may be NULL, except wait and wake.
+// called on the user-interface thread except wakeUp and beep, which come from
+// any thread.
+//
+// The table crosses a module loaded at run time, so it carries its size and
+// version: the platform refuses a table it does not know, copies the rest and
+// fills every slot the driver left empty with a null entry of its own, so that
+// the model calls each entry without looking.
 #ifndef OS2_PM_PMDRIVER_H
 #define OS2_PM_PMDRIVER_H
 
 #include "os2/os2.h"
 
-// What changed in a window (setState): the driver asks the model for the rest.
+// Raised on every change of the table's layout or of an entry's meaning.
+#define PMDRIVER_VERSION 2
+
+// What changed in a window (windowChanged): the driver asks the model for the rest.
 #define PMSTATE_ACTIVE 0x0001    // activation, for frames and dialogs
 #define PMSTATE_MINMAX 0x0002    // minimized, maximized or restored
 #define PMSTATE_CHECK 0x0004     // a button's check state
 #define PMSTATE_SCROLL 0x0008    // a scroll bar's range or position
 #define PMSTATE_NOTEBOOK 0x0010  // pages, texts or the top page of a notebook
 #define PMSTATE_PRESPARAM 0x0020 // font or colours
+#define PMSTATE_VISIBLE 0x0040   // shown or hidden
+#define PMSTATE_POS 0x0080       // position or size (children placed from the lower left move too)
+#define PMSTATE_TEXT 0x0100      // the window's text
+#define PMSTATE_ENABLED 0x0200   // enabled or disabled
+#define PMSTATE_PAINT 0x0400     // to be painted again
 
-struct PMDRIVER {
+// The hidden argument that starts the driver's clipboard keeper (see serveClipboard).
+#define PMDRIVER_SERVE_CLIPBOARD_ARG "--serve-clipboard"
+
+typedef struct PMDRIVER {
+  ULONG cbSize;     // sizeof(PMDRIVER) as the driver was built
+  ULONG ulVersion;  // PMDRIVER_VERSION as the driver was built
   const char *pszName;
   BOOL (*open)(void);   // FALSE: no display; WinInitialize then fails
   void (*close)(void);
@@ -24,17 +42,12 @@ struct PMDRIVER {
   // Windows
   void (*createWindow)(HWND hwnd, HWND hwndParent, PCSZ pszClass, ULONG flStyle);
   void (*destroyWindow)(HWND hwnd);
-  void (*showWindow)(HWND hwnd, BOOL fVisible);
-  void (*setWindowPos)(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy);
-  void (*setWindowText)(HWND hwnd, PCSZ pszText);
-  void (*enableWindow)(HWND hwnd, BOOL fEnabled);
-  void (*setState)(HWND hwnd, ULONG flWhat);
+  void (*windowChanged)(HWND hwnd, ULONG flWhat);  // PMSTATE_*
   void (*queryScreenSize)(PLONG pcx, PLONG pcy);
   // Font metrics for dialog units: average character width and height in pixels.
   void (*queryFontMetrics)(PCSZ pszFont, PLONG plAveCharWidth, PLONG plCharHeight);
 
   // Painting
-  void (*invalidate)(HWND hwnd);
   void (*fillRect)(HWND hwnd, const RECTL *prcl, LONG lColor);
 
   // Pointer (pszImageFile NULL for a system pointer)
@@ -55,11 +68,32 @@ struct PMDRIVER {
   // Beep (any thread)
   void (*beep)(ULONG frequency, ULONG duration);
 
-  // The message loop: wait blocks the queue's thread until wake was called for
-  // that queue (a wake before the wait is not lost); wake comes from any thread.
-  void (*wait)(HMQ hmq);
-  void (*wake)(HMQ hmq);
-};
+  // The message loop is the model's, and so is its waiting. A driver with
+  // events of its own runs them in pumpEvents, which the user-interface thread
+  // calls while it has nothing to do: it blocks until an event came or wakeUp
+  // (any thread) was called, a wake before the pump not being lost. Without
+  // pumpEvents the loop sleeps until the model has work.
+  void (*pumpEvents)(void);
+  void (*wakeUp)(void);
+
+  // Starts of the driver's own, before the program runs (PmStartDisplay).
+  // The keeper's body (PMDRIVER_SERVE_CLIPBOARD_ARG): serves the text it reads
+  // on standard input as the desktop's clipboard until another program takes
+  // it; returns the exit code.
+  int (*serveClipboard)(void);
+  // Asks a copy already running on this display to bring its window back;
+  // TRUE when one answered.
+  BOOL (*handOverToRunning)(void);
+  // Lets a program that exits owning the clipboard hand it to the keeper (off
+  // until asked, so that tests leave nothing behind).
+  void (*keepClipboardAfterExit)(BOOL fKeep);
+} PMDRIVER;
+
+// The entry a display module exports, and the module the platform loads for
+// the desktop.
+#define PMDRIVER_ENTRY "QuenrickDisplayDriver"
+#define PMDRIVER_QT_MODULE "libquenrick-qt.so"
+typedef const PMDRIVER *(*PFNPMDRIVER)(void);
 
 // Called by a driver (any thread) when the desktop clipboard changed from outside.
 void PmDesktopClipboardChanged(void);

@@ -27,6 +27,7 @@ struct Call {
   void (*pfn)(void *);
   void *pv;
   bool done = false;
+  bool posted = false;  // nobody waits: freed once run
 };
 
 struct Queue {
@@ -37,6 +38,7 @@ struct Queue {
   std::deque<QMSG> posted;
   std::deque<Call *> calls;
   bool blocked = false;        // waiting in its loop with nothing to do
+  bool woken = false;          // work arrived since the loop last looked
   std::set<HWND> invalid;      // windows to paint (only its thread touches this)
 };
 
@@ -99,7 +101,10 @@ struct State {
   std::vector<Queue *> deadQueues;
   Queue *mainQueue = nullptr;
   std::condition_variable mainQueueCv;
-  const PMDRIVER *driver = nullptr;
+  const PMDRIVER *driver = nullptr;  // the completed table: every entry set
+  bool fDriverChosen = false;
+  bool fDriverPumps = false;          // the driver runs the desktop's events in the loop's wait
+  pthread_t uiThread{};               // the thread that initialized the window system
   int cInit = 0;
   HWND desktop = 0;
   HWND active = 0;
@@ -112,6 +117,11 @@ State &S();
 Queue *&ThisQueue();
 
 const PMDRIVER *Drv();
+// The driver to open: the one a test chose, else the one the environment names
+// (loaded once); nullptr when none can be had.
+const PMDRIVER *ChosenDriver();
+// Marks work for the queue and wakes its thread's wait. Caller holds no queue lock.
+void WakeQueue(Queue *q);
 // The window for a handle (HWND_DESKTOP maps to the desktop); nullptr when stale.
 Window *Find(HWND hwnd);
 bool IsOwnThread(const Window *w);
@@ -119,6 +129,8 @@ MRESULT Send(Window *w, ULONG msg, MPARAM mp1, MPARAM mp2);
 bool Post(Queue *q, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Runs pfn(pv) on the queue's thread (at once when that is this thread).
 void RunOn(Queue *q, void (*pfn)(void *), void *pv);
+// Queues pfn(pv) for the queue's thread and returns (never runs it here).
+bool PostCall(Queue *q, void (*pfn)(void *), void *pv);
 bool GetMessage(Queue *q, PQMSG pqmsg, ULONG first, ULONG last, bool remove, bool wait);
 
 HWND CreateWin(HWND hwndParent, PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG x, LONG y, LONG cx,

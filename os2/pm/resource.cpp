@@ -79,7 +79,7 @@ std::string PointerFile(HPOINTER hptr) {
 
 void DialogUnitsToPixels(PCSZ pszFont, LONG *px, LONG *py) {
   LONG cxChar = 8, cyChar = 16;
-  if (Drv() && Drv()->queryFontMetrics) Drv()->queryFontMetrics(pszFont, &cxChar, &cyChar);
+  if (Drv()) Drv()->queryFontMetrics(pszFont, &cxChar, &cyChar);
   if (px) *px = *px * cxChar / 4;
   if (py) *py = *py * cyChar / 8;
 }
@@ -185,7 +185,7 @@ BOOL WinSetPointer(HWND hwndDesktop, HPOINTER hptrNew) {
   if (S().pointer == hptrNew) return TRUE;
   S().pointer = hptrNew;
   std::string file = PointerFile(hptrNew);
-  if (Drv() && Drv()->setPointer) Drv()->setPointer(hptrNew, file.empty() ? nullptr : file.c_str());
+  if (Drv()) Drv()->setPointer(hptrNew, file.empty() ? nullptr : file.c_str());
   return TRUE;
 }
 

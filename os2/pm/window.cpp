@@ -65,7 +65,7 @@ void Destroy(Window *w) {
         break;
       }
   }
-  if (Drv()->destroyWindow) Drv()->destroyWindow(w->hwnd);
+  Drv()->destroyWindow(w->hwnd);
   {
     std::lock_guard<std::mutex> hold(s.tableLock);
     s.windows.erase(w->hwnd);
@@ -98,7 +98,7 @@ bool IsVisible(const Window *w) {
 
 void Invalidate(Window *w, bool children) {
   if (HasUserProc(w) && w->mq != nullptr) w->mq->invalid.insert(w->hwnd);
-  if (Drv()->invalidate) Drv()->invalidate(w->hwnd);
+  Drv()->windowChanged(w->hwnd, PMSTATE_PAINT);
   if (children)
     for (HWND h : w->children)
       if (Window *c = Find(h)) Invalidate(c, true);
@@ -142,8 +142,8 @@ HWND CreateWin(HWND hwndParent, PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG
   }
   parent->children.push_back(w->hwnd);
   if (pszText) SetText(w, pszText);
-  if (Drv()->createWindow) Drv()->createWindow(w->hwnd, parent->hwnd, pszClass, flStyle);
-  if (Drv()->setWindowPos) Drv()->setWindowPos(w->hwnd, w->x, w->y, w->cx, w->cy);
+  Drv()->createWindow(w->hwnd, parent->hwnd, pszClass, flStyle);
+  Drv()->windowChanged(w->hwnd, PMSTATE_POS);
   HWND hwnd = w->hwnd;
   if (!w->isDialog && Send(w, WM_CREATE, pCtlData, nullptr) != nullptr) {
     Destroy(w);
@@ -152,7 +152,7 @@ HWND CreateWin(HWND hwndParent, PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG
   if ((w = Find(hwnd)) == nullptr) return NULLHANDLE;
   if (w->style & WS_VISIBLE) {
     Invalidate(w, false);
-    if (Drv()->showWindow) Drv()->showWindow(hwnd, TRUE);
+    Drv()->windowChanged(hwnd, PMSTATE_VISIBLE);
   }
   return hwnd;
 }
@@ -161,7 +161,7 @@ void SetText(Window *w, PCSZ psz) {
   std::string t = psz ? psz : "";
   if (w->kind == Kind::Entry && t.size() > w->textLimit) t.resize(w->textLimit);
   w->text = t;
-  if (Drv()->setWindowText) Drv()->setWindowText(w->hwnd, w->text.c_str());
+  Drv()->windowChanged(w->hwnd, PMSTATE_TEXT);
 }
 
 void Activate(Window *w) {
@@ -172,11 +172,11 @@ void Activate(Window *w) {
   s.active = w->hwnd;
   if (Window *o = Find(old)) {
     Send(o, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(old));
-    if (Drv()->setState) Drv()->setState(old, PMSTATE_ACTIVE);
+    Drv()->windowChanged(old, PMSTATE_ACTIVE);
   }
   HWND hwnd = w->hwnd;
   Send(w, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(hwnd));
-  if (Drv()->setState) Drv()->setState(hwnd, PMSTATE_ACTIVE);
+  Drv()->windowChanged(hwnd, PMSTATE_ACTIVE);
 }
 
 void Deactivate() {
@@ -185,7 +185,7 @@ void Deactivate() {
   s.active = 0;
   if (Window *o = Find(old)) {
     Send(o, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(old));
-    if (Drv()->setState) Drv()->setState(old, PMSTATE_ACTIVE);
+    Drv()->windowChanged(old, PMSTATE_ACTIVE);
   }
 }
 
@@ -239,11 +239,11 @@ bool SetPos(Window *w, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) 
   bool visible = (w->style & WS_VISIBLE) != 0;
   const PMDRIVER *d = Drv();
   if (w->x != ox || w->y != oy || w->cx != ocx || w->cy != ocy) {
-    if (d->setWindowPos) d->setWindowPos(hwnd, w->x, w->y, w->cx, w->cy);
+    d->windowChanged(hwnd, PMSTATE_POS);
   }
-  if (stateChanged && d->setState) d->setState(hwnd, PMSTATE_MINMAX);
+  if (stateChanged) d->windowChanged(hwnd, PMSTATE_MINMAX);
   if (visible != wasVisible) {
-    if (d->showWindow) d->showWindow(hwnd, visible);
+    d->windowChanged(hwnd, PMSTATE_VISIBLE);
     Send(w, WM_SHOW, MPFROMSHORT(visible), nullptr);
     if ((w = Find(hwnd)) == nullptr) return true;
     if (visible) Invalidate(w, true);
@@ -402,7 +402,7 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
   if (fEnable) w->style &= ~WS_DISABLED;
   else w->style |= WS_DISABLED;
   if (was != (fEnable != 0)) {
-    if (Drv()->enableWindow) Drv()->enableWindow(hwnd, fEnable != 0);
+    Drv()->windowChanged(hwnd, PMSTATE_ENABLED);
     Send(w, WM_ENABLE, MPFROMSHORT(fEnable != 0), nullptr);
   }
   return TRUE;
@@ -573,7 +573,7 @@ BOOL WinFillRect(HPS hps, const RECTL *prcl, LONG lColor) {
   OS2_TRACE("WinFillRect(0x%X)", static_cast<unsigned>(hps));
   Window *w = Find(static_cast<HWND>(hps));
   if (w == nullptr || prcl == nullptr) return FALSE;
-  if (Drv()->fillRect) Drv()->fillRect(w->hwnd, prcl, lColor);
+  Drv()->fillRect(w->hwnd, prcl, lColor);
   return TRUE;
 }
 

@@ -103,15 +103,88 @@ expect_run missing-input 1 'cannot open nothing.txt' -- "$Q" --from Text --to Ba
 # Usage.
 expect_run no-to 2 'needed' -- "$Q" --from Text
 expect_run unknown-form 2 "unknown form 'cp1252'" -- "$Q" --from cp1252 --to Cyr866
-expect_run unknown-option 2 "unknown option '--fast'" -- "$Q" --fast
 expect_run too-many-files 2 'too many' -- "$Q" --from Text --to Base64 a b c
 expect_run help 0 '' -- "$Q" --help
-grep -q -- '--from FORM --to FORM' out.txt || fail "help lacks the usage line"
+grep -q -- '-f, --from=FORM' out.txt || fail "help lacks the option table"
 expect_run version 0 '' -- "$Q" --version
-grep -qE '^quenrick [0-9]' out.txt || fail "version line"
+grep -qE '^quenrick [0-9]+\.[0-9]+\.[0-9]+$' out.txt || fail "version line"
+grep -q '^License MIT' out.txt || fail "version lacks the licence line"
 expect_run list 0 '' -- "$Q" --list
 grep -qE '^  Text +UUencode Base64 Quoted$' out.txt || fail "list: Text pairs ($(grep '^  Text' out.txt))"
 grep -qE '^  UTF-8 .*Win1251.*Literary' out.txt || fail "list: UTF-8 pairs"
+! grep -q External out.txt || fail "list shows External, which has no pair"
+
+# Spellings of one conversion: short and long options, '=', any order, '--'
+# before a file, -o for OUTPUT. Each row must write orig.txt in Base64.
+"$Q" --from Text --to Base64 orig.txt ref.b64 || fail "reference Base64"
+cp orig.txt ./-dash.txt
+while read -r name args; do
+  rm -f got.b64
+  # shellcheck disable=SC2086 # the row's words are the arguments
+  expect_run "spelling-$name" 0 '' -- "$Q" $args
+  [ -e got.b64 ] || mv out.txt got.b64
+  cmp -s got.b64 ref.b64 || fail "spelling-$name: output differs"
+done <<'ROWS'
+short         -f Text -t Base64 orig.txt got.b64
+short-joined  -fText -tBase64 orig.txt got.b64
+long-equals   --from=Text --to=Base64 orig.txt got.b64
+files-first   orig.txt got.b64 --to Base64 --from text
+mixed         -t base64 orig.txt --from=TEXT -o got.b64
+output-option -o got.b64 -f Text -t Base64 orig.txt
+stdout-dash   -f Text -t Base64 orig.txt -
+dash-file     -f Text -t Base64 -- -dash.txt got.b64
+prefix        --fr Text --t Base64 orig.txt got.b64
+ROWS
+
+# Refusals: exit 2 and one line that names the culprit.
+while read -r name pattern args; do
+  # shellcheck disable=SC2086
+  expect_run "usage-$name" 2 "$pattern" -- "$Q" $args
+done <<'ROWS'
+from-no-value      option.'--from'.needs          -t Cyr866 --from
+f-no-value         option.'-f'.needs              -t Cyr866 -f
+to-no-value        option.'--to'.needs            --from Text --to
+o-no-value         option.'-o'.needs              -f Text -t Base64 -o
+unknown-long       option.'--fast'                --fast
+unknown-short      unknown.option.'-x'            -x
+ambiguous          ambiguous.option.'--ver'       --ver
+value-not-taken    '--list'.takes.no.value        --list=yes
+dash-then-option   too.many                       -f Text -t Base64 -- orig.txt a.txt -o
+output-twice       too.many                       -f Text -t Base64 -o a.txt orig.txt b.txt
+two-modes          combined                       --detect --repair
+detect-with-from   not.go.with.--detect           --detect -f Text orig.txt
+no-arguments-left  needed                         orig.txt
+ROWS
+
+# Modes and the informational options wherever they stand.
+expect_run detect-verbose-first 0 '' -- "$Q" --verbose --detect orig.txt
+head -n 1 out.txt >verbose-first.txt
+grep -q 'letters' out.txt || fail "--verbose before --detect lost its scores"
+expect_run detect-verbose-after 0 '' -- "$Q" orig.txt --detect -v
+head -n 1 out.txt | cmp -s - verbose-first.txt || fail "--detect after its file differs"
+expect_run help-anywhere 0 '' -- "$Q" -f Text --help orig.txt
+grep -q '^Usage:' out.txt || fail "help among other options"
+expect_run short-version 0 '' -- "$Q" -V
+expect_run short-list 0 '' -- "$Q" -l
+grep -q '^Pairs' out.txt || fail "-l lists the pairs"
+
+# ?D as the first argument, as the worker's call and the External page write it.
+iconv -f UTF-8 -t KOI8-R orig.txt >koi8-orig.txt 2>/dev/null
+expect_run detect-file 0 '' -- "$Q" '?D' koi8-orig.txt detected.txt
+cmp -s detected.txt <(iconv -f UTF-8 -t CP866 orig.txt) || fail "?D did not recode KOI8-R into CP866"
+
+# Standard output on a full device: the write error is an exit 1, not a 0.
+if mknod full c 1 7 2>/dev/null; then
+  for opt in --help --version --list; do
+    expect_run "full-device$opt" 1 'cannot write' -- sh -c "'$Q' $opt >full"
+  done
+  expect_run full-device-detect 1 'cannot write' -- sh -c "'$Q' --detect orig.txt >full"
+fi
+
+# The hidden keeper argument without a display: one line, exit 1, no abort.
+if [ -e "$(dirname "$Q")/libquenrick-qt.so" ]; then
+  expect_run keeper-no-display 1 'display' -- env -u DISPLAY -u QT_QPA_PLATFORM "$Q" --serve-clipboard </dev/null
+fi
 
 echo "cli: $((checks - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

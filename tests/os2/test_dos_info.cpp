@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,6 +76,19 @@ TEST(DosInfo, ProcessBlockHoldsThePid) {
   EXPECT_EQ(ppib->pib_ulpid, static_cast<ULONG>(getpid()));
   ASSERT_NE(ptib, nullptr);
   EXPECT_EQ(ptib->tib_ptib2->tib2_ultid, 1u);  // the process's first thread
+}
+
+// The program finds its pictures from the executable's path.
+TEST(DosInfo, ModuleNameOfTheExecutableIsItsFullPath) {
+  char szName[4096];
+  ASSERT_EQ(DosQueryModuleName(NULLHANDLE, sizeof szName, szName), NO_ERROR);
+  EXPECT_EQ(std::filesystem::path(szName), std::filesystem::canonical("/proc/self/exe"));
+  const ULONG cbExact = static_cast<ULONG>(strlen(szName) + 1);
+  std::vector<char> exact(cbExact);
+  EXPECT_EQ(DosQueryModuleName(NULLHANDLE, cbExact, exact.data()), NO_ERROR);
+  EXPECT_EQ(DosQueryModuleName(NULLHANDLE, cbExact - 1, exact.data()), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(DosQueryModuleName(12345, sizeof szName, szName), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(DosQueryModuleName(NULLHANDLE, sizeof szName, nullptr), ERROR_INVALID_PARAMETER);
 }
 
 TEST(DosArguments, SplitRule) {

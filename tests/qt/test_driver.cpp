@@ -12,7 +12,7 @@
 
 #include <stdlib.h>
 
-#include "display/qt/qtdriver.h"
+#include "os2/display/qt/qtdriver.h"
 #include "os2/os2.h"
 #include "os2/pm/pmaction.h"
 

@@ -1,7 +1,7 @@
 // The clipboard's edge: CP866 out, desktop text in, and exact restore.
 #include <gtest/gtest.h>
 
-#include "display/qt/textbridge.h"
+#include "os2/display/qt/textbridge.h"
 
 namespace {
 

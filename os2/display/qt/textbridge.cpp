@@ -1,4 +1,4 @@
-#include "display/qt/textbridge.h"
+#include "os2/display/qt/textbridge.h"
 
 #include <vector>
 

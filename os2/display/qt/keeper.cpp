@@ -1,40 +1,34 @@
-// The desktop's CLIPBOARD selection as the model's desktop clipboard, the
-// process that keeps the program's text after it exits, and the socket a
-// second start finds the first one by.
+// The process that keeps the program's text on the desktop clipboard after it
+// exits, and the socket a second start finds the first one by.
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QMimeData>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <iterator>
 
-#include "display/qt/qtdriver.h"
-#include "display/qt/qtint.h"
-#include "display/qt/textbridge.h"
-#include "os2/pm/pmaction.h"
+#include "os2/display/qt/qtint.h"
+#include "os2/pm/pmdriver.h"
 
 extern char **environ;
 
 namespace qtd {
 namespace {
 
-TextBridge g_bridge;
 bool g_fKeep = false;
-QMetaObject::Connection g_watch;
 QLocalServer *g_pServer = nullptr;
-
-QClipboard *Clip() { return QGuiApplication::clipboard(); }
 
 // Hands the text to a process of our own that serves it until another program
 // owns the clipboard. Waits a moment for it to take over, never longer.
@@ -58,7 +52,7 @@ void HandToKeeper(const std::string &sUtf8)
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    char arg[] = QT_SERVE_CLIPBOARD_ARG;
+    char arg[] = PMDRIVER_SERVE_CLIPBOARD_ARG;
     char *argv[] = {exe, arg, nullptr};
     pid_t pid;
     int rc = posix_spawn(&pid, exe, &fa, &attr, argv, environ);
@@ -84,13 +78,6 @@ void HandToKeeper(const std::string &sUtf8)
     close(out[0]);
 }
 
-void Changed()
-{
-    // Our own writes come back as changes too: only another owner's count.
-    if (Clip()->ownsClipboard()) return;
-    Act([] { PmDesktopClipboardChanged(); });
-}
-
 void Activate()
 {
     Act([] {
@@ -106,68 +93,71 @@ void Activate()
 
 }  // namespace
 
-void ClipboardOpen()
+void KeepAfterExit(const std::string &sUtf8)
 {
-    g_watch = QObject::connect(Clip(), &QClipboard::dataChanged, Changed);
+    if (g_fKeep) HandToKeeper(sUtf8);
 }
 
-void ClipboardClose()
+namespace {
+
+// Where the socket lives: a directory of this user's alone, so that nobody
+// else can put a socket of theirs in its place or reach ours.
+std::string InstanceDir()
 {
-    QObject::disconnect(g_watch);
-    if (!g_fKeep || !Clip()->ownsClipboard()) return;
-    const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
-    if (md == nullptr || !md->hasText()) return;
-    HandToKeeper(md->text().toStdString());
+    const char *runtime = getenv("XDG_RUNTIME_DIR");
+    std::string dir = std::string(runtime && *runtime ? runtime : "/tmp") + "/quenrick-" + std::to_string(getuid());
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "";
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
+        return "";
+    return dir;
 }
 
-LONG QueryClipboardText(PCH pchBuf, ULONG cb)
+// The other end of a connection runs as this user.
+bool PeerIsUs(int fd)
 {
-    const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
-    if (md == nullptr || !md->hasText()) return -1;
-    std::string s = g_bridge.Import(md->text().toStdString());
-    if (pchBuf != nullptr && cb > 0) {
-        size_t n = std::min<size_t>(s.size(), cb - 1);
-        memcpy(pchBuf, s.data(), n);
-        pchBuf[n] = '\0';
-    }
-    return static_cast<LONG>(s.size());
+    struct ucred cred;
+    socklen_t cb = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &cb) == 0 && cred.uid == getuid();
 }
 
-BOOL WriteClipboardText(PCSZ pszText)
-{
-    if (pszText == nullptr) {
-        Clip()->clear(QClipboard::Clipboard);
-        return TRUE;
-    }
-    Clip()->setText(QString::fromStdString(g_bridge.Export(pszText)), QClipboard::Clipboard);
-    return TRUE;
-}
+}  // namespace
 
 std::string InstanceSocketPath()
 {
-    const char *dir = getenv("XDG_RUNTIME_DIR");
+    std::string dir = InstanceDir();
+    if (dir.empty()) return "";
     std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     for (char &c : display)
         if (c == '/' || c == ':') c = '_';
-    std::string path = (dir && *dir) ? dir : "/tmp";
-    return path + "/quenrick-" + std::to_string(getuid()) + "-" + display;
+    return dir + "/instance-" + display;
 }
 
 void InstanceListen()
 {
     if (g_pServer != nullptr) return;
+    std::string sPath = InstanceSocketPath();
+    if (sPath.empty()) {
+        fprintf(stderr, "quenrick: no directory of this user's alone for the single-instance socket; "
+                        "a second start opens a second window\n");
+        return;
+    }
     g_pServer = new QLocalServer;
     g_pServer->setSocketOptions(QLocalServer::UserAccessOption);
-    QString path = QString::fromStdString(InstanceSocketPath());
+    QString path = QString::fromStdString(sPath);
     QLocalServer::removeServer(path);  // a copy that answered would have taken this start
     if (!g_pServer->listen(path)) return;
     QObject::connect(g_pServer, &QLocalServer::newConnection, [] {
         while (QLocalSocket *s = g_pServer->nextPendingConnection()) {
+            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            if (!PeerIsUs(static_cast<int>(s->socketDescriptor()))) {
+                s->abort();
+                continue;
+            }
             QObject::connect(s, &QLocalSocket::readyRead, [s] {
                 if (s->readAll().contains("activate")) Activate();
                 s->disconnectFromServer();
             });
-            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         }
     });
 }
@@ -180,22 +170,21 @@ void InstanceStop()
     g_pServer = nullptr;
 }
 
-}  // namespace qtd
+void KeepClipboardAfterExit(BOOL fKeep) { g_fKeep = fKeep != FALSE; }
 
-void QtKeepClipboardAfterExit(BOOL fKeep) { qtd::g_fKeep = fKeep != FALSE; }
-
-BOOL QtHandOverToRunning(void)
+BOOL HandOverToRunning()
 {
     const char *display = getenv("DISPLAY");
     if (display == nullptr || *display == '\0') return FALSE;
-    std::string path = qtd::InstanceSocketPath();
+    std::string path = InstanceSocketPath();
+    if (path.empty()) return FALSE;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) return FALSE;
     memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return FALSE;
-    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && PeerIsUs(fd);
     if (ok) {
         static const char msg[] = "activate\n";
         ok = send(fd, msg, sizeof msg - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof msg - 1);
@@ -208,10 +197,14 @@ BOOL QtHandOverToRunning(void)
     return ok;
 }
 
-int QtServeClipboard(void)
+int ServeClipboard()
 {
     std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     setenv("QT_QPA_PLATFORM", "xcb", 0);
+    if (!XDisplayOpens()) {
+        std::fputs("quenrick: " PMDRIVER_SERVE_CLIPBOARD_ARG " needs a display it can open\n", stderr);
+        return 1;
+    }
     static int argc = 1;
     static char arg0[] = "quenrick";
     static char *argv[] = {arg0, nullptr};
@@ -226,3 +219,5 @@ int QtServeClipboard(void)
     });
     return app.exec();
 }
+
+}  // namespace qtd

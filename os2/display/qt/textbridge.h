@@ -2,8 +2,8 @@
 // UTF-8, with exact restore: the last few desktop texts read are kept with the
 // bytes made of them, so that putting those very bytes back (an undo, or a
 // conversion that changed nothing) gives the desktop its original text.
-#ifndef DISPLAY_QT_TEXTBRIDGE_H
-#define DISPLAY_QT_TEXTBRIDGE_H
+#ifndef OS2_DISPLAY_QT_TEXTBRIDGE_H
+#define OS2_DISPLAY_QT_TEXTBRIDGE_H
 
 #include <deque>
 #include <string>

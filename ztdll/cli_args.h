@@ -1,0 +1,31 @@
+// The command line's options, read with getopt_long into a plain struct that
+// the dispatcher acts on. Options come in any order and "--" ends them.
+#pragma once
+
+enum CliMode {
+    CLI_CONVERT,  // --from FORM --to FORM [INPUT [OUTPUT]]
+    CLI_DETECT,   // --detect [FILE...]
+    CLI_REPAIR,   // --repair [INPUT [OUTPUT]]
+    CLI_HELP,
+    CLI_VERSION,
+    CLI_LIST,
+};
+
+struct CliArgs {
+    CliMode mode = CLI_CONVERT;
+    const char *pszFrom = nullptr;
+    const char *pszTo = nullptr;
+    const char *pszOutput = nullptr;   // -o; otherwise the second file
+    bool fVerbose = false;
+    bool fStrict = false;
+    bool fCharset = false;  // --detect: names iconv accepts
+    char **ppszFiles = nullptr;  // the operands, in order
+    int cFiles = 0;
+};
+
+// Reads argv as main receives it (argv[0] the program's name). May reorder
+// argv, as getopt_long does. Returns 0, or 2 after printing what is wrong.
+int ParseCliArgs(int argc, char **argv, CliArgs *pArgs);
+
+// The one place the usage problem is told: the message, then the pointer to --help.
+int CliUsageError(const char *pszFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -31,8 +31,10 @@ constexpr uint8_t bCellFirstSign = iBoundaryClass + 8;
 // Where Russian text puts a sign: an opening quote never right after a letter
 // or right before a blank, a closing one never right before a letter or
 // right after a blank, a dash, a bullet or № against a letter on neither side.
-// A dash between blanks is the commonest place of any sign.
+// A dash between blanks is the commonest place of any sign. The first
+// cPairedQuotes signs are quotes that come in pairs (« » “ ” „).
 enum SignPlace : uint8_t { SIGN_NONE, SIGN_OPENING, SIGN_CLOSING, SIGN_APART, SIGN_DASH };
+constexpr unsigned cPairedQuotes = 5;
 constexpr uint8_t abSignPlace[cModelSigns] = {
     SIGN_OPENING, SIGN_CLOSING, SIGN_OPENING, SIGN_CLOSING, SIGN_OPENING, SIGN_OPENING,
     SIGN_CLOSING, SIGN_DASH,    SIGN_DASH,    SIGN_CLOSING, SIGN_APART,   SIGN_APART,
@@ -53,6 +55,9 @@ constexpr int32_t iLetterDigitPenalty = 3 * 16;
 // which the pair model likes, must not outweigh it).
 constexpr int32_t iMisplacedSignPenalty = 10 * 16;
 constexpr int32_t iSpacedDashBonus = 2 * 16;
+// A quote opened and not closed in the text, or closed and not opened: text
+// may be cut inside a quotation, but a capital read as a quote rarely pairs.
+constexpr int32_t iUnpairedQuotePenalty = 3 * 16;
 
 inline bool IsLetterCell(uint8_t bCell) { return (bCell & bCellClassMask) < iBoundaryClass; }
 
@@ -74,7 +79,9 @@ struct Tally {
     bool fAfterDigit = false;
     uint8_t bPendingSign = SIGN_NONE;  // the place of the last sign, its right side unseen
     bool fAfterSpace = false;
-    bool fDashAfterSpace = false;  // the pending sign has a blank before it
+    bool fSignAfterSpace = false;  // the pending sign has a blank before it
+    bool fUnopened = false;        // the pending sign closes a quote never opened
+    uint16_t cOpenQuotes = 0, cUnopenedQuotes = 0;
 };
 
 inline void FeedCell(Tally &tally, uint8_t bCell)
@@ -82,11 +89,15 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
     const unsigned iClass = bCell & bCellClassMask;
     const bool fLetter = iClass < iBoundaryClass;
     if (tally.bPendingSign != SIGN_NONE) {
-        if (fLetter ? tally.bPendingSign != SIGN_OPENING
-                    : iClass == bCellSpace && tally.bPendingSign == SIGN_OPENING)
+        const bool fSpace = iClass == bCellSpace || iClass == bCellSentenceEnd;  // a line end too
+        if (fLetter ? tally.bPendingSign != SIGN_OPENING : fSpace && tally.bPendingSign == SIGN_OPENING)
             tally.iScore -= iMisplacedSignPenalty;
-        else if (iClass == bCellSpace && tally.bPendingSign == SIGN_DASH && tally.fDashAfterSpace)
+        else if (fSpace && tally.bPendingSign == SIGN_DASH && tally.fSignAfterSpace)
             tally.iScore += iSpacedDashBonus;
+        else if (!fSpace && tally.bPendingSign == SIGN_CLOSING && tally.fSignAfterSpace)
+            tally.iScore -= iMisplacedSignPenalty;  // a closing quote that closes nothing
+        if (tally.bPendingSign == SIGN_CLOSING && tally.fSignAfterSpace && !fSpace && tally.fUnopened)
+            ++tally.cUnopenedQuotes;
         tally.bPendingSign = SIGN_NONE;
     }
     if (!fLetter) {
@@ -109,10 +120,23 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
             const uint8_t bPlace = abSignPlace[iSign];
             tally.iScore += aiSignScore[iSign];
             tally.iSignScore += aiSignScore[iSign];
-            if (bPlace == SIGN_CLOSING ? tally.fAfterSpace : fAfterLetter)
+            // A closing quote after a blank is judged by what follows it:
+            // between blanks it separates ("Debian » ru"), as a dash does.
+            if (bPlace != SIGN_CLOSING && fAfterLetter)
                 tally.iScore -= iMisplacedSignPenalty;
             tally.bPendingSign = bPlace;
-            tally.fDashAfterSpace = tally.fAfterSpace;
+            tally.fSignAfterSpace = tally.fAfterSpace;
+            tally.fUnopened = false;
+            if (iSign < cPairedQuotes) {
+                if (bPlace == SIGN_OPENING)
+                    ++tally.cOpenQuotes;
+                else if (tally.cOpenQuotes > 0)
+                    --tally.cOpenQuotes;
+                else if (tally.fAfterSpace)
+                    tally.fUnopened = true;  // counted unless a blank follows
+                else
+                    ++tally.cUnopenedQuotes;
+            }
         }
         tally.fAfterLatin = iClass == bCellLatin;
         tally.fAfterDigit = iClass == bCellDigit;
@@ -140,8 +164,12 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
     ++tally.cLetters;
 }
 
-// Closes the last word.
-inline void FinishTally(Tally &tally) { FeedCell(tally, bCellBoundary); }
+// Closes the last word and counts the quotes left unpaired.
+inline void FinishTally(Tally &tally)
+{
+    FeedCell(tally, bCellBoundary);
+    tally.iScore -= iUnpairedQuotePenalty * (tally.cOpenQuotes + tally.cUnopenedQuotes);
+}
 
 void ScoreBytes(const uint8_t abCells[256], const unsigned char *pb, size_t cb, Tally *pTally);
 

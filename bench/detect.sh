@@ -1,13 +1,18 @@
 #!/bin/sh
 # Evaluates the code-page detector against uchardet and enca on Russian text
-# it was not trained on, and times all three.
+# it was not trained on, and on Western text it must leave alone, and times
+# all three.
 #
 #   bench/detect.sh [BUILD_DIR] [SNIPPETS_PER_LENGTH]
 #
 # BUILD_DIR holds bin/quenrick (default: a release build in build-bench,
-# made when missing, as bench/peers.sh makes it). The evaluation text is the
-# held-back part of manpages-ru, cut into snippets of about 16 to 1024
-# characters on whole words and written in six code pages with iconv.
+# made when missing, as bench/peers.sh makes it). The Russian text is the
+# held-back part of the detector's corpus (tools/detector/gen_model.py), cut
+# into snippets of about 16 to 1024 characters on whole words and written in
+# six code pages: the manual pages with ASCII punctuation alone, as before,
+# and every source with its typographic punctuation and capitals (a sign a
+# page lacks written as its ASCII stand-in). The Western text is the Debian
+# FAQ in English, German and French, in Windows-1252 and Latin-1.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-bench}
@@ -22,27 +27,40 @@ quenrick=$(cd "$build" && pwd)/bin/quenrick
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+python3 "$here/tools/detector/gen_model.py" --text heldback --source manpages-ru > "$work/manpages.txt"
 python3 "$here/tools/detector/gen_model.py" --text heldback > "$work/heldback.txt"
-QUENRICK="$quenrick" WORK="$work" COUNT="$count" python3 - <<'PY'
+QUENRICK="$quenrick" WORK="$work" COUNT="$count" TOOLS="$here/tools/detector" python3 - <<'PY'
 import contextlib, io, os, random, re, subprocess, sys, time
 
 QUENRICK, WORK, COUNT = os.environ["QUENRICK"], os.environ["WORK"], int(os.environ["COUNT"])
+sys.path.insert(0, os.environ["TOOLS"])
+import gen_model  # its HTML reader
+
 LENGTHS = (16, 32, 64, 128, 256, 1024)
-PAGES = (("Cyr866", "CP866"), ("Win1251", "CP1251"), ("Koi8-r", "KOI8-R"),
-         ("ISO-8859-5", "ISO-8859-5"), ("Macintosh", "MAC-CYRILLIC"), ("UTF-8", "UTF-8"))
+TARGETS = {16: 99.0, 32: 99.7, 64: 99.9, 128: 99.9, 256: 99.9, 1024: 100.0}
+PAGES = (("Cyr866", "cp866"), ("Win1251", "cp1251"), ("Koi8-r", "koi8_r"),
+         ("ISO-8859-5", "iso8859_5"), ("Macintosh", "mac_cyrillic"), ("UTF-8", "utf-8"))
+CYRILLIC_FORMS = {form for form, _ in PAGES} | {"EBCDIC"}
 RUSSIAN = set("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ")
 PUNCT = {"«": '"', "»": '"', "“": '"', "”": '"', "„": '"', "‘": "'", "’": "'", "—": "-",
-         "–": "-", "…": "...", "\u00a0": " ", "•": "*", "×": "x", "©": "(c)", "®": "(R)"}
+         "–": "-", "…": "...", "\u00a0": " ", "•": "*", "№": "N", "×": "x", "©": "(c)", "®": "(R)"}
+TYPOGRAPHIC = set("«»“”„‘’—–…\u00a0•№")
 
-def normalise(text):
-    """Keeps what all six code pages can hold: ASCII and the Russian alphabet."""
+def normalise(text, typographic):
+    """Keeps ASCII, the Russian alphabet and, with typographic, Russian typography."""
     out = []
     for ch in text:
-        ch = PUNCT.get(ch, ch)
-        out.append(ch if all(c < "\x80" or c in RUSSIAN for c in ch) else " ")
+        if not (typographic and ch in TYPOGRAPHIC):
+            ch = PUNCT.get(ch, ch)
+        out.append(ch if all(c < "\x80" or c in RUSSIAN or (typographic and c in TYPOGRAPHIC) for c in ch)
+                   else " ")
     return re.sub(r"[ \t]+", " ", "".join(out))
 
-def snippets(stream, length, count, rng):
+def encode(text, codec):
+    """The text in a code page, each sign the page lacks as its ASCII stand-in."""
+    return "".join(c if c.encode(codec, errors="ignore") else PUNCT.get(c, " ") for c in text).encode(codec)
+
+def snippets(stream, length, count, rng, russian=True):
     words = [m.start() for m in re.finditer(r"(?<!\S)\S", stream)]
     found, tries = [], 0
     while len(found) < count and tries < count * 200:
@@ -55,7 +73,7 @@ def snippets(stream, length, count, rng):
         letters = [c for c in cut if c.isalpha()]
         if len(cut) < length * 0.75 or not letters:
             continue
-        if sum(c in RUSSIAN for c in letters) * 2 < len(letters):
+        if russian and sum(c in RUSSIAN for c in letters) * 2 < len(letters):
             continue
         found.append(cut)
     return found
@@ -105,6 +123,7 @@ def program_tables():
 TABLES = program_tables()
 
 def decode(label, data):
+    """The CP866 text an answer makes of the bytes, as the program recodes it."""
     form = ALIASES.get(label.upper(), label)
     if form in TABLES:
         return data.translate(TABLES[form])
@@ -112,76 +131,141 @@ def decode(label, data):
         return data
     codec = {"UTF-8": "utf-8"}.get(form, label)
     try:
-        return data.decode(codec).encode("cp866", errors="replace")
+        text = data.decode(codec)
     except (LookupError, UnicodeError):
         return None
+    return "".join(PUNCT.get(c, c) if c in TYPOGRAPHIC else c for c in text).encode("cp866", errors="replace")
 
 def pct(good, total):
     return f"{100.0 * good / total:6.1f}" if total else "     -"
 
-def table(title, cells):
+def table(title, cells, rows):
     print(f"  {title}")
-    print("    " + f"{'':12}" + "".join(f"{n:>7}" for n in LENGTHS))
-    for form, _ in PAGES:
-        print("    " + f"{form:12}" + "".join(f" {pct(*cells[form, n])}" for n in LENGTHS))
-    for name, pick in (("all", sum), ("weakest", min)):
+    wide = max(12, max(len(r) for r in rows) + 1)
+    print("    " + f"{'':{wide}}" + "".join(f"{n:>7}" for n in LENGTHS))
+    for form in rows:
+        print("    " + f"{form:{wide}}" + "".join(f" {pct(*cells[form, n])}" for n in LENGTHS))
+    for name in ("all", "weakest"):
         row = []
         for n in LENGTHS:
             if name == "all":
-                good = sum(cells[f, n][0] for f, _ in PAGES)
-                total = sum(cells[f, n][1] for f, _ in PAGES)
-                row.append(pct(good, total))
+                row.append(pct(sum(cells[f, n][0] for f in rows), sum(cells[f, n][1] for f in rows)))
             else:
-                row.append(f"{min(100.0 * cells[f, n][0] / cells[f, n][1] for f, _ in PAGES):6.1f}")
-        print("    " + f"{name:12}" + "".join(f" {c}" for c in row))
+                row.append(f"{weakest(cells, rows, n):6.1f}")
+        print("    " + f"{name:{wide}}" + "".join(f" {c}" for c in row))
+
+def weakest(cells, rows, n):
+    return min(100.0 * cells[f, n][0] / cells[f, n][1] for f in rows)
+
+def russian_cases(stream, tag, rng):
+    cases = []  # (file, form, length, truth, data)
+    for n in LENGTHS:
+        for k, text in enumerate(snippets(stream, n, COUNT, rng)):
+            for form, codec in PAGES:
+                name = os.path.join(WORK, f"{tag}{n}-{k}.{codec}")
+                data = encode(text, codec)
+                with open(name, "wb") as f:
+                    f.write(data)
+                truth = decode(form, data)
+                cases.append((name, form, n, truth, data))
+    return cases
+
+WESTERN_SOURCES = (("English", "debian-faq", "/usr/share/doc/debian/FAQ/", ".en.html"),
+                   ("German", "debian-faq-de", "/usr/share/doc/debian/FAQ/de/", ".html"),
+                   ("French", "debian-faq-fr", "/usr/share/doc/debian/FAQ/fr/", ".html"))
+WESTERN_PAGES = (("Windows-1252", "cp1252"), ("Latin-1", "latin-1"))
+
+def western_cases(rng):
+    cases = []  # (file, row, length, data)
+    for language, _, folder, suffix in WESTERN_SOURCES:
+        paras = []
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(suffix):
+                parser = gen_model.HtmlText()
+                with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                    parser.feed(f.read())
+                parser.close()
+                parser.flush()
+                paras += parser.paras
+        stream = re.sub(r"[ \t]+", " ", " ".join(paras))
+        for n in LENGTHS:
+            for k, text in enumerate(snippets(stream, n, COUNT // 2, rng, russian=False)):
+                for page, codec in WESTERN_PAGES:
+                    name = os.path.join(WORK, f"w-{language}{n}-{k}.{codec}")
+                    data = encode(text, codec)
+                    with open(name, "wb") as f:
+                        f.write(data)
+                    cases.append((name, f"{language} {page}", n, data))
+    return cases
+
+def side_by_side(tables):
+    parts = []
+    for args in tables:
+        buf = io.StringIO()
+        with contextlib.redirect_stdout(buf):
+            table(*args)
+        parts.append(buf.getvalue().rstrip("\n").split("\n"))
+    width = max(len(l) for l in parts[0])
+    for left, right in zip(parts[0], parts[1]):
+        print(f"{left:<{width}}  | {right.strip()}")
 
 def main():
     only = os.environ.get("ONLY", "")  # one detector's accuracy alone
     rng = random.Random(20261222)
+    with open(os.path.join(WORK, "manpages.txt"), encoding="utf-8") as f:
+        manpages = normalise(f.read(), False)
     with open(os.path.join(WORK, "heldback.txt"), encoding="utf-8") as f:
-        stream = normalise(f.read())
-    cases = []  # (file, form, length, truth)
-    for n in LENGTHS:
-        for k, text in enumerate(snippets(stream, n, COUNT, rng)):
-            truth = text.encode("cp866")
-            for form, codec in PAGES:
-                name = os.path.join(WORK, f"s{n}-{k}.{codec}")
-                data = text.encode(codec)
-                with open(name, "wb") as f:
-                    f.write(data)
-                cases.append((name, form, n, truth, data))
-    files = [c[0] for c in cases]
-    print(f"{len(files)} snippets: {COUNT} per length in each of {len(PAGES)} code pages,"
-          " from the held-back part of manpages-ru")
+        typographic = normalise(f.read(), True)
+    sets = (("manual pages, ASCII punctuation", russian_cases(manpages, "s", rng)),
+            ("all sources, typographic punctuation and capitals", russian_cases(typographic, "t", rng)))
+    western = western_cases(rng)
+    files = [c[0] for _, cases in sets for c in cases] + [c[0] for c in western]
+    print(f"{sum(len(c) for _, c in sets)} Russian snippets: {COUNT} per length in each of {len(PAGES)}"
+          " code pages, twice, from the held-back part of the corpus;")
+    print(f"{len(western)} Western snippets ({COUNT // 2} per length, language and page) from the Debian FAQ")
+    rows = [form for form, _ in PAGES]
+    western_rows = [f"{l} {p}" for l, *_ in WESTERN_SOURCES for p, _ in WESTERN_PAGES]
 
     detectors = (("quenrick --detect", [QUENRICK, "--detect"], parse_quenrick),
                  ("uchardet", ["uchardet"], parse_colon),
                  ("enca -L ru", ["enca", "-L", "ru", "-i"], parse_colon))
+    summary = {}
     for title, cmd, parse in detectors:
         if only and only not in title:
             continue
         answers, _ = run(cmd, files, parse)
-        right, exact = {}, {}
-        for name, form, n, truth, data in cases:
-            label = answers.get(name, "?")
-            for cells, ok in ((right, decode(label, data) == truth),
-                              (exact, ALIASES.get(label.upper(), label) == form)):
-                good, total = cells.get((form, n), (0, 0))
-                cells[form, n] = (good + ok, total + 1)
-        print(f"\n{title}: answers that decode the snippet right (%) | exact labels (%)")
-        a = []
-        for cells, head in ((right, "decodes right"), (exact, "exact label")):
-            buf = io.StringIO()
-            with contextlib.redirect_stdout(buf):
-                table(head, cells)
-            a.append(buf.getvalue().rstrip("\n").split("\n"))
-        width = max(len(l) for l in a[0])
-        for left, right_line in zip(a[0], a[1]):
-            print(f"{left:<{width}}  | {right_line.strip()}")
+        for set_title, cases in sets:
+            right, exact = {}, {}
+            for name, form, n, truth, data in cases:
+                label = answers.get(name, "?")
+                if os.environ.get("MISSES") and title == "quenrick --detect" and decode(label, data) != truth:
+                    print(f"  miss: {form} as {label}: {truth.decode('cp866')!r}")
+                for cells, ok in ((right, decode(label, data) == truth),
+                                  (exact, ALIASES.get(label.upper(), label) == form)):
+                    good, total = cells.get((form, n), (0, 0))
+                    cells[form, n] = (good + ok, total + 1)
+            summary[title, set_title] = right
+            print(f"\n{title} on {set_title}: answers that decode the snippet right (%) | exact labels (%)")
+            side_by_side(((("decodes right", right, rows)), ("exact label", exact, rows)))
+        left = {}
+        for name, row, n, data in western:
+            ok = ALIASES.get(answers.get(name, "?").upper(), answers.get(name, "?")) not in CYRILLIC_FORMS
+            good, total = left.get((row, n), (0, 0))
+            left[row, n] = (good + ok, total + 1)
+        summary[title, "western"] = left
+        print(f"\n{title} on Western text: taken for no Russian code page, so left as it is (%)")
+        table("not Russian", left, western_rows)
 
     if only:
         return
+    # The answer is what ?D does: Western text comes out byte for byte.
+    sample = [c for c in western if c[2] in (16, 64, 256)][::10]
+    same = sum(subprocess.run([QUENRICK, "?D", name, "-"], capture_output=True).stdout == data
+               for name, _, _, data in sample)
+    print(f"\n?D on {len(sample)} of the Western snippets: {same} left byte for byte")
     # Correct text that the detector would "repair", and real mojibake.
+    cases = sets[0][1] + sets[1][1]
+    files = [c[0] for c in cases]
     repaired = {}
     for i in range(0, len(files), 2000):
         out = subprocess.run([QUENRICK, "--detect", "--verbose"] + files[i:i + 2000], capture_output=True,
@@ -192,7 +276,7 @@ def main():
                 current = line.partition("\t")[2]
             elif line.startswith("\trepair\t"):
                 repaired[current] = True
-    print("\nCorrect text 'repaired' (of all snippets in six code pages):")
+    print("\nCorrect text 'repaired' (of all Russian snippets in six code pages):")
     for n in LENGTHS:
         total = sum(1 for c in cases if c[2] == n)
         bad = sum(1 for c in cases if c[2] == n and repaired.get(c[0]))
@@ -210,7 +294,7 @@ def main():
     for true_form, read_codec, saved_codec, title in mojibake:
         row = []
         for n in LENGTHS:
-            texts = [c[3] for c in cases if c[2] == n and c[1] == "Cyr866"][:200]
+            texts = [c[3] for c in sets[0][1] if c[2] == n and c[1] == "Cyr866"][:200]
             names = []
             for k, truth in enumerate(texts):
                 name = os.path.join(WORK, f"m-{n}-{k}")
@@ -231,20 +315,44 @@ def main():
 
     # Speed: a 50 MB file, and many files of 64 characters.
     big = os.path.join(WORK, "big.txt")
-    data = stream.encode("cp1251")
+    data = manpages.encode("cp1251")
     with open(big, "wb") as f:
         f.write((data * (50 * 2**20 // len(data) + 1))[:50 * 2**20])
     print("\nThroughput on a 50 MB Windows-1251 file (best of 3):")
+    speeds = {}
     for title, cmd in (("quenrick --detect", [QUENRICK, "--detect", big]),
                        ("quenrick ?D (detect and recode)", [QUENRICK, "?D", big, os.path.join(WORK, "big.out")]),
                        ("uchardet", ["uchardet", big]), ("enca -L ru", ["enca", "-L", "ru", big])):
         best = min(timed(cmd) for _ in range(3))
+        speeds[title] = 50 / best
         print(f"  {title:34} {50 / best:8.1f} MB/s")
-    small = [c[0] for c in cases if c[2] == 64]
+    small = [c[0] for c in sets[0][1] if c[2] == 64]
     print(f"\nFiles per second on the {len(small)} snippets of 64 characters:")
+    rates = {}
     for title, cmd, parse in detectors:
         _, seconds = run(cmd, small, parse)
+        rates[title] = len(small) / seconds
         print(f"  {title:34} {len(small) / seconds:8.0f} files/s")
+
+    ours = "quenrick --detect"
+    typo = summary[ours, sets[1][0]]
+    print("\nAgainst the targets (weakest code page, typographic text, decodes right):")
+    for n in LENGTHS:
+        w = weakest(typo, rows, n)
+        print(f"  {n:5} chars: {w:6.1f} % (target {TARGETS[n]:5.1f} %) "
+              f"{'met' if w >= TARGETS[n] else 'MISSED'}")
+    manual = summary[ours, sets[0][0]]
+    print("  manual pages, all code pages: " + ", ".join(
+        f"{n}: {pct(sum(manual[f, n][0] for f in rows), sum(manual[f, n][1] for f in rows)).strip()} %"
+        for n in LENGTHS))
+    west = summary[ours, "western"]
+    good = sum(v[0] for v in west.values())
+    total = sum(v[1] for v in west.values())
+    print(f"  Western text left as it is: {pct(good, total).strip()} % (target 100 %) "
+          f"{'met' if good == total else 'MISSED'}")
+    print(f"  speed: {speeds[ours]:.0f} MB/s on 50 MB (target 1000) "
+          f"{'met' if speeds[ours] >= 1000 else 'MISSED'}; {rates[ours]:.0f} files/s against enca's "
+          f"{rates['enca -L ru']:.0f} {'met' if rates[ours] > rates['enca -L ru'] else 'MISSED'}")
 
 def timed(cmd):
     started = time.perf_counter()

@@ -35,6 +35,8 @@ const FormName aFormNames[] = {
     {FORM_ASCII, "ASCII", {nullptr}},
     {FORM_AUTO, "Auto", {nullptr}},
     {FORM_EXTERNAL, "External", {nullptr}},
+    {FORM_WIN1252, "Windows-1252", {nullptr}},
+    {FORM_UNKNOWN, "unknown", {nullptr}},
 };
 const unsigned cFormNames = sizeof aFormNames / sizeof aFormNames[0];
 

@@ -24,6 +24,8 @@ enum FormIndex : uint8_t {
     FORM_ASCII = 17,     // detector's answer for text with nothing to recode
     FORM_AUTO = 18,      // source to be detected
     FORM_EXTERNAL = 19,  // the outside program's page
+    FORM_WIN1252 = 20,   // detector's answer for Western text: left as it is
+    FORM_UNKNOWN = 21,   // detector's answer for bytes that read as no text
 };
 
 // CodeId = 100 + FormIndex; 0 means the side is not given.
@@ -55,6 +57,11 @@ constexpr unsigned SourceFormOf(uint16_t usCode) { return usCode >> 8; }
 constexpr unsigned ResultFormOf(uint16_t usCode) { return usCode & 0xFF; }
 
 constexpr bool IsCodePageForm(unsigned bForm) { return bForm >= FORM_CYR866 && bForm <= FORM_USER; }
+// Forms only the detector answers with: never a source or a result.
+constexpr bool IsDetectorAnswer(unsigned bForm)
+{
+    return bForm == FORM_ASCII || bForm == FORM_WIN1252 || bForm == FORM_UNKNOWN;
+}
 
 // The one registry of form names: button label first, then the command line's
 // aliases. Every list of forms (command line, --list, detector output) is

@@ -4,14 +4,17 @@
 set -euo pipefail
 what=${1:-test}
 packages=(cmake ninja-build g++ python3)
+# The detector's corpus: its model's regeneration check and its evaluation.
+corpus=(manpages-ru debian-faq-ru developers-reference-ru maint-guide-ru aptitude-doc-ru)
 case $what in
   build) packages+=(qt6-base-dev libxcb1-dev) ;;
-  test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev manpages-ru
+  test) packages+=("${corpus[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                    qt6-base-dev libxcb1-dev fonts-dejavu-core xvfb xauth xclip xdotool openbox imagemagick
                    libx11-dev dbus at-spi2-core python3-pyatspi weston wl-clipboard xwayland qt6-wayland
                    sway dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc) ;;
   package) packages+=(dpkg-dev debhelper fakeroot lintian qt6-base-dev libxcb1-dev appstream desktop-file-utils) ;;
-  bench) packages+=(libbenchmark-dev recode sharutils basez coreutils time uchardet enca manpages-ru) ;;
+  bench) packages+=(libbenchmark-dev recode sharutils basez coreutils time uchardet enca "${corpus[@]}"
+                    debian-faq debian-faq-de debian-faq-fr) ;;
   *) echo "usage: $0 [build|test|bench|package]" >&2; exit 2 ;;
 esac
 missing=()

@@ -5,8 +5,8 @@
 bool FindCliPair(unsigned bFrom, unsigned bTo, CliPair *pPair)
 {
     *pPair = CliPair{};
-    if (bFrom == FORM_EXTERNAL || bTo == FORM_EXTERNAL || bTo == FORM_AUTO || bFrom == FORM_ASCII ||
-        bTo == FORM_ASCII || (bFrom == FORM_UTF8 && bTo == FORM_UTF8))
+    if (bFrom == FORM_EXTERNAL || bTo == FORM_EXTERNAL || bTo == FORM_AUTO || IsDetectorAnswer(bFrom) ||
+        IsDetectorAnswer(bTo) || (bFrom == FORM_UTF8 && bTo == FORM_UTF8))
         return false;
     pPair->fUtf8In = bFrom == FORM_UTF8;
     pPair->fUtf8Out = bTo == FORM_UTF8;

@@ -1,9 +1,11 @@
-// The detector: which reading of the bytes makes the most Russian text.
+// The detector: which reading of the bytes makes the most Russian text, and
+// whether any reading makes Russian of them at all.
 #include "ztdll/detect.h"
 
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/codepages.h"
 #include "core/forms.h"
 #include "ztdll/detect_score.h"
 
@@ -14,19 +16,80 @@ namespace {
 constexpr size_t cbSample = 64 * 1024;
 constexpr size_t cbSampleLeadIn = 64;
 
+// The least a reading must make of the text to be taken for Russian: this
+// many letters, of more than one byte value, scoring this much per letter
+// in 1/16 bit, the signs' costs aside (random bytes score far below; real
+// text, even in capitals or cut into menu words, above).
+constexpr uint32_t cRussianMinLetters = 2;
+constexpr int32_t iRussianMinPerLetter = -24;
+
+// Where the high bytes stand. In 8-bit Russian text they make words of their
+// own; in Western text they sit inside Latin words ("Grüße", "café") or
+// beside them as signs (“quoted”).
+struct ScriptEvidence {
+    uint32_t cTouchingLatin = 0;  // high bytes in runs next to a Latin letter
+    uint32_t cInRuns = 0;         // high bytes in runs of two or more that touch none
+    bool fAllWindows1252 = true;  // every high byte is a character of Windows-1252
+    bool fOneHighByte = true;     // all high bytes have one value
+};
+
+bool IsLatinByte(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
+
+ScriptEvidence GatherScriptEvidence(const unsigned char *pb, size_t cb)
+{
+    ScriptEvidence evidence;
+    int iFirstHigh = -1;
+    for (size_t i = 0; i < cb;) {
+        if (pb[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t iRun = i;
+        for (; i < cb && pb[i] >= 0x80; ++i) {
+            const char32_t c = FullPageToUnicode(PAGE_WINDOWS1252, pb[i]);
+            evidence.fAllWindows1252 &= c > 0x9F;
+            if (iFirstHigh < 0)
+                iFirstHigh = pb[i];
+            evidence.fOneHighByte &= pb[i] == iFirstHigh;
+        }
+        const uint32_t cRun = static_cast<uint32_t>(i - iRun);
+        if ((iRun > 0 && IsLatinByte(pb[iRun - 1])) || (i < cb && IsLatinByte(pb[i])))
+            evidence.cTouchingLatin += cRun;
+        else if (cRun >= 2)
+            evidence.cInRuns += cRun;
+    }
+    return evidence;
+}
+
+bool IsWestern(const ScriptEvidence &evidence)
+{
+    return evidence.fAllWindows1252 && evidence.cTouchingLatin >= evidence.cInRuns;
+}
+
+unsigned PageIndexOf(unsigned bForm)
+{
+    for (unsigned i = 0; i < cDetectForms; ++i)
+        if (abDetectForms[i] == bForm)
+            return i;
+    return cDetectForms;
+}
+
+bool ReadsAsRussian(const DetectResult &result, unsigned i)
+{
+    return result.aiScore[i] != iNotCandidate && result.acLetters[i] >= cRussianMinLetters &&
+           result.aiScore[i] - result.aiSignScore[i] >= iRussianMinPerLetter * static_cast<int32_t>(result.acLetters[i]);
+}
+
 // Western text that the bridge took for 8-bit Russian stays as the bridge
 // made it unless some reading of its bytes is plainly Russian.
 constexpr uint32_t cWesternMinLetters = 4;
 
-bool ReadsAsRussian(const DetectResult &result)
+bool ReadsAsPlainRussian(const DetectResult &result)
 {
-    if (result.bForm == FORM_UTF8 || result.bForm == FORM_ASCII)
-        return false;
-    unsigned i = 0;
-    while (abDetectForms[i] != result.bForm)
-        ++i;
-    return result.acLetters[i] >= cWesternMinLetters &&
-           result.aiScore[i] >= iGoodRussianPerLetter * static_cast<int32_t>(result.acLetters[i]);
+    const unsigned i = PageIndexOf(result.bForm);
+    return i < cDetectPages && result.acLetters[i] >= cWesternMinLetters &&
+           result.aiScore[i] - result.aiSignScore[i] >=
+               iGoodRussianPerLetter * static_cast<int32_t>(result.acLetters[i]);
 }
 
 // The Cyrillic EBCDIC has no place for ASCII's controls or its space: a text
@@ -39,21 +102,13 @@ bool MayBeEbcdic(const unsigned char *pb, size_t cb)
     return true;
 }
 
-unsigned BestPage(const DetectResult &result, bool fWithUtf8)
+unsigned BestPage(const DetectResult &result)
 {
     unsigned iBest = 0;
     for (unsigned i = 1; i < cDetectForms; ++i)
-        if ((fWithUtf8 || i != iDetectUtf8) && result.aiScore[i] > result.aiScore[iBest])
+        if (result.aiScore[i] > result.aiScore[iBest])
             iBest = i;
     return iBest;
-}
-
-unsigned PageIndexOf(unsigned bForm)
-{
-    for (unsigned i = 0; i < cDetectForms; ++i)
-        if (abDetectForms[i] == bForm)
-            return i;
-    return cDetectForms;
 }
 
 // The table that takes the text's bytes to CP866: the code page's own, or
@@ -77,6 +132,40 @@ void RecodeWithTable(char *pText, size_t cch, const unsigned char abTable[256])
     unsigned char *pb = reinterpret_cast<unsigned char *>(pText);
     for (size_t i = 0; i < cch; ++i)
         pb[i] = abTable[pb[i]];
+}
+
+DetectApplied LeftAsItIs(size_t cch, uint8_t bOutcome, size_t offInvalid = 0)
+{
+    return DetectApplied{cch, bOutcome, offInvalid};
+}
+
+DetectApplied ApplyUtf8(char *pText, size_t cch, const DetectResult &result)
+{
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
+    // The sample said UTF-8; the rest must agree before anything is changed.
+    const size_t offInvalid = FindInvalidUtf8(pb, cch);
+    if (offInvalid != cch)
+        return LeftAsItIs(cch, DETECT_LEFT_INVALID, offInvalid);
+    const bool fByteOrderMark = cch >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF;
+    const Utf8Import import = Utf8ToCp866(pText, cch, pText);
+    const size_t cchOut = import.cchOut;
+    pText[cchOut] = '\0';
+    // The bridge took the text for 8-bit Russian shown in a Western code page
+    // ("Ïðèâåò") and gave back those 8-bit bytes.
+    if (import.fWindows1252) {
+        DetectResult inner;
+        DetectForm(pText, cchOut, &inner);
+        if (ReadsAsPlainRussian(inner))
+            return ApplyDetection(pText, cchOut, inner);
+        RestoreUtf8FromWindows1252(pText, cchOut, fByteOrderMark);
+        return LeftAsItIs(cch, DETECT_LEFT_WESTERN);
+    }
+    if (result.bRepairRead) {
+        unsigned char abTable[256];
+        BuildRecodeTable(nullptr, result, abTable);
+        RecodeWithTable(pText, cchOut, abTable);
+    }
+    return DetectApplied{cchOut, DETECT_RECODED, 0};
 }
 
 }  // namespace
@@ -109,6 +198,7 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
         ScoreBytes(tables.aabPageCells[iPage], pSample, cb, &tally);
         FinishTally(tally);
         result.aiScore[iPage] = tally.iScore;
+        result.aiSignScore[iPage] = tally.iSignScore;
         result.acLetters[iPage] = tally.cLetters;
     }
     Tally utf8;
@@ -116,63 +206,62 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
     if (ScoreUtf8(pSample, cb, fCut, tables.abCp866Cells, &utf8, &cMultibyte) && cMultibyte > 0) {
         FinishTally(utf8);
         result.aiScore[iDetectUtf8] = utf8.iScore;
+        result.aiSignScore[iDetectUtf8] = utf8.iSignScore;
         result.acLetters[iDetectUtf8] = utf8.cLetters;
     }
 
     // Valid UTF-8 with nothing implausible in it is UTF-8 whatever it says.
-    const bool fCleanUtf8 = result.aiScore[iDetectUtf8] != iNotCandidate && utf8.cJunk == 0;
-    const unsigned iBest = fCleanUtf8 ? iDetectUtf8 : BestPage(result, true);
-    if (result.acLetters[iBest] == 0 && iBest != iDetectUtf8)
+    if (result.aiScore[iDetectUtf8] != iNotCandidate && utf8.cJunk == 0) {
+        result.bForm = FORM_UTF8;
+        FindRepair(pSample, cb, fCut, pResult);
         return;
+    }
+    const unsigned iBest = BestPage(result);
+    const bool fEbcdic = abDetectForms[iBest] == FORM_EBCDIC;
+    if (!fEbcdic || !ReadsAsRussian(result, iBest)) {
+        const ScriptEvidence evidence = GatherScriptEvidence(pSample, cb);
+        if (IsWestern(evidence)) {
+            result.bForm = FORM_WIN1252;
+            return;
+        }
+        if ((evidence.cInRuns == 0 || evidence.fOneHighByte) && !fEbcdic) {
+            result.bForm = FORM_UNKNOWN;
+            return;
+        }
+    }
     result.bForm = abDetectForms[iBest];
     FindRepair(pSample, cb, fCut, pResult);
+    if (!result.bRepairRead && !ReadsAsRussian(result, iBest))
+        result.bForm = FORM_UNKNOWN;
 }
 
-size_t ApplyDetection(char *pText, size_t cch, const DetectResult &result)
+DetectApplied ApplyDetection(char *pText, size_t cch, const DetectResult &result)
 {
-    unsigned bForm = result.bForm;
-    if (bForm == FORM_UTF8) {
-        const Utf8Import import = Utf8ToCp866(pText, cch, pText);
-        if (import.fValid) {
-            cch = import.cchOut;
-            // The bridge took the text for 8-bit Russian shown in a Western
-            // code page ("Ïðèâåò") and gave back those 8-bit bytes.
-            if (import.fWindows1252) {
-                pText[cch] = '\0';
-                DetectResult inner;
-                DetectForm(pText, cch, &inner);
-                return ReadsAsRussian(inner) ? ApplyDetection(pText, cch, inner) : cch;
-            }
-            if (result.bRepairRead) {
-                unsigned char abTable[256];
-                BuildRecodeTable(nullptr, result, abTable);
-                RecodeWithTable(pText, cch, abTable);
-            }
-            pText[cch] = '\0';
-            return cch;
-        }
-        // Invalid past the sample: the best 8-bit reading, without repair.
-        DetectResult plain = result;
-        plain.bRepairRead = plain.bRepairTrue = 0;
-        bForm = abDetectForms[BestPage(plain, false)];
-        unsigned char abTable[256];
-        BuildRecodeTable(PageTable(PageIndexOf(bForm)), plain, abTable);
-        RecodeWithTable(pText, cch, abTable);
-    } else if (bForm != FORM_ASCII && (bForm != FORM_CYR866 || result.bRepairRead)) {
+    const unsigned bForm = result.bForm;
+    DetectApplied applied{cch, DETECT_RECODED, 0};
+    if (bForm == FORM_UTF8)
+        return ApplyUtf8(pText, cch, result);
+    if (bForm == FORM_WIN1252)
+        applied.bOutcome = DETECT_LEFT_WESTERN;
+    else if (bForm == FORM_UNKNOWN)
+        applied.bOutcome = DETECT_LEFT_UNKNOWN;
+    else if (bForm != FORM_ASCII && (bForm != FORM_CYR866 || result.bRepairRead)) {
         unsigned char abTable[256];
         BuildRecodeTable(PageTable(PageIndexOf(bForm)), result, abTable);
         RecodeWithTable(pText, cch, abTable);
     }
     pText[cch] = '\0';
-    return cch;
+    return applied;
 }
 
-void DetectAndRecodeInPlace(char *pszText, uint32_t *pcch)
+uint8_t DetectAndRecodeInPlace(char *pszText, uint32_t *pcch)
 {
     if (!pszText || !pcch)
-        return;
+        return DETECT_LEFT_UNKNOWN;
     const size_t cch = strnlen(pszText, *pcch);
     DetectResult result;
     DetectForm(pszText, cch, &result);
-    *pcch = static_cast<uint32_t>(ApplyDetection(pszText, cch, result));
+    const DetectApplied applied = ApplyDetection(pszText, cch, result);
+    *pcch = static_cast<uint32_t>(applied.cch);
+    return applied.bOutcome;
 }

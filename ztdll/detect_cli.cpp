@@ -1,6 +1,8 @@
-// The detector's command-line forms: ?D INPUT OUTPUT and --detect.
+// The detector's command-line forms: ?D INPUT OUTPUT, --detect and the
+// detection step of --from Auto.
 #include <cstdio>
 
+#include "core/codepages.h"
 #include "core/forms.h"
 #include "core/workbuf.h"
 #include "ztdll/cli_args.h"
@@ -8,6 +10,24 @@
 #include "ztdll/detect.h"
 
 namespace {
+
+// The name iconv, Python and browsers accept for a detected form; null for
+// the forms no other tool knows.
+const char *CharsetOf(unsigned bForm)
+{
+    switch (bForm) {
+    case FORM_CYR866: return FullPageCharset(PAGE_CP866);
+    case FORM_WIN1251: return FullPageCharset(PAGE_WINDOWS1251);
+    case FORM_KOI8R: return FullPageCharset(PAGE_KOI8R);
+    case FORM_ISO: return FullPageCharset(PAGE_ISO88595);
+    case FORM_MAC: return FullPageCharset(PAGE_MACCYRILLIC);
+    case FORM_WIN1252: return FullPageCharset(PAGE_WINDOWS1252);
+    case FORM_UTF8: return "UTF-8";
+    case FORM_ASCII: return "US-ASCII";
+    case FORM_UNKNOWN: return "unknown";
+    default: return nullptr;
+    }
+}
 
 void PrintScores(const DetectResult &result)
 {
@@ -23,6 +43,27 @@ void PrintScores(const DetectResult &result)
                     result.iRepairScore / 16.0);
 }
 
+// Says on standard error why the text was left as it is; returns the exit
+// code that goes with it.
+int ReportLeft(const DetectApplied &applied, const char *pszInput)
+{
+    const char *pszName = CliDisplayName(pszInput, false);
+    switch (applied.bOutcome) {
+    case DETECT_LEFT_WESTERN:
+        CliError("%s reads as Western text (Windows-1252), not Russian: left as it is", pszName);
+        return 0;
+    case DETECT_LEFT_UNKNOWN:
+        CliError("%s reads as Russian text in no code page: left as it is", pszName);
+        return 1;
+    case DETECT_LEFT_INVALID:
+        CliError("%s is UTF-8 by its start but not valid UTF-8 at byte offset %zu: left as it is", pszName,
+                 applied.offInvalid);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 }  // namespace
 
 int DetectFileCommand(int argc, char **argv)
@@ -34,13 +75,29 @@ int DetectFileCommand(int argc, char **argv)
         return iExit;
     DetectResult result;
     DetectForm(text.pszSource, text.cch, &result);
-    const size_t cch = ApplyDetection(text.pszSource, text.cch, result);
-    const int iExit = CliWriteText(argv[1], text.pszSource, cch, false);
+    const DetectApplied applied = ApplyDetection(text.pszSource, text.cch, result);
+    const int iLeft = ReportLeft(applied, argv[0]);
+    const int iExit = CliWriteText(argv[1], text.pszSource, applied.cch, false);
     CliFreeText(&text);
-    return iExit;
+    return iExit ? iExit : iLeft;
 }
 
-int DetectListCommand(bool fVerbose, int cFiles, char **ppszFiles)
+int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, const char *pszOutput)
+{
+    DetectResult result;
+    DetectForm(pszText, *pcch, &result);
+    const DetectApplied applied = ApplyDetection(pszText, *pcch, result);
+    *pcch = applied.cch;
+    if (applied.bOutcome == DETECT_RECODED)
+        return iDetectRecoded;
+    const int iLeft = ReportLeft(applied, pszInput);
+    if (applied.bOutcome == DETECT_LEFT_INVALID)
+        return iLeft;
+    const int iExit = CliWriteText(pszOutput, pszText, applied.cch, false);
+    return iExit ? iExit : iLeft;
+}
+
+int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles)
 {
     static char szStandardInput[] = "-";
     static char *apszStandardInput[] = {szStandardInput};
@@ -59,7 +116,16 @@ int DetectListCommand(bool fVerbose, int cFiles, char **ppszFiles)
         DetectResult result;
         DetectForm(text.pszSource, text.cch, &result);
         CliFreeText(&text);
-        std::printf("%s\t%s\n", FormLabel(result.bForm), pszFile);
+        const char *pszName = fCharset ? CharsetOf(result.bForm) : FormLabel(result.bForm);
+        if (!pszName) {
+            CliError("%s is in the %s form, which has no name other tools accept", CliDisplayName(pszFile, false),
+                     FormLabel(result.bForm));
+            pszName = "-";
+            iExit = 1;
+        }
+        if (result.bForm == FORM_UNKNOWN)
+            iExit = 1;
+        std::printf("%s\t%s\n", pszName, pszFile);
         if (fVerbose)
             PrintScores(result);
     }

@@ -8,3 +8,9 @@ constexpr unsigned iBoundaryClass = 33;
 
 extern const int16_t aiPairScore[cModelClasses][cModelClasses];
 extern const int16_t aiCaseScore[5][2];
+extern const int16_t aiLatinCaseScore[2];
+
+// The typographic signs « » “ ” „ ‘ ’ — – … • №, in this order: what each
+// costs where it stands.
+constexpr unsigned cModelSigns = 12;
+extern const int16_t aiSignScore[cModelSigns];

@@ -16,11 +16,48 @@ constexpr uint8_t bCellClassMask = 0x3F;
 constexpr uint8_t bCellBoundary = iBoundaryClass;
 // A non-letter that ends a sentence: a capital is expected after it.
 constexpr uint8_t bCellSentenceEnd = iBoundaryClass + 1;
+// A Latin letter: a non-letter to the model, but a Russian letter next to it
+// makes a word of two alphabets, which Russian text does not write.
+constexpr uint8_t bCellLatin = iBoundaryClass + 2;
+// A byte the page leaves undefined or makes a control character.
+constexpr uint8_t bCellUndefined = iBoundaryClass + 3;
+// A digit: Russian words seldom touch one ("Т1.0У" is Macintosh's quotes).
+constexpr uint8_t bCellDigit = iBoundaryClass + 5;
+// A blank: some signs must not stand next to one.
+constexpr uint8_t bCellSpace = iBoundaryClass + 4;
+// The typographic signs of the model, from this class on, in its order.
+constexpr uint8_t bCellFirstSign = iBoundaryClass + 8;
+
+// Where Russian text puts a sign: an opening quote never right after a letter
+// or right before a blank, a closing one never right before a letter or
+// right after a blank, a dash, a bullet or № against a letter on neither side.
+// A dash between blanks is the commonest place of any sign. The first
+// cPairedQuotes signs are quotes that come in pairs (« » “ ” „).
+enum SignPlace : uint8_t { SIGN_NONE, SIGN_OPENING, SIGN_CLOSING, SIGN_APART, SIGN_DASH };
+constexpr unsigned cPairedQuotes = 5;
+constexpr uint8_t abSignPlace[cModelSigns] = {
+    SIGN_OPENING, SIGN_CLOSING, SIGN_OPENING, SIGN_CLOSING, SIGN_OPENING, SIGN_OPENING,
+    SIGN_CLOSING, SIGN_DASH,    SIGN_DASH,    SIGN_CLOSING, SIGN_APART,   SIGN_APART,
+};
 
 // What a byte costs, in 1/16 bit, when it decodes to no letter although a
-// Russian text would not have it: the box drawing of a wrong code page, the
-// space that a reduced table gives, a character UTF-8 text seldom holds.
+// Russian text would not have it: the box drawing of a wrong code page, a
+// letter of another Cyrillic language, a character UTF-8 text seldom holds.
 constexpr int32_t iJunkPenalty = 14 * 16;
+// A byte no text in the page holds costs more still.
+constexpr int32_t iUndefinedPenalty = 8 * 16;
+// Each meeting of a Russian and a Latin letter inside one word, and of a
+// Russian letter and a digit.
+constexpr int32_t iMixedScriptPenalty = 8 * 16;
+constexpr int32_t iLetterDigitPenalty = 3 * 16;
+// A typographic sign where Russian text does not put it; a dash where it
+// does (between blanks: a reading of that byte as a one-letter word,
+// which the pair model likes, must not outweigh it).
+constexpr int32_t iMisplacedSignPenalty = 10 * 16;
+constexpr int32_t iSpacedDashBonus = 2 * 16;
+// A quote opened and not closed in the text, or closed and not opened: text
+// may be cut inside a quotation, but a capital read as a quote rarely pairs.
+constexpr int32_t iUnpairedQuotePenalty = 3 * 16;
 
 inline bool IsLetterCell(uint8_t bCell) { return (bCell & bCellClassMask) < iBoundaryClass; }
 
@@ -30,40 +67,109 @@ constexpr int32_t iGoodRussianPerLetter = 24;
 
 struct Tally {
     int32_t iScore = 0;
+    int32_t iSignScore = 0;  // the part of iScore that the signs' own costs make
     uint32_t cLetters = 0;
     uint32_t cJunk = 0;
     uint8_t bPrevious = iBoundaryClass;
     // 0 after a non-letter, 1 after a small letter, 2 after a capital, 3
-    // after the end of a sentence, 4 at the start of the text
+    // after the end of a sentence, 4 at the start of the text, 5 after a
+    // Latin word
     uint8_t bCase = 4;
+    bool fAfterLatin = false;
+    bool fAfterDigit = false;
+    uint8_t bPendingSign = SIGN_NONE;  // the place of the last sign, its right side unseen
+    bool fAfterSpace = false;
+    bool fSignAfterSpace = false;  // the pending sign has a blank before it
+    bool fUnopened = false;        // the pending sign closes a quote never opened
+    uint16_t cOpenQuotes = 0, cUnopenedQuotes = 0;
 };
 
 inline void FeedCell(Tally &tally, uint8_t bCell)
 {
     const unsigned iClass = bCell & bCellClassMask;
-    if (iClass >= iBoundaryClass) {
-        if (tally.bPrevious != iBoundaryClass)
+    const bool fLetter = iClass < iBoundaryClass;
+    if (tally.bPendingSign != SIGN_NONE) {
+        const bool fSpace = iClass == bCellSpace || iClass == bCellSentenceEnd;  // a line end too
+        if (fLetter ? tally.bPendingSign != SIGN_OPENING : fSpace && tally.bPendingSign == SIGN_OPENING)
+            tally.iScore -= iMisplacedSignPenalty;
+        else if (fSpace && tally.bPendingSign == SIGN_DASH && tally.fSignAfterSpace)
+            tally.iScore += iSpacedDashBonus;
+        else if (!fSpace && tally.bPendingSign == SIGN_CLOSING && tally.fSignAfterSpace)
+            tally.iScore -= iMisplacedSignPenalty;  // a closing quote that closes nothing
+        if (tally.bPendingSign == SIGN_CLOSING && tally.fSignAfterSpace && !fSpace && tally.fUnopened)
+            ++tally.cUnopenedQuotes;
+        tally.bPendingSign = SIGN_NONE;
+    }
+    if (!fLetter) {
+        const bool fAfterLetter = tally.bPrevious != iBoundaryClass;
+        if (fAfterLetter) {
             tally.iScore += aiPairScore[tally.bPrevious][iBoundaryClass];
+            if (iClass == bCellLatin)
+                tally.iScore -= iMixedScriptPenalty;
+            else if (iClass == bCellDigit)
+                tally.iScore -= iLetterDigitPenalty;
+        }
         if (bCell & bCellJunk) {
             tally.iScore -= iJunkPenalty;
             ++tally.cJunk;
         }
+        if (iClass == bCellUndefined)
+            tally.iScore -= iUndefinedPenalty;
+        if (iClass >= bCellFirstSign) {
+            const unsigned iSign = iClass - bCellFirstSign;
+            const uint8_t bPlace = abSignPlace[iSign];
+            tally.iScore += aiSignScore[iSign];
+            tally.iSignScore += aiSignScore[iSign];
+            // A closing quote after a blank is judged by what follows it:
+            // between blanks it separates ("Debian » ru"), as a dash does.
+            if (bPlace != SIGN_CLOSING && fAfterLetter)
+                tally.iScore -= iMisplacedSignPenalty;
+            tally.bPendingSign = bPlace;
+            tally.fSignAfterSpace = tally.fAfterSpace;
+            tally.fUnopened = false;
+            if (iSign < cPairedQuotes) {
+                if (bPlace == SIGN_OPENING)
+                    ++tally.cOpenQuotes;
+                else if (tally.cOpenQuotes > 0)
+                    --tally.cOpenQuotes;
+                else if (tally.fAfterSpace)
+                    tally.fUnopened = true;  // counted unless a blank follows
+                else
+                    ++tally.cUnopenedQuotes;
+            }
+        }
+        tally.fAfterLatin = iClass == bCellLatin;
+        tally.fAfterDigit = iClass == bCellDigit;
+        tally.fAfterSpace = iClass == bCellSpace;
         tally.bPrevious = iBoundaryClass;
+        // A Latin word may end a sentence or a term (a manual's name line).
         if (iClass == bCellSentenceEnd)
             tally.bCase = 3;
+        else if (iClass == bCellLatin)
+            tally.bCase = 5;
         else if (tally.bCase < 3)
             tally.bCase = 0;
         return;
     }
     const unsigned iCapital = (bCell & bCellCapital) ? 1 : 0;
-    tally.iScore += aiPairScore[tally.bPrevious][iClass] + aiCaseScore[tally.bCase][iCapital];
+    const int16_t *piCase = tally.bCase == 5 ? aiLatinCaseScore : aiCaseScore[tally.bCase];
+    tally.iScore += aiPairScore[tally.bPrevious][iClass] + piCase[iCapital];
+    if (tally.fAfterLatin)
+        tally.iScore -= iMixedScriptPenalty;
+    else if (tally.fAfterDigit)
+        tally.iScore -= iLetterDigitPenalty;
+    tally.fAfterLatin = tally.fAfterDigit = tally.fAfterSpace = false;
     tally.bPrevious = static_cast<uint8_t>(iClass);
     tally.bCase = static_cast<uint8_t>(1 + iCapital);
     ++tally.cLetters;
 }
 
-// Closes the last word.
-inline void FinishTally(Tally &tally) { FeedCell(tally, bCellBoundary); }
+// Closes the last word and counts the quotes left unpaired.
+inline void FinishTally(Tally &tally)
+{
+    FeedCell(tally, bCellBoundary);
+    tally.iScore -= iUnpairedQuotePenalty * (tally.cOpenQuotes + tally.cUnopenedQuotes);
+}
 
 void ScoreBytes(const uint8_t abCells[256], const unsigned char *pb, size_t cb, Tally *pTally);
 
@@ -87,6 +193,12 @@ int ReadUtf8Char(const unsigned char *pb, const unsigned char *pEnd, uint8_t *pb
 // UTF-8; with fCut a sequence cut at the end of the sample is not invalid.
 bool ScoreUtf8(const unsigned char *pb, size_t cb, bool fCut, const uint8_t abCells[256], Tally *pTally,
                uint32_t *pcMultibyte);
+
+// Where the first invalid sequence starts, or cb for valid UTF-8.
+size_t FindInvalidUtf8(const unsigned char *pb, size_t cb);
+// Writes back, in place, the UTF-8 whose characters the bridge had taken as
+// these cch Windows-1252 bytes, and its NUL.
+void RestoreUtf8FromWindows1252(char *pText, size_t cch, bool fByteOrderMark);
 
 // Looks for one wrong recoding behind the sample as it reads in the detected
 // form, and records it in the result when the evidence is strong.

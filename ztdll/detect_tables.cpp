@@ -1,7 +1,10 @@
-// The detector's readings of every candidate code page, derived once from the
-// program's own code-page tables so that what is scored is what is recoded.
+// The detector's readings of every candidate code page. A page is read whole,
+// as published, so that its typographic signs and its undefined bytes are
+// evidence too; what is recoded afterwards is the program's own table.
 #include <cstring>
 
+#include "core/bridge.h"
+#include "core/codepages.h"
 #include "core/forms.h"
 #include "recode/recode.h"
 #include "recode/tables.h"
@@ -19,24 +22,67 @@ namespace {
 constexpr unsigned char bIsoOwnCapitalYo = 0xA1;
 constexpr unsigned char bCp866CapitalYo = 0xF0;
 
-uint8_t Cp866Cell(unsigned char c)
+// The published page of each 8-bit candidate; the EBCDIC has none.
+constexpr uint8_t abFullPages[cDetectPages] = {PAGE_CP866, PAGE_WINDOWS1251, PAGE_KOI8R,
+                                               PAGE_ISO88595, PAGE_MACCYRILLIC, cFullPages};
+
+bool IsLatinLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The model's typographic signs, in its order.
+constexpr char32_t acSigns[cModelSigns] = {0x00AB, 0x00BB, 0x201C, 0x201D, 0x201E, 0x2018,
+                                           0x2019, 0x2014, 0x2013, 0x2026, 0x2022, 0x2116};
+
+uint8_t SignCell(char32_t c)
 {
-    if (c >= 0x80 && c <= 0x9F)
-        return static_cast<uint8_t>((c - 0x80) | bCellCapital);
-    if (c >= 0xA0 && c <= 0xAF)
-        return static_cast<uint8_t>(c - 0xA0);
-    if (c >= 0xE0 && c <= 0xEF)
-        return static_cast<uint8_t>(c - 0xE0 + 16);
-    if (c == 0xF0)
+    for (unsigned i = 0; i < cModelSigns; ++i)
+        if (acSigns[i] == c)
+            return static_cast<uint8_t>(bCellFirstSign + i);
+    return c == 0x00A0 ? bCellSpace : (bCellBoundary | bCellJunk);
+}
+
+uint8_t CharacterCell(char32_t c, bool fLatinClass)
+{
+    if (c >= 0x410 && c <= 0x42F)
+        return static_cast<uint8_t>((c - 0x410) | bCellCapital);
+    if (c >= 0x430 && c <= 0x44F)
+        return static_cast<uint8_t>(c - 0x430);
+    if (c == 0x401)
         return 32 | bCellCapital;
-    if (c == 0xF1)
+    if (c == 0x451)
         return 32;
     if (c == '.' || c == '!' || c == '?' || c == '\n' || c == '\r')
         return bCellSentenceEnd;
-    return c >= 0x80 ? (bCellBoundary | bCellJunk) : bCellBoundary;
+    if (IsLatinLetter(c))
+        return fLatinClass ? bCellLatin : bCellBoundary;
+    if (c == ' ' || c == '\t')
+        return bCellSpace;
+    if (c >= '0' && c <= '9')
+        return fLatinClass ? bCellDigit : bCellBoundary;
+    if (c < 0x80)
+        return bCellBoundary;
+    if (c <= 0x9F)
+        return bCellUndefined | bCellJunk;
+    return SignCell(c);
 }
 
+uint8_t Cp866Cell(unsigned char c) { return CharacterCell(aCp866ToUnicode[c], true); }
+
 bool IsEbcdicSpace(unsigned b) { return b == 0x40 || b == 0x15 || b == 0x25; }
+
+// The Cyrillic EBCDIC as the program's table reads it: it writes letters that
+// look Latin as Latin letters, read back here as the Cyrillic ones.
+uint8_t EbcdicCell(const unsigned char *pTable, unsigned b, const uint8_t abCp866Cells[256])
+{
+    unsigned char c = pTable[b];
+    if (const char *pLatin = c ? std::strchr(szLatinLookalikes, c) : nullptr)
+        c = static_cast<unsigned char>(szCyrLookalikes[pLatin - szLatinLookalikes]);
+    uint8_t bCell = abCp866Cells[c];
+    if ((bCell & bCellClassMask) == bCellLatin || (bCell & bCellClassMask) == bCellDigit)
+        bCell = bCellBoundary;
+    if (!IsLetterCell(bCell) && c == 0x20 && !IsEbcdicSpace(b))
+        bCell |= bCellJunk;
+    return bCell;
+}
 
 DetectTables BuildDetectTables()
 {
@@ -45,18 +91,18 @@ DetectTables BuildDetectTables()
         tables.abCp866Cells[c] = Cp866Cell(static_cast<unsigned char>(c));
     for (unsigned iPage = 0; iPage < cDetectPages; ++iPage) {
         const unsigned char *pTable = PageTable(iPage);
-        const bool fEbcdic = abDetectForms[iPage] == FORM_EBCDIC;
         for (unsigned b = 0; b < 256; ++b) {
-            unsigned char c = pTable[b];
-            if (fEbcdic)
-                if (const char *pLatin = c ? std::strchr(szLatinLookalikes, c) : nullptr)
-                    c = static_cast<unsigned char>(szCyrLookalikes[pLatin - szLatinLookalikes]);
-            if (abDetectForms[iPage] == FORM_ISO && b == bIsoOwnCapitalYo)
-                c = bCp866CapitalYo;
-            uint8_t bCell = tables.abCp866Cells[c];
-            const bool fStrayByte = fEbcdic ? (c == 0x20 && !IsEbcdicSpace(b)) : b >= 0x80;
-            if (!IsLetterCell(bCell) && fStrayByte)
-                bCell |= bCellJunk;
+            uint8_t bCell;
+            if (abFullPages[iPage] == cFullPages) {
+                bCell = EbcdicCell(pTable, b, tables.abCp866Cells);
+            } else {
+                // Where the page has no sign of Russian text, a letter of the
+                // program's own table counts too (its Macintosh ё is
+                // Windows-1251's).
+                bCell = CharacterCell(FullPageToUnicode(abFullPages[iPage], b), true);
+                if ((bCell & bCellJunk) && IsLetterCell(tables.abCp866Cells[pTable[b]]))
+                    bCell = tables.abCp866Cells[pTable[b]];
+            }
             tables.aabPageCells[iPage][b] = bCell;
         }
         std::memset(tables.aabReverse[iPage], 0x20, 256);

@@ -2,6 +2,9 @@
 // bytes, and a small set of characters that Russian text plausibly holds.
 // 8-bit Russian text is seldom valid UTF-8, and when it is, its characters
 // fall outside that set (CP866 "раз" reads as a Samaritan letter).
+#include <cstring>
+
+#include "core/codepages.h"
 #include "ztdll/detect_score.h"
 
 namespace {
@@ -84,4 +87,56 @@ bool ScoreUtf8(const unsigned char *pb, size_t cb, bool fCut, const uint8_t abCe
     if (pcMultibyte)
         *pcMultibyte = cMultibyte;
     return true;
+}
+
+size_t FindInvalidUtf8(const unsigned char *pb, size_t cb)
+{
+    const unsigned char *pEnd = pb + cb;
+    for (const unsigned char *p = pb; p < pEnd;) {
+        if (p + 8 <= pEnd) {
+            uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        uint8_t bCp866;
+        bool fJunk;
+        const int cbChar = ReadUtf8Char(p, pEnd, &bCp866, &fJunk);
+        if (cbChar <= 0)
+            return static_cast<size_t>(p - pb);
+        p += cbChar;
+    }
+    return cb;
+}
+
+void RestoreUtf8FromWindows1252(char *pText, size_t cch, bool fByteOrderMark)
+{
+    unsigned char *pb = reinterpret_cast<unsigned char *>(pText);
+    size_t cbUtf8 = fByteOrderMark ? 3 : 0;
+    for (size_t i = 0; i < cch; ++i) {
+        const char32_t c = FullPageToUnicode(PAGE_WINDOWS1252, pb[i]);
+        cbUtf8 += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    }
+    // Back to front: no character is longer in Windows-1252 than in UTF-8,
+    // so what is written never overtakes what is still to be read.
+    unsigned char *po = pb + cbUtf8;
+    for (size_t i = cch; i-- > 0;) {
+        const char32_t c = FullPageToUnicode(PAGE_WINDOWS1252, pb[i]);
+        if (c < 0x80) {
+            *--po = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *--po = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            *--po = static_cast<unsigned char>(0xC0 | (c >> 6));
+        } else {
+            *--po = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            *--po = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *--po = static_cast<unsigned char>(0xE0 | (c >> 12));
+        }
+    }
+    if (fByteOrderMark) {
+        pb[0] = 0xEF, pb[1] = 0xBB, pb[2] = 0xBF;
+    }
+    pb[cbUtf8] = '\0';
 }

@@ -78,7 +78,7 @@ int RefusePair(const FormName *pFrom, const FormName *pTo)
 const FormName *ParseForm(const char *pszName, const char *pszOption)
 {
     const FormName *pForm = FindFormByName(pszName);
-    if (!pForm || pForm->bForm == FORM_ASCII) {
+    if (!pForm || IsDetectorAnswer(pForm->bForm)) {
         CliError("unknown form '%s' for %s ('quenrick --list' shows the forms)", pszName, pszOption);
         return nullptr;
     }
@@ -98,8 +98,11 @@ int RunConversion(const FormName *pFrom, const FormName *pTo, const char *pszInp
 
     uint32_t idError = 0;
     if (pair.fDetect) {
-        uint32_t cch = static_cast<uint32_t>(text.cch);
-        DetectAndRecodeInPlace(text.pszSource, &cch);
+        const int iExit = DetectForConversion(text.pszSource, &text.cch, pszInput, pszOutput);
+        if (iExit != iDetectRecoded) {
+            CliFreeText(&text);
+            return iExit;
+        }
     }
     if (pair.pRow)
         idError = pair.pRow->pfnStep(pair.pRow->usSourceId, pair.pRow->usResultId, text.pszSource, text.pBuffer);
@@ -166,14 +169,14 @@ int CommandLine(int argc, char **argv)
         return PrintInfo(args.mode);
     if (args.mode != CLI_CONVERT && (args.pszFrom || args.pszTo))
         return CliUsageError("--from and --to do not go with --%s", args.mode == CLI_DETECT ? "detect" : "repair");
-    if (args.fCharset)
-        return NotYet("--charset");
+    if (args.fCharset && args.mode != CLI_DETECT)
+        return CliUsageError("--charset goes with --detect");
     if (args.mode == CLI_REPAIR)
         return NotYet("--repair");
     if (args.mode == CLI_DETECT) {
         if (args.pszOutput)
             return CliUsageError("--detect prints to standard output; it takes no --output");
-        return DetectListCommand(args.fVerbose, args.cFiles, args.ppszFiles);
+        return DetectListCommand(args.fVerbose, args.fCharset, args.cFiles, args.ppszFiles);
     }
     return Convert(args);
 }
@@ -184,8 +187,7 @@ extern "C" int ZTmain(int argc, char **argv)
 {
     // The worker's call: no program name, the option, the text and its length.
     if (argc == 4 && argv && !argv[0] && argv[1] && std::strcmp(argv[1], "?D") == 0) {
-        DetectAndRecodeInPlace(argv[2], reinterpret_cast<uint32_t *>(argv[3]));
-        return 0;
+        return DetectAndRecodeInPlace(argv[2], reinterpret_cast<uint32_t *>(argv[3])) == DETECT_RECODED ? 0 : 1;
     }
     if (argc < 2 || !argv || !argv[1])
         return CliUsageError("no arguments");

@@ -9,5 +9,8 @@ std::string Cp866Of(const char *pszUtf8);
 std::string Encode(const std::string &cp866, unsigned bForm);
 // What the program's recoder makes of text in a code page, back in CP866.
 std::string Decode(const std::string &text, unsigned bForm);
+// UTF-8 source text in a published code page, whole (typographic signs and
+// all); a character the page lacks fails the test.
+std::string InFullPage(const char *pszUtf8, unsigned iPage);
 // Bytes as hex, for failure messages.
 std::string Hex(const std::string &text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codepages.h"
 #include "core/forms.h"
 #include "detect_helpers.h"
 #include "ztdll/detect.h"
@@ -101,12 +102,21 @@ TEST(DetectWorkerCall, MixedLatinAndCyrillic)
     }
 }
 
-TEST(DetectWorkerCall, Utf8WithAndWithoutCyrillicGoesThroughTheBridge)
+TEST(DetectWorkerCall, Utf8WithCyrillicGoesThroughTheBridge)
 {
-    const char *const apszTexts[] = {"Привет — мир «цитата»", "€ 5 × 3", "-> ½"};
+    const char *const pszText = "Привет — мир «цитата»";
+    EXPECT_EQ(Detect(pszText).bForm, FORM_UTF8);
+    EXPECT_EQ(Hex(RunWorkerCall(pszText)), Hex(Cp866Of(pszText)));
+}
+
+TEST(DetectWorkerCall, Utf8OfWesternTextIsLeftExactly)
+{
+    // The bridge's Windows-1252 reading of these makes no Russian: the
+    // UTF-8 comes back byte for byte, a byte order mark included.
+    const char *const apszTexts[] = {"€ 5 × 3", "-> ½", "Grüße aus München, café", "\xEF\xBB\xBF" "Déjà vu"};
     for (const char *psz : apszTexts) {
         EXPECT_EQ(Detect(psz).bForm, FORM_UTF8) << psz;
-        EXPECT_EQ(Hex(RunWorkerCall(psz)), Hex(Cp866Of(psz))) << psz;
+        EXPECT_EQ(Hex(RunWorkerCall(psz)), Hex(psz)) << psz;
     }
 }
 
@@ -173,6 +183,85 @@ TEST(DetectSample, LongTextIsJudgedByItsFirstNonAsciiPart)
     EXPECT_EQ(Detect(text).bForm, FORM_KOI8R);
     const std::string out = RunWorkerCall(text);
     EXPECT_EQ(out.substr(out.size() - russian.size()), Decode(russian, FORM_KOI8R));
+}
+
+// Texts with typographic punctuation and capitals, where Macintosh Cyrillic
+// and Windows-1251 differ only in the capitals and the signs: each must come
+// out as itself, both ways.
+TEST(DetectTypography, MacintoshAndWindows1251AreToldApart)
+{
+    const char *const apszTexts[] = {
+        "«right» — вправо; «up» — вверх",
+        "Нажмите «Да» — и всё.",
+        "№ 5 — «Война и мир»",
+        "Иван Петрович сказал: «Ну что ж…»",
+        "СПРАВКА — см. «Приложение Б»",
+        "— Это «он», — ответил Юрий.",
+        "Тираж 100 экз. Заказ № 17 «Наука»",
+        "Глава I. «Начало» – вступление",
+    };
+    for (const char *pszText : apszTexts) {
+        for (unsigned iPage : {PAGE_MACCYRILLIC, PAGE_WINDOWS1251}) {
+            const std::string text = InFullPage(pszText, iPage);
+            const unsigned bForm = iPage == PAGE_MACCYRILLIC ? FORM_MAC : FORM_WIN1251;
+            EXPECT_EQ(FormLabel(Detect(text).bForm), std::string(FormLabel(bForm))) << pszText;
+        }
+    }
+}
+
+// Bytes that read as Russian in no code page are not ASCII and stay as they are.
+TEST(DetectJunk, HighBytesThatMakeNoTextAreUnknownAndLeftAlone)
+{
+    const std::string aTexts[] = {
+        std::string(1 << 20, '\xE0'),
+        std::string(10, '\xE0'),
+        std::string(1 << 20, '\xFF'),
+        std::string("\x81\x8D\x8F\x90\x9D", 5),
+        std::string("\x01\xFE\xFD\xFC\xFB\x02"),
+    };
+    for (const std::string &text : aTexts) {
+        EXPECT_EQ(FormLabel(Detect(text).bForm), std::string("unknown")) << Hex(text.substr(0, 8));
+        EXPECT_TRUE(RunWorkerCall(text) == text) << Hex(text.substr(0, 8));
+    }
+}
+
+// Western text as the desktop hands it over: the bridge's Windows-1252 view
+// (Latin-1 is the same bytes for these letters). The Auto page keeps it.
+TEST(DetectWestern, GermanFrenchAndEnglishAreLeftExactly)
+{
+    const char *const apszTexts[] = {
+        "Grüße aus München, café",
+        "Die Bäume blühen schön, während über dem Fluß die Möwen kreisen.",
+        "Le garçon a mangé à la fenêtre où était «la crème brûlée».",
+        "Ça coûte 5 € — très cher, n’est-ce pas ?",
+        "He said “hello” — it’s 5 € and 3 × 4 • done…",
+        "Señor Muñoz: año 2024, ¿qué tal?",
+    };
+    for (const char *pszText : apszTexts) {
+        const std::string text = Cp866Of(pszText);  // the bridge's bytes
+        ASSERT_NE(text, pszText);
+        EXPECT_EQ(FormLabel(Detect(text).bForm), std::string("Windows-1252")) << pszText;
+        EXPECT_EQ(Hex(RunWorkerCall(text)), Hex(text)) << pszText;
+    }
+}
+
+// The sample says UTF-8; a bad byte far beyond it must not garble the text.
+TEST(DetectUtf8, InvalidSequencePastTheSampleLeavesTheText)
+{
+    std::string text;
+    while (text.size() < 100 * 1024)
+        text += "Съешь же ещё этих мягких французских булок. ";
+    for (const char *pszBad : {"\xFF", "\xD0", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80"}) {
+        const std::string bad = text + pszBad + "конец";
+        DetectResult result;
+        DetectForm(bad.data(), bad.size(), &result);
+        EXPECT_EQ(result.bForm, FORM_UTF8);
+        std::string copy = bad;
+        const DetectApplied applied = ApplyDetection(copy.data(), copy.size(), result);
+        EXPECT_EQ(applied.bOutcome, DETECT_LEFT_INVALID) << Hex(pszBad);
+        EXPECT_EQ(applied.offInvalid, text.size()) << Hex(pszBad);
+        EXPECT_TRUE(RunWorkerCall(bad) == bad) << Hex(pszBad);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/codepages.h"
 #include "core/forms.h"
 #include "detect_helpers.h"
 #include "ztdll/ztdll.h"
@@ -40,7 +41,7 @@ protected:
         return ss.str();
     }
     // Runs ZTmain as the program's main entry would; returns the exit code.
-    static int Run(std::vector<std::string> args, std::string *pOut = nullptr)
+    static int Run(std::vector<std::string> args, std::string *pOut = nullptr, std::string *pErr = nullptr)
     {
         args.insert(args.begin(), "quenrick");
         std::vector<char *> argv;
@@ -50,9 +51,11 @@ protected:
         testing::internal::CaptureStderr();
         const int iExit = ZTmain(static_cast<int>(argv.size()), argv.data());
         const std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
+        const std::string err = testing::internal::GetCapturedStderr();
         if (pOut)
             *pOut = out;
+        if (pErr)
+            *pErr = err;
         return iExit;
     }
 
@@ -102,6 +105,74 @@ TEST_F(DetectCommandLine, FileFormWritesTheTextInCp866)
     const std::string utf = Write("utf.txt", Encode(cp866_, FORM_UTF8));
     EXPECT_EQ(Run({"?D", utf, utf}), 0) << "the output may be the input";
     EXPECT_EQ(Hex(Read(utf)), Hex(cp866_));
+}
+
+TEST_F(DetectCommandLine, JunkIsUnknownAndLeftAsItIs)
+{
+    const std::string junk = std::string(4096, '\xE0');
+    const std::string in = Write("junk.bin", junk);
+    std::string out, err;
+    EXPECT_EQ(Run({"--detect", in}, &out), 1);
+    EXPECT_EQ(out, "unknown\t" + in + "\n");
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"?D", in, dir_ + "/out.txt"},
+          std::vector<std::string>{"--from", "Auto", "--to", "UTF-8", in, dir_ + "/out.txt"}}) {
+        EXPECT_EQ(Run(args, nullptr, &err), 1) << args[0];
+        EXPECT_NE(err.find("left as it is"), std::string::npos) << err;
+        EXPECT_TRUE(Read(dir_ + "/out.txt") == junk) << args[0];
+    }
+}
+
+TEST_F(DetectCommandLine, WesternTextIsNamedAndLeftAsItIs)
+{
+    const std::string western = Cp866Of("Grüße aus München, café");  // Windows-1252 bytes
+    const std::string in = Write("de.txt", western);
+    std::string out;
+    EXPECT_EQ(Run({"--detect", in}, &out), 0);
+    EXPECT_EQ(out, "Windows-1252\t" + in + "\n");
+    EXPECT_EQ(Run({"--from", "Auto", "--to", "Koi8-r", in, dir_ + "/out.txt"}), 0);
+    EXPECT_EQ(Hex(Read(dir_ + "/out.txt")), Hex(western));
+}
+
+TEST_F(DetectCommandLine, LateInvalidUtf8FailsWithItsOffset)
+{
+    std::string text;
+    while (text.size() < 70 * 1024)
+        text += Encode(cp866_, FORM_UTF8) + "\n";
+    const std::string bad = text + "\xFF" + Encode(cp866_, FORM_UTF8);
+    const std::string in = Write("late.txt", bad);
+    const std::string output = dir_ + "/out.txt";
+    std::string err;
+    EXPECT_EQ(Run({"--from", "Auto", "--to", "UTF-8", in, output}, nullptr, &err), 1);
+    EXPECT_NE(err.find("offset " + std::to_string(text.size())), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(output)) << "nothing is written";
+    EXPECT_EQ(Run({"?D", in, output}, nullptr, &err), 1);
+    EXPECT_TRUE(Read(output) == bad) << "?D leaves the text as it was";
+}
+
+// What --detect --charset names, iconv reads back into the text itself.
+TEST_F(DetectCommandLine, CharsetNamesAreWhatIconvAccepts)
+{
+    const char *const pszUtf8 = "Съешь же ещё этих мягких французских булок, Ёжик, да выпей чаю.";
+    const unsigned aiPages[] = {PAGE_CP866, PAGE_WINDOWS1251, PAGE_KOI8R, PAGE_ISO88595, PAGE_MACCYRILLIC, cFullPages};
+    for (unsigned iPage : aiPages) {
+        const std::string in = Write("page.txt", iPage == cFullPages ? pszUtf8 : InFullPage(pszUtf8, iPage));
+        std::string out;
+        ASSERT_EQ(Run({"--detect", "--charset", in}, &out), 0) << iPage;
+        const std::string charset = out.substr(0, out.find('\t'));
+        const std::string command =
+            "iconv -f '" + charset + "' -t UTF-8 '" + in + "' > '" + dir_ + "/iconv.txt' 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << charset;
+        EXPECT_EQ(Read(dir_ + "/iconv.txt"), pszUtf8) << charset;
+    }
+    std::string out, err;
+    const std::string ascii = Write("ascii.txt", "plain\n");
+    const std::string ebcdic = Write("ebcdic.txt", Encode(cp866_, FORM_EBCDIC));
+    EXPECT_EQ(Run({"--detect", "--charset", ascii}, &out), 0);
+    EXPECT_EQ(out, "US-ASCII\t" + ascii + "\n");
+    EXPECT_EQ(Run({"--detect", "--charset", ebcdic}, &out, &err), 1);
+    EXPECT_EQ(out, "-\t" + ebcdic + "\n");
+    EXPECT_NE(err.find("EBCDIC"), std::string::npos) << err;
 }
 
 }  // namespace

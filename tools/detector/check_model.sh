@@ -1,13 +1,16 @@
 #!/bin/sh
 # Regenerates the detector's model into a temporary file and compares it with
-# the committed one. Exit 77 (skipped) when manpages-ru is not installed.
+# the committed one. Exit 77 (skipped) when a corpus package is not installed
+# (tools/deps.sh test installs them).
 #   check_model.sh [REPO_ROOT]
 set -eu
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
-if ! dpkg -s manpages-ru >/dev/null 2>&1; then
-    echo "skipped: manpages-ru is not installed (apt-get install manpages-ru)"
-    exit 77
-fi
+for package in manpages-ru debian-faq-ru developers-reference-ru maint-guide-ru aptitude-doc-ru; do
+    if ! dpkg -s "$package" >/dev/null 2>&1; then
+        echo "skipped: $package is not installed (tools/deps.sh test installs it)"
+        exit 77
+    fi
+done
 fresh=$(mktemp)
 trap 'rm -f "$fresh"' EXIT
 python3 "$root/tools/detector/gen_model.py" --out "$fresh"

@@ -1,5 +1,7 @@
-// Quoted-printable with the program's own rules: only bytes 0x80-0xFF are
-// escaped, and a soft break follows the escape that brings a line to 72.
+// Quoted-printable with the program's own rules: bytes 0x80-0xFF and "="
+// are escaped, and a soft break follows the escape that brings a line to 72.
+// "=" goes out as "=3D" so that no text reads back as an escape or a soft
+// break it never held; the decoder still reads older output as before.
 #include "mime/mime.h"
 
 #include <array>
@@ -11,13 +13,18 @@ namespace {
 constexpr char szHexDigits[] = "0123456789ABCDEF";
 constexpr unsigned kMaxColumn = 71;  // an escape that passes this ends the line
 
+constexpr bool IsEscaped(int b)
+{
+    return b >= 0x80 || b == '=';
+}
+
 // What each byte becomes, padded to four bytes so it can be stored whole:
-// the byte itself, or "=" and two upper-case digits for 0x80-0xFF.
+// the byte itself, or "=" and two upper-case digits.
 constexpr std::array<std::array<char, 4>, 256> MakeEscapeTable()
 {
     std::array<std::array<char, 4>, 256> a{};
     for (int b = 0; b < 256; ++b)
-        if (b >= 0x80)
+        if (IsEscaped(b))
             a[b] = {'=', szHexDigits[b >> 4], szHexDigits[b & 15], 0};
         else
             a[b] = {static_cast<char>(b), 0, 0, 0};
@@ -30,7 +37,7 @@ constexpr std::array<uint8_t, 256> MakeLengthTable()
 {
     std::array<uint8_t, 256> a{};
     for (int b = 0; b < 256; ++b)
-        a[b] = b >= 0x80 ? 3 : 1;
+        a[b] = IsEscaped(b) ? 3 : 1;
     return a;
 }
 constexpr auto abLength = MakeLengthTable();
@@ -95,7 +102,7 @@ inline char *EncodeByteWithSpare(unsigned char b, char *pOut, unsigned &col)
 // The exact step for one byte; returns the new output end.
 char *EncodeByte(unsigned char b, char *pOut, unsigned &col)
 {
-    if (b >= 0x80) {
+    if (IsEscaped(b)) {
         std::memcpy(pOut, aachEscape[b].data(), 3);
         pOut += 3;
         col += 3;

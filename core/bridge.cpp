@@ -143,8 +143,8 @@ size_t Cp866ToUtf8(const char *pText, size_t cch, char *pOut)
     char *po = pOut;
     size_t i = 0;
     const Kernel kernel = ActiveKernel();
-    while (i < cch) {
-        if (kernel != KERNEL_SCALAR) {
+    if (kernel != KERNEL_SCALAR) {
+        while (i < cch) {
             // The vector kernel as far as it goes, then the block it left byte by byte.
             const BridgeRun run = Cp866ToUtf8Vector(kernel, pb + i, cch - i, reinterpret_cast<unsigned char *>(po));
             i += run.cbIn, po += run.cbOut;
@@ -153,8 +153,10 @@ size_t Cp866ToUtf8(const char *pText, size_t cch, char *pOut)
                 std::memcpy(po, &packed, 3);
                 po += packed >> 24;
             }
-            continue;
         }
+        return static_cast<size_t>(po - pOut);
+    }
+    while (i < cch) {
         if (i + 8 <= cch && IsAsciiWord(pb + i)) {
             std::memcpy(po, pb + i, 8);
             po += 8, i += 8;

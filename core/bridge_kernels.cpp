@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #ifdef QUENRICK_X86_KERNELS
 #include <immintrin.h>
@@ -41,6 +40,14 @@ constexpr auto aaCompress = [] {
     return a;
 }();
 
+// Shuffle indices that move bytes: loaded at 16 - k, they move a vector k
+// bytes up; at 16 + k, k bytes down (0x80 clears a byte).
+constexpr uint8_t abShift[48] = {
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+};
+
 #define SSE4_INLINE __attribute__((target("sse4.2"), always_inline)) inline
 #define AVX2_FUNCTION __attribute__((target("avx2")))
 
@@ -77,12 +84,17 @@ SSE4_INLINE bool ExportBlock(const unsigned char *p, unsigned char *&o)
         o += 16;
         return true;
     }
-    const __m128i isLow = InRange(v, 0x80, 0x2F);  // А..п: D0 90..D0 BF
+    const __m128i isLow = InRange(v, 0x80, 0x2F);   // А..п: D0 90..D0 BF
     const __m128i isHigh = InRange(v, 0xE0, 0x0F);  // р..я: D1 80..D1 8F
-    if ((ascii | static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isLow, isHigh)))) != 0xFFFF)
+    const __m128i isYo = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xF0)));    // Ё: D0 81
+    const __m128i isSmallYo = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xF1)));  // ё: D1 91
+    const __m128i isLetter = _mm_or_si128(_mm_or_si128(isLow, isHigh), _mm_or_si128(isYo, isSmallYo));
+    if ((ascii | static_cast<unsigned>(_mm_movemask_epi8(isLetter))) != 0xFFFF)
         return false;
-    const __m128i lead = _mm_blendv_epi8(_mm_set1_epi8(static_cast<char>(0xD1)), _mm_set1_epi8(static_cast<char>(0xD0)), isLow);
-    const __m128i trail = _mm_blendv_epi8(_mm_sub_epi8(v, _mm_set1_epi8(0x60)), _mm_add_epi8(v, _mm_set1_epi8(0x10)), isLow);
+    const __m128i leadD0 = _mm_or_si128(isLow, isYo);
+    const __m128i lead = _mm_blendv_epi8(_mm_set1_epi8(static_cast<char>(0xD1)), _mm_set1_epi8(static_cast<char>(0xD0)), leadD0);
+    __m128i trail = _mm_blendv_epi8(_mm_sub_epi8(v, _mm_set1_epi8(0x60)), _mm_add_epi8(v, _mm_set1_epi8(0x10)), isLow);
+    trail = _mm_blendv_epi8(trail, _mm_set1_epi8(static_cast<char>(0x81)), isYo);
     const __m128i first = _mm_blendv_epi8(v, lead, v);  // the high bit marks a letter
     const unsigned mLow = ascii & 0xFF, mHigh = ascii >> 8;
     Store(o, Shuffle(_mm_unpacklo_epi8(first, trail), aaExpand[mLow]));
@@ -118,22 +130,32 @@ SSE4_INLINE unsigned ImportBlock(const unsigned char *p, unsigned char *&o)
     if (((ascii | lead | trail) & all) != all || (trail & all) != lead << 1)
         return 0;
     const __m128i afterD0 = _mm_slli_si128(isD0, 1), afterD1 = _mm_slli_si128(isD1, 1);
-    const __m128i bad = _mm_or_si128(_mm_andnot_si128(InRange(v, 0x90, 0x2F), afterD0),
-                                     _mm_andnot_si128(InRange(v, 0x80, 0x0F), afterD1));
+    const __m128i isYo = _mm_and_si128(afterD0, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x81))));  // Ё
+    const __m128i okD0 = _mm_or_si128(InRange(v, 0x90, 0x2F), isYo);
+    const __m128i okD1 = _mm_or_si128(InRange(v, 0x80, 0x0F), _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x91))));
+    const __m128i bad = _mm_or_si128(_mm_andnot_si128(okD0, afterD0), _mm_andnot_si128(okD1, afterD1));
     if (static_cast<unsigned>(_mm_movemask_epi8(bad)) & all)
         return 0;
-    const __m128i letter = _mm_blendv_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x60)), _mm_sub_epi8(v, _mm_set1_epi8(0x10)), afterD0);
+    // After D1, ё (91) lands on F1 as р..я do.
+    __m128i letter = _mm_blendv_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x60)), _mm_sub_epi8(v, _mm_set1_epi8(0x10)), afterD0);
+    letter = _mm_blendv_epi8(letter, _mm_set1_epi8(static_cast<char>(0xF0)), isYo);
     const __m128i out = _mm_blendv_epi8(_mm_srli_si128(letter, 1), v, _mm_cmpgt_epi8(v, _mm_set1_epi8(-1)));
     const unsigned keep = ~trail & all;
-    alignas(16) unsigned char abPacked[32];
-    Store(abPacked, Shuffle(out, aaCompress[keep & 0xFF]));
-    Store(abPacked + __builtin_popcount(keep & 0xFF), Shuffle(_mm_srli_si128(out, 8), aaCompress[keep >> 8]));
+    const unsigned cbLow = static_cast<unsigned>(__builtin_popcount(keep & 0xFF));
     const unsigned cbOut = static_cast<unsigned>(__builtin_popcount(keep));
-    // In place, sixteen bytes would reach the unread last one of a block read short.
-    if (reinterpret_cast<uintptr_t>(o) + 16 <= reinterpret_cast<uintptr_t>(p) + cbRead)
-        Store(o, Load(abPacked));
-    else
-        std::memcpy(o, abPacked, cbOut);
+    const __m128i high = Shuffle(_mm_srli_si128(out, 8), aaCompress[keep >> 8]);
+    const __m128i packed = _mm_or_si128(Shuffle(out, aaCompress[keep & 0xFF]),
+                                        _mm_shuffle_epi8(high, Load(abShift + 16 - cbLow)));
+    if (cbRead == 16) {
+        Store(o, packed);
+    } else {
+        // In place, sixteen bytes would reach the unread last byte. Fifteen
+        // bytes hold at most seven letters, so at least eight bytes go out:
+        // two stores of eight that overlap cover them exactly.
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o), packed);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + cbOut - 8),
+                         _mm_shuffle_epi8(packed, Load(abShift + 16 + cbOut - 8)));
+    }
     o += cbOut;
     return cbRead;
 }
@@ -160,7 +182,8 @@ __attribute__((target("sse4.2"))) BridgeRun ImportSse4(const unsigned char *p, s
     return {i, static_cast<size_t>(o - pOut)};
 }
 
-// AVX2 takes ASCII 32 bytes at a time, everything else as SSE4 does.
+// AVX2 takes ASCII 32 bytes at a time once a block was all ASCII, and
+// everything else as SSE4 does.
 AVX2_FUNCTION bool Ascii32(const unsigned char *p, unsigned char *&o)
 {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
@@ -175,17 +198,18 @@ AVX2_FUNCTION BridgeRun ExportAvx2(const unsigned char *p, size_t cch, unsigned 
 {
     unsigned char *o = pOut;
     size_t i = 0;
-    while (i + 32 <= cch) {
-        if (Ascii32(p + i, o)) {
+    bool fAscii = false;
+    while (i + 16 <= cch) {
+        if (fAscii && i + 32 <= cch && Ascii32(p + i, o)) {
             i += 32;
             continue;
         }
+        unsigned char *oBlock = o;
         if (!ExportBlock(p + i, o))
-            return {i, static_cast<size_t>(o - pOut)};
+            break;
+        fAscii = o - oBlock == 16;
         i += 16;
     }
-    while (i + 16 <= cch && ExportBlock(p + i, o))
-        i += 16;
     return {i, static_cast<size_t>(o - pOut)};
 }
 
@@ -193,14 +217,17 @@ AVX2_FUNCTION BridgeRun ImportAvx2(const unsigned char *p, size_t cb, unsigned c
 {
     unsigned char *o = pOut;
     size_t i = 0;
+    bool fAscii = false;
     while (i + 16 <= cb) {
-        if (i + 32 <= cb && Ascii32(p + i, o)) {
+        if (fAscii && i + 32 <= cb && Ascii32(p + i, o)) {
             i += 32;
             continue;
         }
+        unsigned char *oBlock = o;
         const unsigned cbRead = ImportBlock(p + i, o);
         if (cbRead == 0)
             break;
+        fAscii = o - oBlock == 16;
         i += cbRead;
     }
     return {i, static_cast<size_t>(o - pOut)};

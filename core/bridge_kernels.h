@@ -1,7 +1,8 @@
-// The bridge's vector kernels: runs of ASCII and of the 64 Russian letters
-// (CP866 0x80-0xAF and 0xE0-0xEF, UTF-8 D0 90..D0 BF and D1 80..D1 8F),
-// sixteen bytes at a time. Each stops at the first block holding anything
-// else (Ё and ё included); the caller takes that block byte by byte.
+// The bridge's vector kernels: runs of ASCII and of the 66 Russian letters
+// (CP866 0x80-0xAF, 0xE0-0xEF, 0xF0 and 0xF1; UTF-8 D0 90..D0 BF,
+// D1 80..D1 8F, D0 81 and D1 91), sixteen bytes at a time. Each stops at the
+// first block holding anything else; the caller takes that block byte by
+// byte.
 #pragma once
 #include <cstddef>
 

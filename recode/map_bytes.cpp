@@ -28,30 +28,9 @@ void MapBytesScalar(unsigned char *pb, size_t cch, const unsigned char *abMap)
 }
 
 #ifdef QUENRICK_X86_KERNELS
-// Both vector kernels see the table as sixteen rows of sixteen: each byte
-// looks its low nibble up in every row and keeps the row its high nibble
-// names.
-__attribute__((target("sse4.2"))) void MapBytesSse4(unsigned char *pb, size_t cch, const unsigned char *abMap)
-{
-    __m128i aRows[16];
-    for (int k = 0; k < 16; ++k)
-        aRows[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(abMap + 16 * k));
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    size_t i = 0;
-    for (; i + 16 <= cch; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + i));
-        const __m128i lo = _mm_and_si128(v, nibble);
-        const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
-        __m128i r = _mm_setzero_si128();
-        for (int k = 0; k < 16; ++k) {
-            const __m128i inRow = _mm_cmpeq_epi8(hi, _mm_set1_epi8(static_cast<char>(k)));
-            r = _mm_blendv_epi8(r, _mm_shuffle_epi8(aRows[k], lo), inRow);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(pb + i), r);
-    }
-    MapBytesScalar(pb + i, cch - i, abMap);
-}
-
+// The table as sixteen rows of sixteen: each byte looks its low nibble up in
+// every row and keeps the row its high nibble names. Sixty-four operations a
+// vector pay only on 32 bytes: with SSE4's sixteen the scalar loop is faster.
 __attribute__((target("avx2"))) void MapBytesAvx2(unsigned char *pb, size_t cch, const unsigned char *abMap)
 {
     __m256i aRows[16];
@@ -66,7 +45,7 @@ __attribute__((target("avx2"))) void MapBytesAvx2(unsigned char *pb, size_t cch,
         __m256i r = _mm256_setzero_si256();
         for (int k = 0; k < 16; ++k) {
             const __m256i inRow = _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(static_cast<char>(k)));
-            r = _mm256_blendv_epi8(r, _mm256_shuffle_epi8(aRows[k], lo), inRow);
+            r = _mm256_or_si256(r, _mm256_and_si256(inRow, _mm256_shuffle_epi8(aRows[k], lo)));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(pb + i), r);
     }
@@ -83,7 +62,7 @@ void MapBytes(unsigned char *pb, size_t cch, const unsigned char abMap[256])
     if (cch >= kcbMapBytesVector) {
         switch (ActiveKernel()) {
         case KERNEL_AVX2: MapBytesAvx2(pb, cch, abMap); return;
-        case KERNEL_SSE4: MapBytesSse4(pb, cch, abMap); return;
+        case KERNEL_SSE4:
         case KERNEL_SCALAR: break;
         }
     }

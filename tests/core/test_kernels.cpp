@@ -36,8 +36,8 @@ std::string Range(int from, int to)
 }
 
 const std::string kAllBytes = Range(1, 255);
-// The 64 Russian letters and plain ASCII: the bridge's vector path.
-const std::string kLettersAndAscii = Range(0x80, 0xAF) + Range(0xE0, 0xEF) + Range(0x20, 0x7E) + "\r\n";
+// The Russian letters and plain ASCII: the bridge's vector path.
+const std::string kLettersAndAscii = Range(0x80, 0xAF) + Range(0xE0, 0xF1) + Range(0x20, 0x7E) + "\r\n";
 
 // Letters and ASCII with, now and then, a byte that stops the vector path.
 std::string AdversarialText(std::mt19937 &rng, size_t cch)
@@ -218,7 +218,7 @@ Utf8Import ReferenceImport(const std::string &s, std::string *pOut)
 std::string ImportInput(std::mt19937 &rng, size_t cch)
 {
     std::string s = ReferenceExport(RandomText(rng, cch, kLettersAndAscii));
-    static const char *const apszOdd[] = {"\xD1\x91", "\xD0\x81", "\xD0\x80", "\xD1\x94", "\xD1\x9F", "\xE2\x80\x94",
+    static const char *const apszOdd[] = {"\xD1\x90", "\xD0\x82", "\xD0\x80", "\xD1\x94", "\xD1\x9F", "\xE2\x80\x94",
                                           "\xC3\xA9", "\xF0\x9F\x98\x80", "\x80", "\xD0", "\xD1\x41", "\xFF",
                                           "\xE0\x80\x80", "\xD0\xC0"};
     switch (rng() % 4) {

@@ -3,6 +3,7 @@
 // "=" goes out as "=3D" so that no text reads back as an escape or a soft
 // break it never held; the decoder still reads older output as before.
 #include "mime/mime.h"
+#include "mime/quoted_vector.h"
 
 #include <array>
 #include <cstdint>
@@ -118,6 +119,31 @@ char *EncodeByte(unsigned char b, char *pOut, unsigned &col)
     return pOut;
 }
 
+// The vector kernel as far as 32 bytes before the end, and the groups it
+// leaves (a line break or a soft break in them) byte by byte. Kept apart
+// so that the scalar loop keeps its state in registers.
+struct EncodeState {
+    size_t i;
+    char *pOut;
+    unsigned col;
+};
+[[gnu::noinline]] EncodeState EncodeWithKernel(Kernel kernel, const unsigned char *pText, size_t n, char *pOut)
+{
+    size_t i = 0;
+    unsigned col = 0;
+    while (i + 32 <= n) {
+        i += QuotedEncodeVector(kernel, pText + i, n - i, pOut, col);
+        if (i + 32 > n)
+            break;
+        char *pGroupOut = pOut;
+        unsigned colGroup = col;
+        for (const size_t iEnd = i + 4; i < iEnd; ++i)
+            pGroupOut = EncodeByteWithSpare(pText[i], pGroupOut, colGroup);
+        pOut = pGroupOut, col = colGroup;
+    }
+    return {i, pOut, col};
+}
+
 }  // namespace
 
 void QuotedEncode(const char *pszText, char *pszOut)
@@ -127,6 +153,11 @@ void QuotedEncode(const char *pszText, char *pszOut)
     char *pOut = pszOut;
     unsigned col = 0;
     size_t i = 0;
+    const Kernel kernel = ActiveKernel();
+    if (kernel != KERNEL_SCALAR) {
+        const EncodeState st = EncodeWithKernel(kernel, pText, n, pOut);
+        i = st.i, pOut = st.pOut, col = st.col;
+    }
     // Each byte's form is stored as four bytes at once. The spare bytes fall
     // where later output goes: the input still unread lies at least 14 bytes
     // ahead in the work buffer, and the last three bytes of the text, taken

@@ -320,8 +320,10 @@ TEST(KernelQuoted, BothWaysAsTheRulesSay)
     std::mt19937 rng(72);
     const std::string kDecoderNoise = "=0123456789ABCDEFa\r\n \xE0";
     for (size_t n : Lengths()) {
+        // Long lines with rare escapes: the column passes 72 on plain text.
+        const std::string sLongLines = RandomText(rng, n, Range(0x20, 0x7E) + "\xE0");
         for (const std::string &s : {RandomText(rng, n, kAllBytes), AdversarialText(rng, n),
-                                     RandomText(rng, n, kDecoderNoise)}) {
+                                     RandomText(rng, n, kDecoderNoise), sLongLines}) {
             ExactCopy in(s + '\0', n % 32);
             std::vector<char> out(3 * n + 3 * (n / 24) + 1);
             QuotedEncode(in.data(), out.data());

@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/bridge.h"
@@ -332,6 +334,97 @@ TEST(KernelQuoted, BothWaysAsTheRulesSay)
             const std::string want = ReferenceQuotedDecode(s);
             QuotedDecode(in.data(), in.data());
             EXPECT_EQ(Hex(std::string(in.data(), want.size() + 1)), Hex(want + '\0')) << "length " << n;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Base64 and UUencode ----
+
+// The framing of both encoders around their scalar group routines.
+std::string ReferenceBase64Encode(const std::string &s)
+{
+    std::string r;
+    for (size_t g = 0; g < s.size(); g += 3) {
+        if (g > 0 && g % 57 == 0)
+            r += "\r\n";
+        char ach[4];
+        Base64EncodeGroup(static_cast<long>(s.size() - g), s.data() + g, ach);
+        r.append(ach, 4);
+    }
+    if (!r.empty() && r.back() != '=')
+        r += "===";
+    return r + "\r\n";
+}
+
+std::string ReferenceUuEncode(const std::string &s)
+{
+    std::string r;
+    for (size_t done = 0; done < s.size(); done += 45) {
+        const size_t chunk = std::min<size_t>(45, s.size() - done);
+        if (done > 0)
+            r += "\r\n";
+        r += static_cast<char>(32 + chunk);
+        for (size_t g = 0; g < chunk; g += 3) {
+            char abGroup[3] = {0, 0, 0}, ach[4];
+            std::memcpy(abGroup, s.data() + done + g, std::min<size_t>(3, chunk - g));
+            UuEncodeGroup(abGroup, ach);
+            r.append(ach, 4);
+        }
+    }
+    return r + "\r\n`\r\n";
+}
+
+// What the scalar kernel makes of a text, for steps without a simpler reference.
+std::string ScalarResult(void (*codec)(const char *, char *), const std::string &s)
+{
+    const Kernel active = ActiveKernel();
+    ForceKernel(KERNEL_SCALAR);
+    std::vector<char> out(4 * s.size() + 16);
+    codec(s.c_str(), out.data());
+    ForceKernel(active);
+    return out.data();
+}
+
+TEST(KernelTransferEncodings, EncodersAsTheirGroupsSay)
+{
+    std::mt19937 rng(57);
+    for (size_t n : Lengths()) {
+        const std::string s = RandomText(rng, n, kAllBytes);
+        ExactCopy in(s + '\0', n % 32);
+        std::vector<char> out(2 * n + 16);
+        Base64Encode(in.data(), out.data());
+        EXPECT_EQ(std::string(out.data()), ReferenceBase64Encode(s)) << "Base64, length " << n;
+        UuEncode(in.data(), out.data());
+        EXPECT_EQ(std::string(out.data()), ReferenceUuEncode(s)) << "UUencode, length " << n;
+    }
+}
+
+TEST(KernelTransferEncodings, DecodersAsTheScalarKernel)
+{
+    std::mt19937 rng(76);
+    const std::string kBase64Noise = "ABCXYZabcxyz0189+/=\r\n -\xE0";
+    const std::string kUuNoise = "!\"#$%&'()*+,-./0123456789:;<=>?@AMZ[\\]^_` \r\n\x7F\xE0";
+    for (size_t n : Lengths()) {
+        const std::string sText = RandomText(rng, n * 3 / 4, kAllBytes);
+        using Codec = void (*)(const char *, char *);
+        const std::tuple<Codec, std::string, std::string> aCases[] = {
+            {Base64Decode, ReferenceBase64Encode(sText), kBase64Noise},
+            {UuDecode, ReferenceUuEncode(sText), kUuNoise},
+        };
+        for (const auto &[codec, encoded, noise] : aCases) {
+            std::string damaged = encoded;
+            if (!damaged.empty())
+                damaged[rng() % damaged.size()] = noise[rng() % noise.size()];
+            for (const std::string &s : {encoded, damaged, RandomText(rng, n, noise)}) {
+                const std::string want = ScalarResult(codec, s);
+                ExactCopy in(s + '\0', n % 32);
+                codec(in.data(), in.data());
+                EXPECT_EQ(Hex(std::string(in.data(), want.size())), Hex(want)) << "length " << s.size();
+            }
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "mime/mime.h"
 #include "recode/map_bytes.h"
 #include "text_helpers.h"
+#include "translit/translit.h"
 
 namespace {
 
@@ -426,6 +427,34 @@ TEST(KernelTransferEncodings, DecodersAsTheScalarKernel)
                 EXPECT_EQ(Hex(std::string(in.data(), want.size())), Hex(want)) << "length " << s.size();
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Seven-bit KOI8 ----
+
+TEST(KernelTranslit, BothWaysAsTheirRulesSay)
+{
+    std::mt19937 rng(7);
+    for (size_t n : Lengths()) {
+        const std::string s = RandomText(rng, n, kAllBytes);
+        std::string want7 = s, want8 = s;
+        for (char &c : want7) {
+            const unsigned b = static_cast<unsigned char>(c);
+            c = static_cast<char>(b >= 0xC0 ? b & 0x7F : b >= 0x80 ? 0x20 : b);
+        }
+        for (char &c : want8) {
+            const unsigned b = static_cast<unsigned char>(c);
+            c = static_cast<char>(b >= 0x40 && b <= 0x7F ? b | 0x80 : b);
+        }
+        ExactCopy to7(s + '\0', n % 32), to8(s + '\0', n % 32);
+        Koi8ToTranslit(to7.data());
+        TranslitToKoi8(to8.data());
+        EXPECT_EQ(Hex(std::string(to7.data(), n)), Hex(want7)) << "length " << n;
+        EXPECT_EQ(Hex(std::string(to8.data(), n)), Hex(want8)) << "length " << n;
     }
 }
 

@@ -179,10 +179,18 @@ void QuotedDecode(const char *pszText, char *pszOut)
     const auto *pText = reinterpret_cast<const unsigned char *>(pszText);
     const size_t n = std::strlen(pszText);
     size_t i = 0, o = 0;
+    const Kernel kernel = ActiveKernel();
+    size_t iVectorFrom = 0;  // the vector kernel left the block before this
     // The write position never passes the read position, and an escape is
     // read before its byte goes; a run of eight bytes without "=" is loaded
     // before it is stored, so in place it lands on bytes already read.
     while (i < n) {
+        if (kernel != KERNEL_SCALAR && i >= iVectorFrom) {
+            const QuotedRun run = QuotedDecodeVector(kernel, pText + i, n - i, pszOut + o);
+            i += run.cchIn, o += run.cbOut;
+            iVectorFrom = i + 16;
+            continue;
+        }
         const unsigned char b = pText[i];
         if (b == '=' && i + 2 < n) {
             const unsigned v = ausHighDigit[pText[i + 1]] + ausLowDigit[pText[i + 2]];

@@ -13,3 +13,14 @@
 // sixteen bytes may leave up to twelve past the output, all of them before
 // the input's next unread byte and before the output's end.
 size_t QuotedEncodeVector(Kernel kernel, const unsigned char *pText, size_t n, char *&pOut, unsigned &col);
+
+// Decodes from pText on, sixteen characters at a time while sixteen remain
+// and a block holds only plain characters and whole escapes of upper-case
+// digits; stops before the first other block. An "=" in a block's last two
+// characters ends the block before it. Writes exactly the bytes decoded, each
+// block read before, so it runs in place.
+struct QuotedRun {
+    size_t cchIn;
+    size_t cbOut;
+};
+QuotedRun QuotedDecodeVector(Kernel kernel, const unsigned char *pText, size_t n, char *pOut);

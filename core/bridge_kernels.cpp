@@ -49,7 +49,6 @@ constexpr uint8_t abShift[48] = {
 };
 
 #define SSE4_INLINE __attribute__((target("sse4.2"), always_inline)) inline
-#define AVX2_FUNCTION __attribute__((target("avx2")))
 
 // Wraps an unsigned range test: lo <= v <= lo + span, per byte.
 SSE4_INLINE __m128i InRange(__m128i v, int lo, int span)
@@ -182,57 +181,6 @@ __attribute__((target("sse4.2"))) BridgeRun ImportSse4(const unsigned char *p, s
     return {i, static_cast<size_t>(o - pOut)};
 }
 
-// AVX2 takes ASCII 32 bytes at a time once a block was all ASCII, and
-// everything else as SSE4 does.
-AVX2_FUNCTION bool Ascii32(const unsigned char *p, unsigned char *&o)
-{
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    if (_mm256_movemask_epi8(v) != 0)
-        return false;
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(o), v);
-    o += 32;
-    return true;
-}
-
-AVX2_FUNCTION BridgeRun ExportAvx2(const unsigned char *p, size_t cch, unsigned char *pOut)
-{
-    unsigned char *o = pOut;
-    size_t i = 0;
-    bool fAscii = false;
-    while (i + 16 <= cch) {
-        if (fAscii && i + 32 <= cch && Ascii32(p + i, o)) {
-            i += 32;
-            continue;
-        }
-        unsigned char *oBlock = o;
-        if (!ExportBlock(p + i, o))
-            break;
-        fAscii = o - oBlock == 16;
-        i += 16;
-    }
-    return {i, static_cast<size_t>(o - pOut)};
-}
-
-AVX2_FUNCTION BridgeRun ImportAvx2(const unsigned char *p, size_t cb, unsigned char *pOut)
-{
-    unsigned char *o = pOut;
-    size_t i = 0;
-    bool fAscii = false;
-    while (i + 16 <= cb) {
-        if (fAscii && i + 32 <= cb && Ascii32(p + i, o)) {
-            i += 32;
-            continue;
-        }
-        unsigned char *oBlock = o;
-        const unsigned cbRead = ImportBlock(p + i, o);
-        if (cbRead == 0)
-            break;
-        fAscii = o - oBlock == 16;
-        i += cbRead;
-    }
-    return {i, static_cast<size_t>(o - pOut)};
-}
-
 }  // namespace
 #endif
 
@@ -240,7 +188,8 @@ BridgeRun Cp866ToUtf8Vector(Kernel kernel, const unsigned char *pText, size_t cc
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
-    case KERNEL_AVX2: return ExportAvx2(pText, cch, pOut);
+    // Built for AVX2, with 32-byte ASCII runs, these ran a fifth slower on Russian text.
+    case KERNEL_AVX2:
     case KERNEL_SSE4: return ExportSse4(pText, cch, pOut);
     case KERNEL_SCALAR: break;
     }
@@ -253,7 +202,7 @@ BridgeRun Utf8ToCp866Vector(Kernel kernel, const unsigned char *pText, size_t cb
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
-    case KERNEL_AVX2: return ImportAvx2(pText, cb, pOut);
+    case KERNEL_AVX2:
     case KERNEL_SSE4: return ImportSse4(pText, cb, pOut);
     case KERNEL_SCALAR: break;
     }

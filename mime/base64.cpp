@@ -117,7 +117,7 @@ void Base64Encode(const char *pszText, char *pszOut)
             *pOut++ = '\r';
             *pOut++ = '\n';
         }
-        if (!Base64EncodeLineVector(kernel, pText + done, pOut))
+        if (kernel == KERNEL_SCALAR || !Base64EncodeLineVector(kernel, pText + done, pOut))
             EncodeLine(pText + done, pOut);
         pOut += 76;
     }

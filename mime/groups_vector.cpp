@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "mime/mime.h"
 
 #ifdef QUENRICK_X86_KERNELS
 #include <immintrin.h>
@@ -54,29 +53,39 @@ SSE4_INLINE void Store(char *p, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v);
 }
 
+// The last nine bytes of a line: the sixteen bytes ending with the line,
+// moved down to them; the fourth group (zeros) is not stored.
+SSE4_INLINE __m128i LastNine(const unsigned char *pLineEnd)
+{
+    return _mm_srli_si128(Load(pLineEnd - 16), 7);
+}
+
+SSE4_INLINE void StoreTwelve(char *p, __m128i v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(p), v);
+    const int last = _mm_extract_epi32(v, 2);
+    std::memcpy(p + 8, &last, 4);
+}
+
 SSE4_INLINE void Base64Line(const unsigned char *pIn, char *pOut)
 {
     const __m128i a0 = Load(pIn), a1 = Load(pIn + 12), a2 = Load(pIn + 24), a3 = Load(pIn + 36);
-    char abTail[9];
-    std::memcpy(abTail, pIn + 48, 9);
+    const __m128i a4 = LastNine(pIn + 57);
     Store(pOut, Base64Chars(SixBitValues(a0)));
     Store(pOut + 16, Base64Chars(SixBitValues(a1)));
     Store(pOut + 32, Base64Chars(SixBitValues(a2)));
     Store(pOut + 48, Base64Chars(SixBitValues(a3)));
-    for (int g = 0; g < 3; ++g)
-        Base64EncodeGroup(3, abTail + 3 * g, pOut + 64 + 4 * g);
+    StoreTwelve(pOut + 64, Base64Chars(SixBitValues(a4)));
 }
 
 SSE4_INLINE void UuLine(const unsigned char *pIn, char *pOut)
 {
     const __m128i a0 = Load(pIn), a1 = Load(pIn + 12), a2 = Load(pIn + 24);
-    char abTail[9];
-    std::memcpy(abTail, pIn + 36, 9);
+    const __m128i a3 = LastNine(pIn + 45);
     Store(pOut, UuChars(SixBitValues(a0)));
     Store(pOut + 16, UuChars(SixBitValues(a1)));
     Store(pOut + 32, UuChars(SixBitValues(a2)));
-    for (int g = 0; g < 3; ++g)
-        UuEncodeGroup(abTail + 3 * g, pOut + 48 + 4 * g);
+    StoreTwelve(pOut + 48, UuChars(SixBitValues(a3)));
 }
 
 // Sixteen 6-bit values, four per group, to the group's three bytes.
@@ -85,9 +94,7 @@ SSE4_INLINE void StoreGroupBytes(__m128i v, char *pOut)
     const __m128i pairs = _mm_maddubs_epi16(v, _mm_set1_epi32(0x01400140));    // v0 << 6 | v1
     const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));  // 24 bits, b0 highest
     const __m128i bytes = _mm_shuffle_epi8(groups, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(pOut), bytes);
-    const int last = _mm_extract_epi32(bytes, 2);
-    std::memcpy(pOut + 8, &last, 4);
+    StoreTwelve(pOut, bytes);
 }
 
 SSE4_INLINE __m128i InRange(__m128i c, char lo, char hi)

@@ -5,9 +5,8 @@
 
 #include "core/kernel.h"
 
-// Whole encoded lines, the line's last nine bytes by the group routines. A
-// line is read in full before any of it is written, and nothing is written
-// past its characters.
+// Whole encoded lines. A line is read in full before any of it is written,
+// nothing past it is read, and nothing is written past its characters.
 // 57 bytes to the 76 characters of a Base64 line; false (nothing written)
 // for a kernel without a vector path.
 bool Base64EncodeLineVector(Kernel kernel, const unsigned char *pIn, char *pOut);

@@ -83,7 +83,7 @@ void UuEncode(const char *pszText, char *pszOut)
         }
         *pOut++ = static_cast<char>(32 + chunk);
         if (chunk == kcbLine) {
-            if (!UuEncodeLineVector(kernel, pText + done, pOut))
+            if (kernel == KERNEL_SCALAR || !UuEncodeLineVector(kernel, pText + done, pOut))
                 EncodeLine(pText + done, pOut);
             pOut += 60;
         } else {

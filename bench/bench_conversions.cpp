@@ -1,5 +1,6 @@
 // Throughput of every conversion step on Russian text, at 4 KiB, 1 MiB and
-// 64 MiB, in a work buffer laid out as the job's kind says. Each iteration
+// 64 MiB, in a work buffer laid out as the job's kind says, once per kernel
+// the processor has ("Win1251_to_Cyr866/avx2/1048576"). Each iteration
 // copies the input into place first, as loading a job does.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "core/bridge.h"
 #include "core/dispatch.h"
 #include "core/forms.h"
+#include "core/kernel.h"
 #include "core/workbuf.h"
 #include "russian_text.h"
 
@@ -50,8 +52,9 @@ const std::string &InputFor(uint16_t usCode, size_t cb)
     return cache.emplace(std::pair{usCode, cb}, std::move(sInput)).first->second;
 }
 
-void BM_Step(benchmark::State &state, uint16_t usCode)
+void BM_Step(benchmark::State &state, uint16_t usCode, Kernel kernel)
 {
+    ForceKernel(kernel);
     const std::string &sInput = InputFor(usCode, static_cast<size_t>(state.range(0)));
     const DispatchRow *pRow = FindDispatchRow(usCode);
     const WorkBufferLayout layout = LayoutWorkBuffer(pRow->usKind, sInput.size());
@@ -66,8 +69,9 @@ void BM_Step(benchmark::State &state, uint16_t usCode)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(sInput.size()));
 }
 
-void BM_Utf8Import(benchmark::State &state)
+void BM_Utf8Import(benchmark::State &state, Kernel kernel)
 {
+    ForceKernel(kernel);
     const std::string sCyr = MakeRussianText(static_cast<size_t>(state.range(0)));
     std::string sUtf8(3 * sCyr.size(), '\0');
     sUtf8.resize(Cp866ToUtf8(sCyr.data(), sCyr.size(), sUtf8.data()));
@@ -77,8 +81,9 @@ void BM_Utf8Import(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(sUtf8.size()));
 }
 
-void BM_Utf8Export(benchmark::State &state)
+void BM_Utf8Export(benchmark::State &state, Kernel kernel)
 {
+    ForceKernel(kernel);
     const std::string sCyr = MakeRussianText(static_cast<size_t>(state.range(0)));
     std::string sOut(3 * sCyr.size(), '\0');
     for (auto _ : state)
@@ -102,15 +107,23 @@ const int aSizes[] = {4 << 10, 1 << 20, 64 << 20};
 
 int RegisterAll()
 {
-    for (const auto &step : aSteps) {
-        auto *pBench = benchmark::RegisterBenchmark(step.pszName, BM_Step, step.usCode);
-        for (int cb : aSizes)
-            pBench->Arg(cb);
-        pBench->Unit(benchmark::kMicrosecond);
-    }
-    for (int cb : aSizes) {
-        benchmark::RegisterBenchmark("UTF8_to_Cyr866", BM_Utf8Import)->Arg(cb)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("Cyr866_to_UTF8", BM_Utf8Export)->Arg(cb)->Unit(benchmark::kMicrosecond);
+    for (int k = KERNEL_SCALAR; k <= BestKernel(); ++k) {
+        const Kernel kernel = static_cast<Kernel>(k);
+        const std::string sKernel = std::string("/") + KernelName(kernel);
+        for (const auto &step : aSteps) {
+            auto *pBench = benchmark::RegisterBenchmark((step.pszName + sKernel).c_str(), BM_Step, step.usCode, kernel);
+            for (int cb : aSizes)
+                pBench->Arg(cb);
+            pBench->Unit(benchmark::kMicrosecond);
+        }
+        for (int cb : aSizes) {
+            benchmark::RegisterBenchmark(("UTF8_to_Cyr866" + sKernel).c_str(), BM_Utf8Import, kernel)
+                ->Arg(cb)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("Cyr866_to_UTF8" + sKernel).c_str(), BM_Utf8Export, kernel)
+                ->Arg(cb)
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     return 0;
 }

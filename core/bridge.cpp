@@ -5,6 +5,8 @@
 #include <iterator>
 #include <cstring>
 
+#include "core/bridge_kernels.h"
+
 namespace {
 
 // CP866 byte of every character below U+0800 (-1: none): the Cyrillic block
@@ -140,6 +142,20 @@ size_t Cp866ToUtf8(const char *pText, size_t cch, char *pOut)
     const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
     char *po = pOut;
     size_t i = 0;
+    const Kernel kernel = ActiveKernel();
+    if (kernel != KERNEL_SCALAR) {
+        while (i < cch) {
+            // The vector kernel as far as it goes, then the block it left byte by byte.
+            const BridgeRun run = Cp866ToUtf8Vector(kernel, pb + i, cch - i, reinterpret_cast<unsigned char *>(po));
+            i += run.cbIn, po += run.cbOut;
+            for (const size_t iStop = std::min(cch, i + 16); i < iStop;) {
+                const uint32_t packed = aUtf8OfCp866[pb[i++]];
+                std::memcpy(po, &packed, 3);
+                po += packed >> 24;
+            }
+        }
+        return static_cast<size_t>(po - pOut);
+    }
     while (i < cch) {
         if (i + 8 <= cch && IsAsciiWord(pb + i)) {
             std::memcpy(po, pb + i, 8);
@@ -188,7 +204,15 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
     // alternates one- and two-byte characters, so both are taken without a
     // branch between them.
     unsigned char *po = reinterpret_cast<unsigned char *>(pOut);
+    const Kernel kernel = result.fWindows1252 ? KERNEL_SCALAR : ActiveKernel();
+    const unsigned char *pVectorFrom = pStart;  // the vector kernel gave up before here
     for (const unsigned char *p = pStart; p < pEnd;) {
+        if (kernel != KERNEL_SCALAR && p >= pVectorFrom) {
+            const BridgeRun run = Utf8ToCp866Vector(kernel, p, static_cast<size_t>(pEnd - p), po);
+            p += run.cbIn, po += run.cbOut;
+            pVectorFrom = p + 16;
+            continue;
+        }
         const unsigned char b0 = p[0];
         if (!result.fWindows1252 && p + 2 <= pEnd &&
             (b0 < 0x80 || (static_cast<unsigned>(b0 - 0xC2) < 0x1E && (p[1] & 0xC0) == 0x80))) {

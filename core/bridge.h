@@ -21,8 +21,9 @@ int UnicodeToWindows1252(char32_t c);
 // '\'' for typographic quotes, ...), or '?'.
 unsigned char ClosestCp866(char32_t c);
 
-// Writes the UTF-8 form of cch CP866 bytes; pOut needs 3 * cch bytes.
-// Returns the number of bytes written. A NUL byte is written as U+0000.
+// Writes the UTF-8 form of cch CP866 bytes; pOut needs 3 * cch bytes, and
+// the bytes of that room past the output may change. Returns the length of
+// the output. A NUL byte is written as U+0000.
 size_t Cp866ToUtf8(const char *pText, size_t cch, char *pOut);
 
 struct Utf8Import {
@@ -34,6 +35,7 @@ struct Utf8Import {
 };
 
 // Converts cb bytes of UTF-8 into CP866 at pOut, which may be pText itself:
-// the output is never longer than the input. A byte order mark at the very
-// start is dropped.
+// the output is never longer than the input, and of pOut's cb bytes those
+// past the output may change. A byte order mark at the very start is
+// dropped.
 Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut);

@@ -3,6 +3,7 @@
 // Tables replace the alphabet search. Whole lines are encoded, and runs of
 // plain groups decoded, by a fast loop; the text's last line and every group
 // next to a line break, a space or "=" go through the group routines.
+#include "mime/groups_vector.h"
 #include "mime/mime.h"
 #include "mime/pairs.h"
 
@@ -110,12 +111,14 @@ void Base64Encode(const char *pszText, char *pszOut)
     const size_t n = std::strlen(pszText);
     char *pOut = pszOut;
     size_t done = 0;
+    const Kernel kernel = ActiveKernel();
     for (; n - done >= kcbLine; done += kcbLine) {
         if (pOut != pszOut) {
             *pOut++ = '\r';
             *pOut++ = '\n';
         }
-        EncodeLine(pText + done, pOut);
+        if (kernel == KERNEL_SCALAR || !Base64EncodeLineVector(kernel, pText + done, pOut))
+            EncodeLine(pText + done, pOut);
         pOut += 76;
     }
     if (done < n) {
@@ -141,7 +144,12 @@ void Base64Decode(const char *pszText, char *pszOut)
     const auto *pText = reinterpret_cast<const unsigned char *>(pszText);
     const size_t n = std::strlen(pszText);
     size_t a = 0, o = 0;
+    const Kernel kernel = ActiveKernel();
     for (;;) {
+        if (kernel != KERNEL_SCALAR) {
+            const DecodeRun run = Base64DecodeVector(kernel, pText + a, n - a, pszOut + o);
+            a += run.cchIn, o += run.cbOut;
+        }
         // Plain groups of four. In place the output trails the input by at
         // least one byte per group, so the four bytes stored (the last one a
         // placeholder that the next group or the NUL replaces) cover only

@@ -27,7 +27,8 @@ void Base64DecodeGroup(long k, const char *pSource, char *pDest);
 void Base64Encode(const char *pszText, char *pszOut);
 void Base64Decode(const char *pszText, char *pszOut);
 
-// Quoted-printable: bytes 0x80-0xFF as "=XX", soft breaks after an escape
-// that brings the line to 72 characters or more.
+// Quoted-printable: bytes 0x80-0xFF and "=" as "=XX", soft breaks after an
+// escape that brings the line to 72 characters or more. Decoding gives back
+// every encoded text.
 void QuotedEncode(const char *pszText, char *pszOut);
 void QuotedDecode(const char *pszText, char *pszOut);

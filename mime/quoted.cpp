@@ -1,6 +1,9 @@
-// Quoted-printable with the program's own rules: only bytes 0x80-0xFF are
-// escaped, and a soft break follows the escape that brings a line to 72.
+// Quoted-printable with the program's own rules: bytes 0x80-0xFF and "="
+// are escaped, and a soft break follows the escape that brings a line to 72.
+// "=" goes out as "=3D" so that no text reads back as an escape or a soft
+// break it never held; the decoder still reads older output as before.
 #include "mime/mime.h"
+#include "mime/quoted_vector.h"
 
 #include <array>
 #include <cstdint>
@@ -11,13 +14,18 @@ namespace {
 constexpr char szHexDigits[] = "0123456789ABCDEF";
 constexpr unsigned kMaxColumn = 71;  // an escape that passes this ends the line
 
+constexpr bool IsEscaped(int b)
+{
+    return b >= 0x80 || b == '=';
+}
+
 // What each byte becomes, padded to four bytes so it can be stored whole:
-// the byte itself, or "=" and two upper-case digits for 0x80-0xFF.
+// the byte itself, or "=" and two upper-case digits.
 constexpr std::array<std::array<char, 4>, 256> MakeEscapeTable()
 {
     std::array<std::array<char, 4>, 256> a{};
     for (int b = 0; b < 256; ++b)
-        if (b >= 0x80)
+        if (IsEscaped(b))
             a[b] = {'=', szHexDigits[b >> 4], szHexDigits[b & 15], 0};
         else
             a[b] = {static_cast<char>(b), 0, 0, 0};
@@ -30,7 +38,7 @@ constexpr std::array<uint8_t, 256> MakeLengthTable()
 {
     std::array<uint8_t, 256> a{};
     for (int b = 0; b < 256; ++b)
-        a[b] = b >= 0x80 ? 3 : 1;
+        a[b] = IsEscaped(b) ? 3 : 1;
     return a;
 }
 constexpr auto abLength = MakeLengthTable();
@@ -95,7 +103,7 @@ inline char *EncodeByteWithSpare(unsigned char b, char *pOut, unsigned &col)
 // The exact step for one byte; returns the new output end.
 char *EncodeByte(unsigned char b, char *pOut, unsigned &col)
 {
-    if (b >= 0x80) {
+    if (IsEscaped(b)) {
         std::memcpy(pOut, aachEscape[b].data(), 3);
         pOut += 3;
         col += 3;
@@ -111,6 +119,31 @@ char *EncodeByte(unsigned char b, char *pOut, unsigned &col)
     return pOut;
 }
 
+// The vector kernel as far as 32 bytes before the end, and the groups it
+// leaves (a line break or a soft break in them) byte by byte. Kept apart
+// so that the scalar loop keeps its state in registers.
+struct EncodeState {
+    size_t i;
+    char *pOut;
+    unsigned col;
+};
+[[gnu::noinline]] EncodeState EncodeWithKernel(Kernel kernel, const unsigned char *pText, size_t n, char *pOut)
+{
+    size_t i = 0;
+    unsigned col = 0;
+    while (i + 32 <= n) {
+        i += QuotedEncodeVector(kernel, pText + i, n - i, pOut, col);
+        if (i + 32 > n)
+            break;
+        char *pGroupOut = pOut;
+        unsigned colGroup = col;
+        for (const size_t iEnd = i + 4; i < iEnd; ++i)
+            pGroupOut = EncodeByteWithSpare(pText[i], pGroupOut, colGroup);
+        pOut = pGroupOut, col = colGroup;
+    }
+    return {i, pOut, col};
+}
+
 }  // namespace
 
 void QuotedEncode(const char *pszText, char *pszOut)
@@ -120,6 +153,11 @@ void QuotedEncode(const char *pszText, char *pszOut)
     char *pOut = pszOut;
     unsigned col = 0;
     size_t i = 0;
+    const Kernel kernel = ActiveKernel();
+    if (kernel != KERNEL_SCALAR) {
+        const EncodeState st = EncodeWithKernel(kernel, pText, n, pOut);
+        i = st.i, pOut = st.pOut, col = st.col;
+    }
     // Each byte's form is stored as four bytes at once. The spare bytes fall
     // where later output goes: the input still unread lies at least 14 bytes
     // ahead in the work buffer, and the last three bytes of the text, taken
@@ -141,10 +179,18 @@ void QuotedDecode(const char *pszText, char *pszOut)
     const auto *pText = reinterpret_cast<const unsigned char *>(pszText);
     const size_t n = std::strlen(pszText);
     size_t i = 0, o = 0;
+    const Kernel kernel = ActiveKernel();
+    size_t iVectorFrom = 0;  // the vector kernel left the block before this
     // The write position never passes the read position, and an escape is
     // read before its byte goes; a run of eight bytes without "=" is loaded
     // before it is stored, so in place it lands on bytes already read.
     while (i < n) {
+        if (kernel != KERNEL_SCALAR && i >= iVectorFrom) {
+            const QuotedRun run = QuotedDecodeVector(kernel, pText + i, n - i, pszOut + o);
+            i += run.cchIn, o += run.cbOut;
+            iVectorFrom = i + 16;
+            continue;
+        }
         const unsigned char b = pText[i];
         if (b == '=' && i + 2 < n) {
             const unsigned v = ausHighDigit[pText[i + 1]] + ausLowDigit[pText[i + 2]];

@@ -4,6 +4,7 @@
 // through a fast loop, the text's last line through the group routine. The
 // decoder keeps plain groups on a fast loop and leaves everything at a line
 // edge to the step-by-step loop.
+#include "mime/groups_vector.h"
 #include "mime/mime.h"
 #include "mime/pairs.h"
 
@@ -73,6 +74,7 @@ void UuEncode(const char *pszText, char *pszOut)
     const auto *pText = reinterpret_cast<const unsigned char *>(pszText);
     const size_t n = std::strlen(pszText);
     char *pOut = pszOut;
+    const Kernel kernel = ActiveKernel();
     for (size_t done = 0; done < n;) {
         const size_t chunk = n - done < kcbLine ? n - done : kcbLine;
         if (pOut != pszOut) {
@@ -81,7 +83,8 @@ void UuEncode(const char *pszText, char *pszOut)
         }
         *pOut++ = static_cast<char>(32 + chunk);
         if (chunk == kcbLine) {
-            EncodeLine(pText + done, pOut);
+            if (kernel == KERNEL_SCALAR || !UuEncodeLineVector(kernel, pText + done, pOut))
+                EncodeLine(pText + done, pOut);
             pOut += 60;
         } else {
             size_t g = done;
@@ -104,6 +107,7 @@ void UuDecode(const char *pszText, char *pszOut)
     const auto *pText = reinterpret_cast<const unsigned char *>(pszText);
     const size_t n = std::strlen(pszText);
     size_t i = 0, o = 0;
+    const Kernel kernel = ActiveKernel();
     bool fNewLine = true;
     long k = 0;  // bytes still due on the current line
     while (i < n) {
@@ -136,6 +140,11 @@ void UuDecode(const char *pszText, char *pszOut)
             break;
         k -= 3;
         i += 4;
+        if (kernel != KERNEL_SCALAR) {
+            const DecodeRun run = UuDecodeVector(kernel, pText + i, n - i, k, pszOut + o);
+            i += run.cchIn, o += run.cbOut;
+            k -= static_cast<long>(run.cbOut);
+        }
         // Plain groups: whole, starting with a byte above space (so no line
         // break or space), and a full three bytes due. The output trails the
         // input by at least one byte per line, so the four bytes stored (the

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "core/kernel.h"
+
+#ifdef QUENRICK_X86_KERNELS
 #include <immintrin.h>
-#define QUENRICK_HAVE_AVX2_PATH 1
 #endif
 
 namespace {
@@ -26,9 +27,10 @@ void MapBytesScalar(unsigned char *pb, size_t cch, const unsigned char *abMap)
         pb[i] = abMap[pb[i]];
 }
 
-#ifdef QUENRICK_HAVE_AVX2_PATH
+#ifdef QUENRICK_X86_KERNELS
 // The table as sixteen rows of sixteen: each byte looks its low nibble up in
-// every row and keeps the row its high nibble names.
+// every row and keeps the row its high nibble names. Sixty-four operations a
+// vector pay only on 32 bytes: with SSE4's sixteen the scalar loop is faster.
 __attribute__((target("avx2"))) void MapBytesAvx2(unsigned char *pb, size_t cch, const unsigned char *abMap)
 {
     __m256i aRows[16];
@@ -55,11 +57,14 @@ __attribute__((target("avx2"))) void MapBytesAvx2(unsigned char *pb, size_t cch,
 
 void MapBytes(unsigned char *pb, size_t cch, const unsigned char abMap[256])
 {
-#ifdef QUENRICK_HAVE_AVX2_PATH
-    // Below a few hundred bytes setting up the rows costs more than it saves.
-    if (cch >= 256 && __builtin_cpu_supports("avx2")) {
-        MapBytesAvx2(pb, cch, abMap);
-        return;
+#ifdef QUENRICK_X86_KERNELS
+    // Below a few hundred bytes loading the rows costs more than it saves.
+    if (cch >= kcbMapBytesVector) {
+        switch (ActiveKernel()) {
+        case KERNEL_AVX2: MapBytesAvx2(pb, cch, abMap); return;
+        case KERNEL_SSE4:
+        case KERNEL_SCALAR: break;
+        }
     }
 #endif
     MapBytesScalar(pb, cch, abMap);

@@ -4,6 +4,9 @@
 #include "translit/translit.h"
 
 #include <cstdint>
+#include <cstring>
+
+#include "recode/map_bytes.h"
 
 namespace {
 
@@ -35,8 +38,7 @@ constexpr ByteMap kToKoi8 = BuildToKoi8();
 
 void MapInPlace(const ByteMap &map, char *pszText)
 {
-    for (unsigned char *p = reinterpret_cast<unsigned char *>(pszText); *p; ++p)
-        *p = map.ab[*p];
+    MapBytes(reinterpret_cast<unsigned char *>(pszText), std::strlen(pszText), map.ab);
 }
 
 }  // namespace

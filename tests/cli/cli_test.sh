@@ -61,6 +61,9 @@ for form in UUencode Quoted; do
   expect_run "$form-round-trip" 0 '' -- sh -c "'$Q' --from Text --to $form orig.txt | '$Q' --from $form --to Text - back.txt"
   cmp -s back.txt orig.txt || fail "$form round trip changed the text"
 done
+printf 'x=10 =E0 a=41b end=\r\nnext=' >equals.txt
+expect_run quoted-equals-round-trip 0 '' -- sh -c "'$Q' --from Text --to Quoted equals.txt | '$Q' --from Quoted --to Text - back.txt"
+cmp -s back.txt equals.txt || fail "Quoted round trip changed a text with '='"
 expect_run recode-matches-iconv 0 '' -- sh -c "iconv -f UTF-8 -t CP1251 orig.txt | '$Q' --from Win1251 --to Cyr866 >866.txt"
 cmp -s 866.txt <(iconv -f UTF-8 -t CP866 orig.txt) || fail "Win1251 to Cyr866 differs from iconv"
 

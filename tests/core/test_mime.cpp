@@ -106,7 +106,7 @@ void ExpectRows(Codec codec, const std::vector<Row> &rows)
 }
 
 // Texts without NUL: random bytes, and runs of one byte (0xE0 makes the
-// longest Quoted-printable, "a" the shortest).
+// longest Quoted-printable, as "=" does, "a" the shortest).
 std::vector<std::string> SampleTexts(size_t cchMax, std::mt19937 &rng)
 {
     std::vector<std::string> texts;
@@ -313,8 +313,14 @@ TEST(QuotedEncode, WorkedExamples)
         {"\xE0\xE1", "=E0=E1"},
         {Cp866("Привет, мир"), "=8F=E0=A8=A2=A5=E2, =AC=A8=E0"},
         {"\x80\xAB\xFF\x7F", "=80=AB=FF\x7F"},
-        {"a=b", "a=b"},
-        {"a=41b", "a=41b"},
+        // "=" is escaped too, so that nothing reads back as an escape.
+        {"=", "=3D"},
+        {"a=b", "a=3Db"},
+        {"a=41b", "a=3D41b"},
+        {"x=\r\ny", "x=3D\r\ny"},
+        {std::string(24, '='), Repeat("=3D", 24) + "=\r\n"},
+        {std::string(23, '\xE0') + "==", Repeat("=E0", 23) + "=3D=\r\n=3D"},
+        {std::string(69, 'x') + "=", std::string(69, 'x') + "=3D=\r\n"},
         {"\t \r\n\x01", "\t \r\n\x01"},
         {"\xE0\r\n\xE1", "=E0\r\n=E1"},
         {std::string(24, '\xE0'), Repeat("=E0", 24) + "=\r\n"},
@@ -371,26 +377,18 @@ const Codecs aCodecs[] = {
     {"Quoted", QuotedEncode, QuotedDecode, BUF_QUOTED},
 };
 
-// Quoted-printable gives back every text except those holding a sequence
-// that reads like an escape or a soft line break.
-bool QuotedKeeps(const std::string &s)
-{
-    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
-    for (size_t i = 0; i + 2 < s.size(); ++i)
-        if (s[i] == '=' && ((isHex(s[i + 1]) && isHex(s[i + 2])) || (s[i + 1] == '\r' && s[i + 2] == '\n')))
-            return false;
-    return true;
-}
-
+// Every text without NUL comes back, texts that read like escapes and soft
+// line breaks included.
 TEST(TransferEncodings, RoundTrip)
 {
     std::mt19937 rng(1);
     std::vector<std::string> texts = SampleTexts(300, rng);
+    for (const std::string &text : NoiseTexts("=0123456789ABCDEFe\r\n \xE0", 300, rng))
+        texts.push_back(text);
     texts.push_back("=41 =\r\n = =4 =e0");
+    texts.push_back("x=10 =E0 end=\r\nnext line=");
     for (const Codecs &c : aCodecs)
         for (const std::string &text : texts) {
-            if (c.encode == QuotedEncode && !QuotedKeeps(text))
-                continue;
             EXPECT_TRUE(SameBytes(RunSeparate(c.decode, RunSeparate(c.encode, text)), text))
                 << c.pszName << ", length " << text.size();
         }
@@ -408,8 +406,9 @@ TEST(TransferEncodings, EncodedLength)
         const size_t cchBase64 = 4 * CeilDiv(n, 3) + 2 * (CeilDiv(n, 57) - 1) + 2 + (n % 3 == 0 ? 3 : 0);
         EXPECT_EQ(RunSeparate(Base64Encode, text).size(), cchBase64) << n;
 
-        // Only escapes: the bound is reached.
+        // Only escapes, of either kind: the bound is reached.
         EXPECT_EQ(RunSeparate(QuotedEncode, text).size(), 3 * n + 3 * (n / 24)) << n;
+        EXPECT_EQ(RunSeparate(QuotedEncode, std::string(n, '=')).size(), 3 * n + 3 * (n / 24)) << n;
         std::string mixed = text;
         for (size_t i = 0; i < n; i += 5)
             mixed[i] = 'x';
@@ -429,6 +428,7 @@ TEST(TransferEncodings, SameBytesInTheWorkBuffer)
             ch = static_cast<char>(1 + rng() % 255);
         texts.push_back(random);
         texts.push_back(std::string(n, '\xE0'));
+        texts.push_back(std::string(n, '='));  // grows as much as 0xE0 in Quoted
     }
     const std::string asNoise[] = {
         std::string("#86)CM`! \r\n\t~") + "\x7F\xE0",

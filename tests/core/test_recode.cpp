@@ -8,6 +8,7 @@
 #include "core/forms.h"
 #include "core/msgids.h"
 #include "core/steps.h"
+#include "recode/map_bytes.h"
 #include "recode/recode.h"
 #include "recode/tables.h"
 #include "text_helpers.h"
@@ -137,7 +138,8 @@ TEST(RecodeText, MatchesTheLinearSearchForEveryPair)
     const unsigned char *abUser = reinterpret_cast<const unsigned char *>(sUser.data());
 
     for (int iRound = 0; iRound < 20; ++iRound) {
-        std::string sText(64 + rng() % 64, ' ');
+        // Short texts, and long ones that reach the vector kernels.
+        std::string sText(iRound % 2 ? 64 + rng() % 64 : kcbMapBytesVector + rng() % 3000, ' ');
         for (char &ch : sText)
             ch = static_cast<char>(1 + rng() % 255);
         for (uint16_t usSource = CODE_CYR866; usSource <= CODE_USER; ++usSource)

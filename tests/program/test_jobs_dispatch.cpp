@@ -93,6 +93,24 @@ TEST_F(Dispatch, EveryRowOfTheTableConvertsInTheClipboardAsItsStepDoes)
     }
 }
 
+// Text that reads like escapes and soft line breaks comes back whole.
+TEST_F(Dispatch, QuotedRoundTripInTheClipboardGivesTheTextBack)
+{
+    TurnTo(PAGE_MIME);
+    const std::string sText = "x=10 =E0 =3D end=\r\nnext " + AllBytes() + std::string(30, '=');
+    SetClipboard(sText);
+    ausPageSelection[PAGE_MIME] = 0x090C;
+    DispatchJob(hwndDlg);
+    WaitForJobDone();
+    const std::string sQuoted = Clipboard();
+    const std::string sStart = "x=3D10 =3DE0 =3D3D end=3D\r\nnext ";
+    EXPECT_EQ(sQuoted.substr(0, sStart.size()), sStart);
+    ausPageSelection[PAGE_MIME] = 0x0C09;
+    DispatchJob(hwndDlg);
+    WaitForJobDone();
+    EXPECT_EQ(Clipboard(), sText);
+}
+
 TEST_F(Dispatch, AFailingStepReportsItsIdAndStillEndsTheJob)
 {
     TurnTo(PAGE_MANUAL);

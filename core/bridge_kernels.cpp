@@ -1,0 +1,212 @@
+#include "core/bridge_kernels.h"
+
+#include <array>
+#include <cstdint>
+
+#ifdef QUENRICK_X86_KERNELS
+#include <immintrin.h>
+
+namespace {
+
+// Shuffles that close the gaps, one per 8-bit mask; 0x80 fills the rest.
+// Export: the byte pairs (first, trail) of eight characters, the trail
+// dropped where the mask bit says the character is ASCII.
+constexpr auto aaExpand = [] {
+    std::array<std::array<uint8_t, 16>, 256> a{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned k = 0;
+        for (unsigned j = 0; j < 8; ++j) {
+            a[m][k++] = static_cast<uint8_t>(2 * j);
+            if (!(m >> j & 1))
+                a[m][k++] = static_cast<uint8_t>(2 * j + 1);
+        }
+        while (k < 16)
+            a[m][k++] = 0x80;
+    }
+    return a;
+}();
+
+// Import: the bytes of eight positions whose mask bit is set, in order.
+constexpr auto aaCompress = [] {
+    std::array<std::array<uint8_t, 16>, 256> a{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned k = 0;
+        for (unsigned j = 0; j < 8; ++j)
+            if (m >> j & 1)
+                a[m][k++] = static_cast<uint8_t>(j);
+        while (k < 16)
+            a[m][k++] = 0x80;
+    }
+    return a;
+}();
+
+// Shuffle indices that move bytes: loaded at 16 - k, they move a vector k
+// bytes up; at 16 + k, k bytes down (0x80 clears a byte).
+constexpr uint8_t abShift[48] = {
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+};
+
+#define SSE4_INLINE __attribute__((target("sse4.2"), always_inline)) inline
+
+// Wraps an unsigned range test: lo <= v <= lo + span, per byte.
+SSE4_INLINE __m128i InRange(__m128i v, int lo, int span)
+{
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
+    return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(span))), d);
+}
+
+SSE4_INLINE __m128i Load(const unsigned char *p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+SSE4_INLINE void Store(unsigned char *p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v);
+}
+
+SSE4_INLINE __m128i Shuffle(__m128i v, const std::array<uint8_t, 16> &aIndex)
+{
+    return _mm_shuffle_epi8(v, Load(aIndex.data()));
+}
+
+// Sixteen CP866 bytes of ASCII and letters to UTF-8; false (nothing
+// written) for a block holding anything else.
+SSE4_INLINE bool ExportBlock(const unsigned char *p, unsigned char *&o)
+{
+    const __m128i v = Load(p);
+    const unsigned ascii = ~static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFF;
+    if (ascii == 0xFFFF) {
+        Store(o, v);
+        o += 16;
+        return true;
+    }
+    const __m128i isLow = InRange(v, 0x80, 0x2F);   // А..п: D0 90..D0 BF
+    const __m128i isHigh = InRange(v, 0xE0, 0x0F);  // р..я: D1 80..D1 8F
+    const __m128i isYo = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xF0)));    // Ё: D0 81
+    const __m128i isSmallYo = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xF1)));  // ё: D1 91
+    const __m128i isLetter = _mm_or_si128(_mm_or_si128(isLow, isHigh), _mm_or_si128(isYo, isSmallYo));
+    if ((ascii | static_cast<unsigned>(_mm_movemask_epi8(isLetter))) != 0xFFFF)
+        return false;
+    const __m128i leadD0 = _mm_or_si128(isLow, isYo);
+    const __m128i lead = _mm_blendv_epi8(_mm_set1_epi8(static_cast<char>(0xD1)), _mm_set1_epi8(static_cast<char>(0xD0)), leadD0);
+    __m128i trail = _mm_blendv_epi8(_mm_sub_epi8(v, _mm_set1_epi8(0x60)), _mm_add_epi8(v, _mm_set1_epi8(0x10)), isLow);
+    trail = _mm_blendv_epi8(trail, _mm_set1_epi8(static_cast<char>(0x81)), isYo);
+    const __m128i first = _mm_blendv_epi8(v, lead, v);  // the high bit marks a letter
+    const unsigned mLow = ascii & 0xFF, mHigh = ascii >> 8;
+    Store(o, Shuffle(_mm_unpacklo_epi8(first, trail), aaExpand[mLow]));
+    o += 16 - __builtin_popcount(mLow);
+    Store(o, Shuffle(_mm_unpackhi_epi8(first, trail), aaExpand[mHigh]));
+    o += 16 - __builtin_popcount(mHigh);
+    return true;
+}
+
+// Sixteen bytes of UTF-8 from a character boundary: the bytes read (16, or
+// 15 when the last one starts a letter), 0 for a block holding anything
+// but ASCII and letters. Stores nothing past the bytes read.
+SSE4_INLINE unsigned ImportBlock(const unsigned char *p, unsigned char *&o)
+{
+    const __m128i v = Load(p);
+    const unsigned ascii = ~static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFF;
+    if (ascii == 0xFFFF) {
+        Store(o, v);
+        o += 16;
+        return 16;
+    }
+    const __m128i isD0 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xD0)));
+    const __m128i isD1 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xD1)));
+    const __m128i isTrail = InRange(v, 0x80, 0x3F);
+    unsigned lead = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isD0, isD1)));
+    const unsigned trail = static_cast<unsigned>(_mm_movemask_epi8(isTrail));
+    unsigned all = 0xFFFF, cbRead = 16;
+    if (lead & 0x8000) {  // its trail lies in the next block
+        lead &= 0x7FFF;
+        all = 0x7FFF;
+        cbRead = 15;
+    }
+    if (((ascii | lead | trail) & all) != all || (trail & all) != lead << 1)
+        return 0;
+    const __m128i afterD0 = _mm_slli_si128(isD0, 1), afterD1 = _mm_slli_si128(isD1, 1);
+    const __m128i isYo = _mm_and_si128(afterD0, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x81))));  // Ё
+    const __m128i okD0 = _mm_or_si128(InRange(v, 0x90, 0x2F), isYo);
+    const __m128i okD1 = _mm_or_si128(InRange(v, 0x80, 0x0F), _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x91))));
+    const __m128i bad = _mm_or_si128(_mm_andnot_si128(okD0, afterD0), _mm_andnot_si128(okD1, afterD1));
+    if (static_cast<unsigned>(_mm_movemask_epi8(bad)) & all)
+        return 0;
+    // After D1, ё (91) lands on F1 as р..я do.
+    __m128i letter = _mm_blendv_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x60)), _mm_sub_epi8(v, _mm_set1_epi8(0x10)), afterD0);
+    letter = _mm_blendv_epi8(letter, _mm_set1_epi8(static_cast<char>(0xF0)), isYo);
+    const __m128i out = _mm_blendv_epi8(_mm_srli_si128(letter, 1), v, _mm_cmpgt_epi8(v, _mm_set1_epi8(-1)));
+    const unsigned keep = ~trail & all;
+    const unsigned cbLow = static_cast<unsigned>(__builtin_popcount(keep & 0xFF));
+    const unsigned cbOut = static_cast<unsigned>(__builtin_popcount(keep));
+    const __m128i high = Shuffle(_mm_srli_si128(out, 8), aaCompress[keep >> 8]);
+    const __m128i packed = _mm_or_si128(Shuffle(out, aaCompress[keep & 0xFF]),
+                                        _mm_shuffle_epi8(high, Load(abShift + 16 - cbLow)));
+    if (cbRead == 16) {
+        Store(o, packed);
+    } else {
+        // In place, sixteen bytes would reach the unread last byte. Fifteen
+        // bytes hold at most seven letters, so at least eight bytes go out:
+        // two stores of eight that overlap cover them exactly.
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o), packed);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + cbOut - 8),
+                         _mm_shuffle_epi8(packed, Load(abShift + 16 + cbOut - 8)));
+    }
+    o += cbOut;
+    return cbRead;
+}
+
+__attribute__((target("sse4.2"))) BridgeRun ExportSse4(const unsigned char *p, size_t cch, unsigned char *pOut)
+{
+    unsigned char *o = pOut;
+    size_t i = 0;
+    while (i + 16 <= cch && ExportBlock(p + i, o))
+        i += 16;
+    return {i, static_cast<size_t>(o - pOut)};
+}
+
+__attribute__((target("sse4.2"))) BridgeRun ImportSse4(const unsigned char *p, size_t cb, unsigned char *pOut)
+{
+    unsigned char *o = pOut;
+    size_t i = 0;
+    while (i + 16 <= cb) {
+        const unsigned cbRead = ImportBlock(p + i, o);
+        if (cbRead == 0)
+            break;
+        i += cbRead;
+    }
+    return {i, static_cast<size_t>(o - pOut)};
+}
+
+}  // namespace
+#endif
+
+BridgeRun Cp866ToUtf8Vector(Kernel kernel, const unsigned char *pText, size_t cch, unsigned char *pOut)
+{
+#ifdef QUENRICK_X86_KERNELS
+    switch (kernel) {
+    // Built for AVX2, with 32-byte ASCII runs, these ran a fifth slower on Russian text.
+    case KERNEL_AVX2:
+    case KERNEL_SSE4: return ExportSse4(pText, cch, pOut);
+    case KERNEL_SCALAR: break;
+    }
+#endif
+    (void)kernel, (void)pText, (void)cch, (void)pOut;
+    return {0, 0};
+}
+
+BridgeRun Utf8ToCp866Vector(Kernel kernel, const unsigned char *pText, size_t cb, unsigned char *pOut)
+{
+#ifdef QUENRICK_X86_KERNELS
+    switch (kernel) {
+    case KERNEL_AVX2:
+    case KERNEL_SSE4: return ImportSse4(pText, cb, pOut);
+    case KERNEL_SCALAR: break;
+    }
+#endif
+    (void)kernel, (void)pText, (void)cb, (void)pOut;
+    return {0, 0};
+}

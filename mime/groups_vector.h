@@ -1,0 +1,27 @@
+// Vector kernels for Base64 and UUencode groups, twelve bytes to sixteen
+// characters and back per step.
+#pragma once
+#include <cstddef>
+
+#include "core/kernel.h"
+
+// Whole encoded lines. A line is read in full before any of it is written,
+// nothing past it is read, and nothing is written past its characters.
+// 57 bytes to the 76 characters of a Base64 line; false (nothing written)
+// for a kernel without a vector path.
+bool Base64EncodeLineVector(Kernel kernel, const unsigned char *pIn, char *pOut);
+// 45 bytes to the 60 characters after a UUencode line's length character.
+bool UuEncodeLineVector(Kernel kernel, const unsigned char *pIn, char *pOut);
+
+// Decoding sixteen characters at a time from pText, as long as cch leaves
+// sixteen and a block holds only characters that decode as plain groups:
+// Base64, no "=", CR, LF or space; UUencode, only bytes above the space and
+// cbDue (the bytes the line's length still promises) at least twelve.
+// Writes exactly twelve bytes per block, each block read before, so it runs
+// in place.
+struct DecodeRun {
+    size_t cchIn;
+    size_t cbOut;
+};
+DecodeRun Base64DecodeVector(Kernel kernel, const unsigned char *pText, size_t cch, char *pOut);
+DecodeRun UuDecodeVector(Kernel kernel, const unsigned char *pText, size_t cch, long cbDue, char *pOut);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 
 #include "core/dispatch.h"
@@ -11,12 +12,13 @@
 #include "core/workbuf.h"
 #include "ztdll/cli_io.h"
 #include "ztdll/cli_pairs.h"
+#include "ztdll/cli_stream.h"
 #include "ztdll/detect.h"
 
 namespace {
 
 constexpr const char *pszUsage =
-    "Usage: quenrick --from FORM --to FORM [INPUT [OUTPUT]]\n"
+    "Usage: quenrick --from FORM --to FORM [--strict] [INPUT [OUTPUT]]\n"
     "       quenrick --detect [--verbose] [FILE...]\n"
     "       quenrick ?D INPUT OUTPUT\n"
     "       quenrick --list | --help | --version\n"
@@ -28,19 +30,12 @@ constexpr const char *pszUsage =
     "(the table in ./USER.COD), Text, UUencode, Base64, Quoted, Literary, Volapyuk,\n"
     "Translit, UTF-8 (code page 866 text as UTF-8) and, as a source, Auto (detect\n"
     "the code page). Case does not matter. 'quenrick --list' shows every pair.\n"
+    "Between UTF-8 and Win1251, Koi8-r, ISO-8859-5 or Macintosh the whole code\n"
+    "page is used; a character the target lacks becomes a close one or '?' and is\n"
+    "counted, or with --strict ends the run with nothing written to a file OUTPUT.\n"
     "--detect prints the detected form of each file; ?D writes INPUT recoded from\n"
     "its detected code page into code page 866.\n"
     "Exit status: 0 done, 1 conversion or file error, 2 wrong usage.\n";
-
-void PrintUserCodError(uint32_t idError)
-{
-    if (idError == MSG_USERCOD_OPEN)
-        CliError("cannot open USER.COD in the current directory (the User code page is read from it)");
-    else if (idError == MSG_USERCOD_READ)
-        CliError("cannot read 256 bytes from USER.COD (the User code page needs a table of 256 bytes)");
-    else
-        CliError("the conversion failed (message %u)", idError);
-}
 
 int RefusePair(const FormName *pFrom, const FormName *pTo)
 {
@@ -62,31 +57,31 @@ const FormName *ParseForm(const char *pszName, const char *pszOption)
     return pForm;
 }
 
-int RunConversion(const FormName *pFrom, const FormName *pTo, const char *pszInput, const char *pszOutput)
+int RunConversion(const FormName *pFrom, const FormName *pTo, const char *pszInput, const char *pszOutput,
+                  bool fStrict)
 {
     CliPair pair;
     if (!FindCliPair(pFrom->bForm, pTo->bForm, &pair))
         return RefusePair(pFrom, pTo);
 
-    CliText text;
-    const unsigned usKind = pair.pRow ? pair.pRow->usKind : static_cast<unsigned>(BUF_INPLACE);
-    if (const int iExit = CliReadText(pszInput, usKind, pair.fUtf8In, &text))
+    CliInput in;
+    if (!pair.fDetect) {
+        if (CliOpenInput(pszInput, &in))
+            return 1;
+        const int iExit = StreamConversion(pair, &in, pszOutput, fStrict);
+        CliCloseInput(&in);
         return iExit;
-
-    uint32_t idError = 0;
-    if (pair.fDetect) {
-        uint32_t cch = static_cast<uint32_t>(text.cch);
-        DetectAndRecodeInPlace(text.pszSource, &cch);
     }
-    if (pair.pRow)
-        idError = pair.pRow->pfnStep(pair.pRow->usSourceId, pair.pRow->usResultId, text.pszSource, text.pBuffer);
-    int iExit = 0;
-    if (idError) {
-        PrintUserCodError(idError);
-        iExit = 1;
-    } else {
-        iExit = CliWriteText(pszOutput, text.pBuffer, std::strlen(text.pBuffer), pair.fUtf8Out);
-    }
+    // Detection judges the text whole; the recoding after it streams.
+    CliText text;
+    if (const int iExit = CliReadText(pszInput, BUF_INPLACE, false, &text))
+        return iExit;
+    DetectResult result;
+    DetectForm(text.pszSource, text.cch, &result);
+    const size_t cch = ApplyDetection(text.pszSource, text.cch, result);
+    CliMemoryInput(CliDisplayName(pszInput, false), text.pszSource, cch, &in);
+    pair.fDetect = false;
+    const int iExit = StreamConversion(pair, &in, pszOutput, fStrict);
     CliFreeText(&text);
     return iExit;
 }
@@ -100,7 +95,10 @@ int Usage(const char *pszProblem)
 
 int CommandLine(int argc, char **argv)
 {
+    // A file size limit (ulimit -f) then fails a write with EFBIG, reported.
+    std::signal(SIGXFSZ, SIG_IGN);
     const char *pszFrom = nullptr, *pszTo = nullptr;
+    bool fStrict = false;
     const char *apszFiles[2] = {nullptr, nullptr};
     int cFiles = 0;
     for (int i = 1; i < argc; ++i) {
@@ -130,6 +128,10 @@ int CommandLine(int argc, char **argv)
             *ppszValue = argv[++i];
             continue;
         }
+        if (std::strcmp(pszArg, "--strict") == 0) {
+            fStrict = true;
+            continue;
+        }
         if (std::strncmp(pszArg, "--from=", 7) == 0) {
             pszFrom = pszArg + 7;
             continue;
@@ -153,7 +155,7 @@ int CommandLine(int argc, char **argv)
     const FormName *pTo = ParseForm(pszTo, "--to");
     if (!pFrom || !pTo)
         return 2;
-    return RunConversion(pFrom, pTo, apszFiles[0], apszFiles[1]);
+    return RunConversion(pFrom, pTo, apszFiles[0], apszFiles[1], fStrict);
 }
 
 }  // namespace

@@ -114,17 +114,22 @@ size_t Base64Cut(const unsigned char *p, size_t cch, bool fEnd, bool *pfStop, si
 }
 
 // UUencode decoding: where the decoder stands before a line or a group, and
-// what it carries there.
+// what it carries there. Inside a line a length character set before the
+// next piece carries the bytes due, so a cut there must fall before a byte
+// that is known not to end the line.
 size_t UuCut(StepStream *s, const unsigned char *p, size_t cch, bool fEnd, bool *pfStop, size_t *pcchOut)
 {
     size_t i = 0, o = 0;
     bool fNewLine = !s->fMidLine;
     long k = s->uDue;
+    size_t iSafe = 0, oSafe = 0;
+    bool fNewLineSafe = fNewLine;
+    long kSafe = k;
     *pfStop = false;
     for (;;) {
-        const size_t iTop = i;
-        const bool fNewLineTop = fNewLine;
-        const long kTop = k;
+        if (fNewLine || (i < cch && !IsLineSpace(p[i]))) {
+            iSafe = i, oSafe = o, fNewLineSafe = fNewLine, kSafe = k;
+        }
         if (i >= cch)
             break;
         const unsigned char c = p[i];
@@ -142,12 +147,8 @@ size_t UuCut(StepStream *s, const unsigned char *p, size_t cch, bool fEnd, bool 
             *pfStop = true;
             break;
         }
-        if (cch - i < 4 && !fEnd) {
-            i = iTop;
-            fNewLine = fNewLineTop;
-            k = kTop;
-            break;
-        }
+        if (cch - i < 4 && !fEnd)
+            break;  // back to the last safe place, before this group
         o += k < 3 ? k : 3;
         if (cch - i < 4 || k < 3) {
             *pfStop = true;
@@ -156,12 +157,16 @@ size_t UuCut(StepStream *s, const unsigned char *p, size_t cch, bool fEnd, bool 
         k -= 3;
         i += 4;
     }
-    *pcchOut = o;
-    if (*pfStop)
+    if (*pfStop) {
+        *pcchOut = o;
         return cch;
-    s->fMidLine = !fNewLine;
-    s->uDue = static_cast<unsigned>(k);
-    return i;
+    }
+    if (fEnd)
+        iSafe = i, oSafe = o;
+    *pcchOut = oSafe;
+    s->fMidLine = !fNewLineSafe;
+    s->uDue = static_cast<unsigned>(kSafe);
+    return iSafe;
 }
 
 bool IsUpperHex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
@@ -292,7 +297,7 @@ size_t PutStepStream(StepStream *s, const char *pText, size_t cch, bool fEnd, co
             c = VolapyukDecodeCut(p, cch);
         break;
     }
-    if (c == 0 && !fStop)
+    if (c == 0 && !fStop && !fEnd)
         return 0;
 
     // A code table entry 0 (a user table's) ends the text where it stands.

@@ -1,5 +1,6 @@
 #include "ztdll/cli_stream.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,6 +28,13 @@ size_t PieceSize()
             return static_cast<size_t>(cb);
     }
     return cbPieceDefault;
+}
+
+bool IsAsciiWord(const unsigned char *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return (w & 0x8080808080808080ULL) == 0;
 }
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -87,6 +95,11 @@ int WriteOut(void *pv, const char *p, size_t cch)
         } else {
             char *po = pOut;
             for (size_t i = off; i < off + cchPart; ++i) {
+                if (off + cchPart - i >= 8 && IsAsciiWord(reinterpret_cast<const unsigned char *>(p + i))) {
+                    std::memcpy(po, p + i, 8);
+                    po += 8, i += 7;
+                    continue;
+                }
                 const uint32_t packed = s.aulPageUtf8[static_cast<unsigned char>(p[i])];
                 std::memcpy(po, &packed, 3);
                 po += packed >> 24;
@@ -138,9 +151,23 @@ long long Utf8ToPage(Stream &s, const unsigned char *p, size_t cb, char *pOut)
     const unsigned char *const pEnd = p + cb;
     char *po = pOut;
     for (const unsigned char *q = p; q < pEnd;) {
+        if (pEnd - q >= 8 && IsAsciiWord(q)) {
+            std::memcpy(po, q, 8);
+            po += 8, q += 8;
+            continue;
+        }
         if (*q < 0x80) {
             *po++ = static_cast<char>(*q++);
             continue;
+        }
+        // Cyrillic is two bytes: no call for it.
+        if (static_cast<unsigned>(q[0] - 0xC2) < 0x1E && pEnd - q >= 2 && (q[1] & 0xC0) == 0x80) {
+            const int b = UnicodeToFullPage(iPage, static_cast<char32_t>((q[0] & 0x1Fu) << 6 | (q[1] & 0x3Fu)));
+            if (b >= 0) {
+                *po++ = static_cast<char>(b);
+                q += 2;
+                continue;
+            }
         }
         char32_t c;
         const size_t cbChar = DecodeUtf8Char(q, pEnd, &c);

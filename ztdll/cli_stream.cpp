@@ -128,7 +128,7 @@ void MakePageUtf8(unsigned iPage, uint32_t aul[256])
 }
 
 // The text goes on to the step, or straight out.
-int PutText(Stream &s, const char *p, size_t cch, bool fEnd, size_t *pcchTaken)
+int PutText(Stream &s, char *p, size_t cch, bool fEnd, size_t *pcchTaken)
 {
     if (!s.fStep) {
         *pcchTaken = cch;

@@ -63,8 +63,21 @@ const LatinBytes &GetLatinBytes()
 
 // Runs the step over prime + text in the work buffer laid out for that
 // length; returns the result (NUL-terminated) at the buffer's start.
-char *RunStep(StepStream *s, const char *pPrime, size_t cchPrime, const char *p, size_t cch)
+char *RunStep(StepStream *s, const char *pPrime, size_t cchPrime, char *p, size_t cch)
 {
+    // A step that writes over its input runs on the caller's bytes, which
+    // are spent once converted; the byte after them is put back.
+    if (s->pRow->usKind == BUF_INPLACE && cchPrime == 0 && cch > 0 && (s->fPlan || s->seam != SEAM_ANY)) {
+        const char chAfter = p[cch];
+        p[cch] = '\0';
+        if (s->fPlan)
+            ApplyRecoding(s->plan, p);
+        else if (const uint32_t idError = s->pRow->pfnStep(s->pRow->usSourceId, s->pRow->usResultId, p, p))
+            s->idError = idError;
+        s->chAfter = chAfter;
+        s->pAfter = p + cch;
+        return p;
+    }
     const size_t cchAll = cchPrime + cch;
     const WorkBufferLayout layout = LayoutWorkBuffer(s->pRow->usKind, cchAll);
     char *pBuffer = s->abWork.data();
@@ -230,7 +243,7 @@ uint32_t OpenStepStream(const DispatchRow *pRow, size_t cchPieceMax, StepStream 
     return 0;
 }
 
-size_t PutStepStream(StepStream *s, const char *pText, size_t cch, bool fEnd, const StreamSink &sink, int *piExit)
+size_t PutStepStream(StepStream *s, char *pText, size_t cch, bool fEnd, const StreamSink &sink, int *piExit)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(pText);
     if (s->fStopped || s->idError)
@@ -311,10 +324,15 @@ size_t PutStepStream(StepStream *s, const char *pText, size_t cch, bool fEnd, co
                 break;
             }
     }
-    const char *pszOut = RunStep(s, pPrime, cchPrime, pText, c);
+    if (s->seam == SEAM_QUOTED_DECODE && memmem(pText, c, "=00", 3))
+        fStop = true;  // decodes to a NUL: the text ends there
+    s->pAfter = nullptr;
+    char *pszOut = RunStep(s, pPrime, cchPrime, pText, c);
+    size_t cchOut = std::strlen(pszOut);
+    if (s->pAfter)
+        *s->pAfter = s->chAfter;
     if (s->idError)
         return cch;
-    size_t cchOut = std::strlen(pszOut);
     if ((s->seam == SEAM_ANY && s->pRow->usKind == BUF_INPLACE && !s->fPlan && cchOut < c)) {
         s->fCut = fStop = true;
         s->offCut = s->offText + cchOut;
@@ -322,12 +340,10 @@ size_t PutStepStream(StepStream *s, const char *pText, size_t cch, bool fEnd, co
     }
     if ((s->seam == SEAM_BASE64_DECODE || s->seam == SEAM_UU_DECODE) && cchOut < cchDecoded)
         fStop = true;  // a NUL decoded: the text ends there
-    if (s->seam == SEAM_QUOTED_DECODE && memmem(pText, c, "=00", 3))
-        fStop = true;
     if (cchTrailer && !fStop) {
         cchOut -= cchTrailer;
-        const_cast<char *>(pszOut)[cchOut++] = '\r';
-        const_cast<char *>(pszOut)[cchOut++] = '\n';
+        pszOut[cchOut++] = '\r';
+        pszOut[cchOut++] = '\n';
     }
     if (cchSkip > cchOut)
         cchSkip = cchOut;

@@ -60,6 +60,8 @@ struct StepStream {
     int iStretch = 0;      // Volapyuk: 0 none yet, 1 Latin, 2 Russian
     bool fMidLine = false;  // UUencode decoding: inside a line ...
     unsigned uDue = 0;      // ... with this many bytes still due
+    char *pAfter = nullptr;  // the byte after a piece converted in place, and its value
+    char chAfter = 0;
 };
 
 // 0, or the step's message id (USER.COD cannot be read).
@@ -70,4 +72,5 @@ uint32_t OpenStepStream(const DispatchRow *pRow, size_t cchPieceMax, StepStream 
 // when a cut needs more text: the rest is given again with more text after
 // it. cch must not exceed cchPieceMax. *piExit is set to the sink's code when
 // it fails.
-size_t PutStepStream(StepStream *pStream, const char *p, size_t cch, bool fEnd, const StreamSink &sink, int *piExit);
+// The bytes given are spent: a step that works in place converts them there.
+size_t PutStepStream(StepStream *pStream, char *p, size_t cch, bool fEnd, const StreamSink &sink, int *piExit);

@@ -278,7 +278,7 @@ int Run(Stream &s)
     const bool fUtf8In = pair.fUtf8In;
     const size_t cbHead = 4;  // room before the bytes for the bridge's prime
     s.abRaw.resize(s.cbPiece + cbHead);
-    s.abText.resize(2 * s.cbPiece + cbHead);
+    s.abText.resize(2 * s.cbPiece + cbHead + cchStreamSpare);
     if (pair.fUtf8Out)
         s.abUtf8.resize(3 * cchUtf8Slice);
     char *const pRaw = s.abRaw.data() + cbHead;

@@ -66,15 +66,15 @@ const LatinBytes &GetLatinBytes()
 char *RunStep(StepStream *s, const char *pPrime, size_t cchPrime, char *p, size_t cch)
 {
     // A step that writes over its input runs on the caller's bytes, which
-    // are spent once converted; the byte after them is put back.
+    // are spent once converted; the spare bytes after them (where the step
+    // may write as in its own work buffer) are put back.
     if (s->pRow->usKind == BUF_INPLACE && cchPrime == 0 && cch > 0 && (s->fPlan || s->seam != SEAM_ANY)) {
-        const char chAfter = p[cch];
+        std::memcpy(s->abAfter, p + cch, cchStreamSpare);
         p[cch] = '\0';
         if (s->fPlan)
             ApplyRecoding(s->plan, p);
         else if (const uint32_t idError = s->pRow->pfnStep(s->pRow->usSourceId, s->pRow->usResultId, p, p))
             s->idError = idError;
-        s->chAfter = chAfter;
         s->pAfter = p + cch;
         return p;
     }
@@ -329,10 +329,17 @@ size_t PutStepStream(StepStream *s, char *pText, size_t cch, bool fEnd, const St
     s->pAfter = nullptr;
     char *pszOut = RunStep(s, pPrime, cchPrime, pText, c);
     size_t cchOut = std::strlen(pszOut);
-    if (s->pAfter)
-        *s->pAfter = s->chAfter;
-    if (s->idError)
+    // In place the output may reach into the spare bytes: they are put back
+    // once it is out.
+    auto fnRestore = [s] {
+        if (s->pAfter)
+            std::memcpy(s->pAfter, s->abAfter, cchStreamSpare);
+        s->pAfter = nullptr;
+    };
+    if (s->idError) {
+        fnRestore();
         return cch;
+    }
     if ((s->seam == SEAM_ANY && s->pRow->usKind == BUF_INPLACE && !s->fPlan && cchOut < c)) {
         s->fCut = fStop = true;
         s->offCut = s->offText + cchOut;
@@ -374,12 +381,12 @@ size_t PutStepStream(StepStream *s, char *pText, size_t cch, bool fEnd, const St
     if (fStop)
         s->fStopped = true;
     s->offText += c;
-    if (cchEmit > 0) {
-        if (const int iExit = sink.pfnPut(sink.pv, pEmit, cchEmit)) {
-            *piExit = iExit;
-            s->fStopped = true;
-            return cch;
-        }
+    const int iExit = cchEmit > 0 ? sink.pfnPut(sink.pv, pEmit, cchEmit) : 0;
+    fnRestore();
+    if (iExit) {
+        *piExit = iExit;
+        s->fStopped = true;
+        return cch;
     }
     return s->fStopped ? cch : c;
 }

@@ -60,8 +60,8 @@ struct StepStream {
     int iStretch = 0;      // Volapyuk: 0 none yet, 1 Latin, 2 Russian
     bool fMidLine = false;  // UUencode decoding: inside a line ...
     unsigned uDue = 0;      // ... with this many bytes still due
-    char *pAfter = nullptr;  // the byte after a piece converted in place, and its value
-    char chAfter = 0;
+    char *pAfter = nullptr;  // the spare bytes after a piece converted in place, and their values
+    char abAfter[16];
 };
 
 // 0, or the step's message id (USER.COD cannot be read).
@@ -72,5 +72,7 @@ uint32_t OpenStepStream(const DispatchRow *pRow, size_t cchPieceMax, StepStream 
 // when a cut needs more text: the rest is given again with more text after
 // it. cch must not exceed cchPieceMax. *piExit is set to the sink's code when
 // it fails.
-// The bytes given are spent: a step that works in place converts them there.
+// The bytes given are spent: a step that works in place converts them there,
+// and needs cchStreamSpare bytes of room after them (kept as they were).
+constexpr size_t cchStreamSpare = 16;
 size_t PutStepStream(StepStream *pStream, char *p, size_t cch, bool fEnd, const StreamSink &sink, int *piExit);

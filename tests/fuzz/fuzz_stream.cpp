@@ -53,19 +53,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
     StepStream stream;
     if (OpenStepStream(&row, cch + 64, &stream))
         std::abort();
-    std::string sStreamed, sPending;
+    std::string sStreamed;
+    std::vector<char> abPending;  // with the spare room the streamed steps may write into
     const StreamSink sink{Append, &sStreamed};
     std::mt19937 random(ulSeed);
     const unsigned cchMax = 1 + ulSeed % 97;
     size_t off = 0;
     for (;;) {
         const size_t cchMore = std::min<size_t>(cch - off, 1 + random() % cchMax);
-        sPending.append(pText + off, cchMore);
+        const size_t cchPending = abPending.size() - (abPending.empty() ? 0 : cchStreamSpare);
+        abPending.resize(cchPending);
+        abPending.insert(abPending.end(), pText + off, pText + off + cchMore);
+        abPending.resize(abPending.size() + cchStreamSpare, '\x55');
         off += cchMore;
         const bool fEnd = off == cch;
         int iExit = 0;
-        const size_t cchTaken = PutStepStream(&stream, sPending.data(), sPending.size(), fEnd, sink, &iExit);
-        sPending.erase(0, cchTaken);
+        const size_t cchTaken =
+            PutStepStream(&stream, abPending.data(), cchPending + cchMore, fEnd, sink, &iExit);
+        abPending.erase(abPending.begin(), abPending.begin() + cchTaken);
         if (fEnd)
             break;
     }

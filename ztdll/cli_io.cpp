@@ -348,6 +348,15 @@ int CliReadText(const char *pszPath, unsigned usKind, bool, CliText *pText)
     CliInput in;
     if (CliOpenInput(pszPath, &in))
         return 1;
+    const int iExit = CliReadInput(&in, pText, usKind);
+    CliCloseInput(&in);
+    return iExit;
+}
+
+int CliReadInput(CliInput *pIn, CliText *pText, unsigned usKind)
+{
+    CliInput &in = *pIn;
+    *pText = CliText{};
     size_t cbBlock = 1u << 20, cch = 0;
     char *pBlock = static_cast<char *>(std::malloc(cbBlock));
     bool fMemory = pBlock != nullptr;
@@ -373,7 +382,6 @@ int CliReadText(const char *pszPath, unsigned usKind, bool, CliText *pText)
         } else
             cch += static_cast<size_t>(cb);
     }
-    CliCloseInput(&in);
     const WorkBufferLayout layout = LayoutWorkBuffer(usKind, cch);
     if (iExit == 0 && layout.cbBuffer > cbBlock) {
         char *pGrown = static_cast<char *>(std::realloc(pBlock, layout.cbBuffer));
@@ -414,4 +422,21 @@ int CliWriteText(const char *pszPath, const char *pText, size_t cch, bool)
         return 1;
     }
     return CliCommitOutput(&out);
+}
+
+int CliCheckText(CliInput *pIn)
+{
+    static char abPiece[256u << 10];
+    while (!pIn->fEnd) {
+        const uint64_t off = pIn->cbRead;
+        const long long cb = CliRead(pIn, abPiece, sizeof abPiece);
+        if (cb < 0)
+            return 1;
+        if (const void *pNul = std::memchr(abPiece, 0, static_cast<size_t>(cb))) {
+            CliError("%s holds a NUL byte at offset %llu; text with NUL bytes cannot be converted", pIn->pszName,
+                     static_cast<unsigned long long>(off + static_cast<uint64_t>(static_cast<const char *>(pNul) - abPiece)));
+            return 2;
+        }
+    }
+    return 0;
 }

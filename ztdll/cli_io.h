@@ -76,6 +76,11 @@ struct CliText {
 // (exit code 2). fUtf8 is not taken here (false). Returns 0 or the exit code
 // after the message.
 int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText);
+// The same from an open input, to its end.
+int CliReadInput(CliInput *pIn, CliText *pText, unsigned usKind = 101 /* BUF_INPLACE */);
+// Reads the input to its end to see that it holds no NUL byte: 0, or the
+// exit code (2 for a NUL) after the message.
+int CliCheckText(CliInput *pIn);
 void CliFreeText(CliText *pText);
 // Writes cch bytes to the output as CliOutput does. 0 or 1 after the message.
 int CliWriteText(const char *pszPath, const char *pText, size_t cch, bool fUtf8);

@@ -8,8 +8,10 @@
 
 #include "core/bridge.h"
 #include "core/codepages.h"
+#include "core/forms.h"
 #include "core/msgids.h"
 #include "ztdll/cli_stream_steps.h"
+#include "ztdll/detect.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ void PrintStepError(uint32_t idError)
 
 struct Stream {
     const CliPair *pPair;
+    const DetectResult *pDetected = nullptr;  // recode each piece as detected first
     CliInput *pIn;
     CliOutput out;
     bool fStrict;
@@ -322,6 +325,9 @@ int Run(Stream &s)
             std::memmove(pRaw, pRaw + cbCut, cbRaw - cbCut);
             cbRaw -= cbCut;
         } else {
+            // The detected recoding is byte by byte.
+            if (s.pDetected && cbGot > 0)
+                ApplyDetection(pFill, static_cast<size_t>(cbGot), *s.pDetected);
             cchText += static_cast<size_t>(cbGot);
         }
         const bool fTextEnd = fEnd && cbRaw == 0;
@@ -353,11 +359,85 @@ int Run(Stream &s)
     return 0;
 }
 
+// The detector's sample: from 64 bytes before the first byte above 0x7F on,
+// up to cbDetectSample bytes, and one more when the text goes on past them
+// (the detector itself looks at less).
+constexpr size_t cbDetectSample = 1u << 20;
+constexpr size_t cbDetectLeadIn = 64;
+
+struct SampleLook {
+    std::string sSample;
+    bool fHigh = false;
+};
+
+long long LookSample(void *pv, const char *p, size_t cb, bool)
+{
+    SampleLook &look = *static_cast<SampleLook *>(pv);
+    size_t i = 0;
+    if (!look.fHigh) {
+        while (i < cb && static_cast<unsigned char>(p[i]) < 0x80)
+            ++i;
+        look.sSample.append(p, i);
+        if (look.sSample.size() > cbDetectLeadIn)
+            look.sSample.erase(0, look.sSample.size() - cbDetectLeadIn);
+        if (i == cb)
+            return static_cast<long long>(cb);
+        look.fHigh = true;
+    }
+    const size_t cbWanted = cbDetectSample + 1 - look.sSample.size();
+    const size_t cbTaken = cb - i < cbWanted ? cb - i : cbWanted;
+    look.sSample.append(p + i, cbTaken);
+    return look.sSample.size() > cbDetectSample ? -1 : static_cast<long long>(cb);
+}
+
+int RunStream(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict, Stream *pStream);
+
 }  // namespace
+
+int CliDetectSample(CliInput *pIn, DetectResult *pResult)
+{
+    SampleLook look;
+    std::vector<char> abScratch(64u << 10);
+    if (const int iExit = CliLookAhead(pIn, abScratch.data(), abScratch.size(), LookSample, &look))
+        return iExit;
+    DetectForm(look.sSample.data(), look.sSample.size(), pResult);
+    return 0;
+}
+
+int StreamDetected(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict)
+{
+    DetectResult result;
+    if (const int iExit = CliDetectSample(pIn, &result))
+        return iExit;
+    if (result.bForm == FORM_UTF8) {
+        // UTF-8 is decoded, and maybe judged again, as a whole.
+        CliText text;
+        if (const int iExit = CliReadInput(pIn, &text))
+            return iExit;
+        DetectForm(text.pszSource, text.cch, &result);
+        const size_t cch = ApplyDetection(text.pszSource, text.cch, result);
+        CliInput in;
+        CliMemoryInput(pIn->pszName, text.pszSource, cch, &in);
+        const int iExit = StreamConversion(pair, &in, pszOutput, fStrict);
+        CliFreeText(&text);
+        return iExit;
+    }
+    Stream s;
+    s.pDetected = &result;
+    return RunStream(pair, pIn, pszOutput, fStrict, &s);
+}
 
 int StreamConversion(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict)
 {
     Stream s;
+    return RunStream(pair, pIn, pszOutput, fStrict, &s);
+}
+
+namespace {
+
+int RunStream(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict, Stream *pStream)
+{
+    Stream &s = *pStream;
     s.pPair = &pair;
     s.pIn = pIn;
     s.fStrict = fStrict;
@@ -383,3 +463,5 @@ int StreamConversion(const CliPair &pair, CliInput *pIn, const char *pszOutput, 
     }
     return CliCommitOutput(&s.out);
 }
+
+}  // namespace

@@ -10,3 +10,12 @@
 // fStrict: a character the target cannot hold is an error, not a stand-in.
 // Returns the exit code after any message.
 int StreamConversion(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict);
+
+struct DetectResult;
+// Detects the input's code page on a sample read ahead, then converts it as
+// detected and on by the pair's step (fDetect). Text detected as UTF-8 is
+// read whole, as the detector's repair of it needs.
+int StreamDetected(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict);
+// The detector's answer for the input from a sample; the input then reads
+// again from where it was. 0 or the exit code after the message.
+int CliDetectSample(CliInput *pIn, DetectResult *pResult);

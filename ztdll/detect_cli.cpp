@@ -5,6 +5,8 @@
 #include "core/forms.h"
 #include "core/workbuf.h"
 #include "ztdll/cli_io.h"
+#include "ztdll/cli_pairs.h"
+#include "ztdll/cli_stream.h"
 #include "ztdll/detect.h"
 
 namespace {
@@ -36,14 +38,13 @@ int DetectFileCommand(int argc, char **argv)
 {
     if (argc != 2)
         return UsageError("?D needs an INPUT and an OUTPUT file ('-' for standard input or output)");
-    CliText text;
-    if (const int iExit = CliReadText(argv[0], BUF_INPLACE, false, &text))
-        return iExit;
-    DetectResult result;
-    DetectForm(text.pszSource, text.cch, &result);
-    const size_t cch = ApplyDetection(text.pszSource, text.cch, result);
-    const int iExit = CliWriteText(argv[1], text.pszSource, cch, false);
-    CliFreeText(&text);
+    CliPair pair;
+    FindCliPair(FORM_AUTO, FORM_CYR866, &pair);
+    CliInput in;
+    if (CliOpenInput(argv[0], &in))
+        return 1;
+    const int iExit = StreamDetected(pair, &in, argv[1], false);
+    CliCloseInput(&in);
     return iExit;
 }
 
@@ -77,14 +78,15 @@ int DetectListCommand(int argc, char **argv)
             fOptionsDone = std::strcmp(pszFile, "--") == 0;
             continue;
         }
-        CliText text;
-        if (CliReadText(pszFile, BUF_INPLACE, false, &text)) {
+        // Judged on a sample; the rest is read to see that it is text.
+        CliInput in;
+        DetectResult result;
+        const bool fRead = CliOpenInput(pszFile, &in) == 0 && CliDetectSample(&in, &result) == 0 && CliCheckText(&in) == 0;
+        CliCloseInput(&in);
+        if (!fRead) {
             iExit = 1;  // the others are still examined
             continue;
         }
-        DetectResult result;
-        DetectForm(text.pszSource, text.cch, &result);
-        CliFreeText(&text);
         std::printf("%s\t%s\n", FormLabel(result.bForm), pszFile);
         if (fVerbose)
             PrintScores(result);

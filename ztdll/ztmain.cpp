@@ -65,24 +65,11 @@ int RunConversion(const FormName *pFrom, const FormName *pTo, const char *pszInp
         return RefusePair(pFrom, pTo);
 
     CliInput in;
-    if (!pair.fDetect) {
-        if (CliOpenInput(pszInput, &in))
-            return 1;
-        const int iExit = StreamConversion(pair, &in, pszOutput, fStrict);
-        CliCloseInput(&in);
-        return iExit;
-    }
-    // Detection judges the text whole; the recoding after it streams.
-    CliText text;
-    if (const int iExit = CliReadText(pszInput, BUF_INPLACE, false, &text))
-        return iExit;
-    DetectResult result;
-    DetectForm(text.pszSource, text.cch, &result);
-    const size_t cch = ApplyDetection(text.pszSource, text.cch, result);
-    CliMemoryInput(CliDisplayName(pszInput, false), text.pszSource, cch, &in);
-    pair.fDetect = false;
-    const int iExit = StreamConversion(pair, &in, pszOutput, fStrict);
-    CliFreeText(&text);
+    if (CliOpenInput(pszInput, &in))
+        return 1;
+    const int iExit = pair.fDetect ? StreamDetected(pair, &in, pszOutput, fStrict)
+                                   : StreamConversion(pair, &in, pszOutput, fStrict);
+    CliCloseInput(&in);
     return iExit;
 }
 

@@ -80,6 +80,20 @@ for file in mix.utf8 western.utf8 bom.utf8; do
   for form in Cyr866 Win1251 Koi8-r Macintosh Base64 Literary; do same UTF-8 $form $file; done
 done
 
+# Auto detects on a sample and then streams the recoding as detected.
+"$Q" --from Cyr866 --to Win1251 mix.txt mix.1251
+"$Q" --from Cyr866 --to Koi8-r mix.txt mix.koi8
+for file in mix.1251 mix.koi8 mix.utf8 mix.txt; do
+  same Auto Cyr866 $file
+  same Auto Koi8-r $file
+done
+checks=$((checks + 1))
+QUENRICK_PIECE_SIZE=64 "$Q" ?D mix.1251 detected.txt
+cmp -s detected.txt <(QUENRICK_PIECE_SIZE=64 "$Q" --from Auto --to Cyr866 mix.1251) || fail "?D differs from --from Auto"
+for i in $(seq 400); do echo 'Съешь же ещё этих мягких французских булок, да выпей чаю.'; done | iconv -t KOI8-R >ru.koi8
+[ "$("$Q" --detect ru.koi8 | cut -f1)" = Koi8-r ] || fail "--detect: $("$Q" --detect ru.koi8)"
+same Auto UTF-8 ru.koi8
+
 # A User table with 0 entries cuts the text at any offset.
 python3 -c "
 import sys

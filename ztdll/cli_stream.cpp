@@ -97,14 +97,16 @@ int WriteOut(void *pv, const char *p, size_t cch)
             cb = Cp866ToUtf8(p + off, cchPart, pOut);
         } else {
             char *po = pOut;
-            for (size_t i = off; i < off + cchPart; ++i) {
-                if (off + cchPart - i >= 8 && IsAsciiWord(reinterpret_cast<const unsigned char *>(p + i))) {
-                    std::memcpy(po, p + i, 8);
-                    po += 8, i += 7;
+            const unsigned char *pb = reinterpret_cast<const unsigned char *>(p);
+            for (size_t i = off, iEnd = off + cchPart; i < iEnd;) {
+                if (pb[i] < 0x80 && iEnd - i >= 8 && IsAsciiWord(pb + i)) {
+                    std::memcpy(po, pb + i, 8);
+                    po += 8, i += 8;
                     continue;
                 }
-                const uint32_t packed = s.aulPageUtf8[static_cast<unsigned char>(p[i])];
-                std::memcpy(po, &packed, 3);
+                // Four bytes stored, the last a spare that the next character replaces.
+                const uint32_t packed = s.aulPageUtf8[pb[i++]];
+                std::memcpy(po, &packed, 4);
                 po += packed >> 24;
             }
             cb = static_cast<size_t>(po - pOut);
@@ -283,7 +285,7 @@ int Run(Stream &s)
     s.abRaw.resize(s.cbPiece + cbHead);
     s.abText.resize(2 * s.cbPiece + cbHead + cchStreamSpare);
     if (pair.fUtf8Out)
-        s.abUtf8.resize(3 * cchUtf8Slice);
+        s.abUtf8.resize(3 * cchUtf8Slice + 1);
     char *const pRaw = s.abRaw.data() + cbHead;
     char *const pText = s.abText.data() + cbHead;
     size_t cbRaw = 0, cchText = 0;

@@ -279,8 +279,7 @@ int CliWrite(CliOutput *pOut, const char *p, size_t cb)
         if (cbWritten < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno != EPIPE)
-                CliError("cannot write %s: %s", pOut->pszName, std::strerror(errno));
+            CliError("cannot write %s: %s", pOut->pszName, std::strerror(errno));
             return 1;
         }
         p += cbWritten;
@@ -310,7 +309,9 @@ int CliCommitOutput(CliOutput *pOut)
         for (int iTry = 0; iTry < 100 && pOut->sTemp.empty(); ++iTry) {
             std::string sName = (offSlash == std::string::npos ? std::string() : pOut->sTarget.substr(0, offSlash + 1)) +
                                 ".quenrick-" + std::to_string(getpid()) + "-" + std::to_string(iTry);
-            if (linkat(AT_FDCWD, szFdPath, AT_FDCWD, sName.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            if (linkat(pOut->fd, "", AT_FDCWD, sName.c_str(), AT_EMPTY_PATH) == 0 ||
+                ((errno == ENOENT || errno == EPERM) &&
+                 linkat(AT_FDCWD, szFdPath, AT_FDCWD, sName.c_str(), AT_SYMLINK_FOLLOW) == 0))
                 pOut->sTemp = sName;
             else if (errno != EEXIST)
                 break;

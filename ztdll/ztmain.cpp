@@ -82,8 +82,10 @@ int Usage(const char *pszProblem)
 
 int CommandLine(int argc, char **argv)
 {
-    // A file size limit (ulimit -f) then fails a write with EFBIG, reported.
+    // A file size limit (ulimit -f) and a closed pipe then fail a write with
+    // EFBIG or EPIPE, which is reported.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     const char *pszFrom = nullptr, *pszTo = nullptr;
     bool fStrict = false;
     const char *apszFiles[2] = {nullptr, nullptr};

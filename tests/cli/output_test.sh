@@ -62,6 +62,12 @@ for target in - "" out/stdout; do
 done
 rm out/stdout
 
+# A reader that goes away: exit 1 with a message.
+head -c 3000000 /dev/urandom | tr -d '\0' >large.txt
+"$Q" --from Text --to Base64 large.txt 2>err.txt | head -c 10 >head.got
+rc=${PIPESTATUS[0]}
+check "closed pipe: exit 1 with a message" '[ $rc = 1 ] && grep -q "Broken pipe" err.txt'
+
 # A write beyond the file size limit: exit 1, the old file intact, nothing left.
 head -c 300000 /dev/urandom | tr -d '\0' >big.txt
 echo old >out/kept.txt

@@ -238,6 +238,23 @@ uint32_t OpenStepStream(const DispatchRow *pRow, size_t cchPieceMax, StepStream 
         s->fPlan = true;
         return PlanRecoding(pRow->usSourceId, pRow->usResultId, &s->plan);
     }
+    // The EBCDIC step is one table too: read off the step itself, so that
+    // USER.COD is read once. A table that cuts the text keeps the step.
+    if (pRow->job == JOB_EBCDIC) {
+        char szProbe[257];
+        for (int b = 1; b < 256; ++b)
+            szProbe[b - 1] = static_cast<char>(b);
+        szProbe[255] = '\0';
+        if (const uint32_t idError = pRow->pfnStep(pRow->usSourceId, pRow->usResultId, szProbe, szProbe))
+            return idError;
+        if (std::strlen(szProbe) == 255) {
+            s->fPlan = true;
+            s->plan.fCuts = false;
+            s->plan.abComposed[0] = s->plan.abForward[0] = 0;
+            for (int b = 1; b < 256; ++b)
+                s->plan.abComposed[b] = s->plan.abForward[b] = static_cast<unsigned char>(szProbe[b - 1]);
+        }
+    }
     if (s->seam == SEAM_LITERARY_DECODE || s->seam == SEAM_VOLAPYUK_ENCODE || s->seam == SEAM_VOLAPYUK_DECODE)
         GetLatinBytes();
     return 0;

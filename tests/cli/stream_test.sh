@@ -77,7 +77,7 @@ done
 same Base64 Text flat.Base64
 same UUencode Text stop.UUencode
 for file in mix.utf8 western.utf8 bom.utf8; do
-  for form in Cyr866 Win1251 Koi8-r Macintosh Base64 Literary; do same UTF-8 $form $file; done
+  for form in Cyr866 Win1251 Koi8-r Macintosh EBCDIC Literary; do same UTF-8 $form $file; done
 done
 
 # Auto detects on a sample and then streams the recoding as detected.
@@ -93,6 +93,16 @@ cmp -s detected.txt <(QUENRICK_PIECE_SIZE=64 "$Q" --from Auto --to Cyr866 mix.12
 for i in $(seq 400); do echo 'Съешь же ещё этих мягких французских булок, да выпей чаю.'; done | iconv -t KOI8-R >ru.koi8
 [ "$("$Q" --detect ru.koi8 | cut -f1)" = Koi8-r ] || fail "--detect: $("$Q" --detect ru.koi8)"
 same Auto UTF-8 ru.koi8
+
+# From a pipe the text read ahead (the bridge's question, the detector's
+# sample) comes back from a spool: the same bytes as from the file.
+for job in "UTF-8 Cyr866 western.utf8" "UTF-8 Literary bom.utf8" "Auto Cyr866 mix.koi8"; do
+  set -- $job
+  checks=$((checks + 1))
+  "$Q" --from "$1" --to "$2" "$3" file.out
+  cat "$3" | QUENRICK_PIECE_SIZE=100 "$Q" --from "$1" --to "$2" >pipe.out
+  cmp -s file.out pipe.out || fail "$1 -> $2 from a pipe differs from the file"
+done
 
 # A User table with 0 entries cuts the text at any offset.
 python3 -c "

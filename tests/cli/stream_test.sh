@@ -80,6 +80,33 @@ for file in mix.utf8 western.utf8 bom.utf8; do
   for form in Cyr866 Win1251 Koi8-r Macintosh EBCDIC Literary; do same UTF-8 $form $file; done
 done
 
+# Each kind of cut right at a piece boundary (pieces of 64): the pattern
+# starts 1 to 4 bytes before it.
+python3 - <<'PY'
+cases = {
+    'crlf.Quoted': (b'\xe0' * 20, b'\r\n'),        # a CR LF after escapes, split
+    'group.Base64': (b'QUJD', b'REVG\r\n'),       # a group split
+    'escape.Quoted': (b'x', b'=E0=41=\r\nz'),     # an escape and a soft break split
+    'sound.Literary': (b'a', b'SCHuka ZHuk'),      # two- and three-letter sounds split
+    'marker.Volapyuk': (b'a', b'<r>zhu`k<l>'),     # a marker and a grave accent split
+    'line.UUencode': (b'', b'#86)C\r\n'),         # a length character and its group split
+}
+for name, (fill, pattern) in cases.items():
+    for back in range(1, 5):
+        uu_line = b'M' + b'!!!!' * 15 + b'\r\n'
+        head = ((fill * 64) if fill else uu_line)[:64 - back]
+        open(f'{back}.{name}', 'wb').write(head + pattern + b' tail\r\n')
+PY
+for back in 1 2 3 4; do
+  same Quoted Text $back.crlf.Quoted
+  same Text Quoted $back.crlf.Quoted
+  same Base64 Text $back.group.Base64
+  same Quoted Text $back.escape.Quoted
+  same Literary Cyr866 $back.sound.Literary
+  same Volapyuk Cyr866 $back.marker.Volapyuk
+  same UUencode Text $back.line.UUencode
+done
+
 # Auto detects on a sample and then streams the recoding as detected.
 "$Q" --from Cyr866 --to Win1251 mix.txt mix.1251
 "$Q" --from Cyr866 --to Koi8-r mix.txt mix.koi8

@@ -343,6 +343,17 @@ void CliAbortOutput(CliOutput *pOut)
     pOut->fReplace = false;
 }
 
+int CliReadText(const char *pszPath, unsigned usKind, bool, CliText *pText)
+{
+    *pText = CliText{};
+    CliInput in;
+    if (CliOpenInput(pszPath, &in))
+        return 1;
+    const int iExit = CliReadInput(&in, pText, usKind);
+    CliCloseInput(&in);
+    return iExit;
+}
+
 int CliReadInput(CliInput *pIn, CliText *pText, unsigned usKind)
 {
     CliInput &in = *pIn;
@@ -400,6 +411,18 @@ void CliFreeText(CliText *pText)
 {
     std::free(pText->pBuffer);
     *pText = CliText{};
+}
+
+int CliWriteText(const char *pszPath, const char *pText, size_t cch, bool)
+{
+    CliOutput out;
+    if (CliOpenOutput(pszPath, &out))
+        return 1;
+    if (CliWrite(&out, pText, cch)) {
+        CliAbortOutput(&out);
+        return 1;
+    }
+    return CliCommitOutput(&out);
 }
 
 int CliCheckText(CliInput *pIn)

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/workbuf.h"
-
 // Prints "quenrick: " and the message as one line on standard error.
 void CliError(const char *pszFormat, ...) __attribute__((format(printf, 1, 2)));
 
@@ -65,8 +63,8 @@ int CliCommitOutput(CliOutput *pOut);
 // Drops a replacing output (the old file stays) and closes any other.
 void CliAbortOutput(CliOutput *pOut);
 
-// A text read whole, for text the detector judges whole: the text with its
-// NUL at pszSource inside pBuffer, placed as the work-buffer kind says.
+// A text read whole, for the detector's forms that judge the whole text:
+// the text with its NUL at pszSource inside pBuffer, placed as the kind says.
 struct CliText {
     char *pBuffer = nullptr;
     size_t cbBuffer = 0;
@@ -74,10 +72,15 @@ struct CliText {
     size_t cch = 0;
 };
 
-// Reads the input to its end; a NUL byte is refused (exit code 2). Returns 0
-// or the exit code after the message.
-int CliReadInput(CliInput *pIn, CliText *pText, unsigned usKind = BUF_INPLACE);
-void CliFreeText(CliText *pText);
+// Reads the file (standard input for null or "-"); a NUL byte is refused
+// (exit code 2). fUtf8 is not taken here (false). Returns 0 or the exit code
+// after the message.
+int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText);
+// The same from an open input, to its end.
+int CliReadInput(CliInput *pIn, CliText *pText, unsigned usKind = 101 /* BUF_INPLACE */);
 // Reads the input to its end to see that it holds no NUL byte: 0, or the
 // exit code (2 for a NUL) after the message.
 int CliCheckText(CliInput *pIn);
+void CliFreeText(CliText *pText);
+// Writes cch bytes to the output as CliOutput does. 0 or 1 after the message.
+int CliWriteText(const char *pszPath, const char *pText, size_t cch, bool fUtf8);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/workbuf.h"
+
 // Prints "quenrick: " and the message as one line on standard error.
 void CliError(const char *pszFormat, ...) __attribute__((format(printf, 1, 2)));
 
@@ -63,7 +65,7 @@ int CliCommitOutput(CliOutput *pOut);
 // Drops a replacing output (the old file stays) and closes any other.
 void CliAbortOutput(CliOutput *pOut);
 
-// A text read whole, for the detector's forms that judge the whole text:
+// A text read whole, for text judged whole (and the detector's callers):
 // the text with its NUL at pszSource inside pBuffer, placed as the kind says.
 struct CliText {
     char *pBuffer = nullptr;
@@ -77,10 +79,11 @@ struct CliText {
 // after the message.
 int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText);
 // The same from an open input, to its end.
-int CliReadInput(CliInput *pIn, CliText *pText, unsigned usKind = 101 /* BUF_INPLACE */);
+int CliReadInput(CliInput *pIn, CliText *pText, unsigned usKind = BUF_INPLACE);
 // Reads the input to its end to see that it holds no NUL byte: 0, or the
 // exit code (2 for a NUL) after the message.
 int CliCheckText(CliInput *pIn);
 void CliFreeText(CliText *pText);
-// Writes cch bytes to the output as CliOutput does. 0 or 1 after the message.
+// Writes cch bytes to the output as CliOutput does (fUtf8 is not taken
+// here: false). 0 or 1 after the message.
 int CliWriteText(const char *pszPath, const char *pText, size_t cch, bool fUtf8);

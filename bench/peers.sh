@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Times the command line beside its peers on the same 64 MiB of Russian text
-# and prints, for each job, the median wall time of each (whole process, five
-# runs) and the ratio ours/peer against the target ratio, twice: with the
-# output written to a file in memory, and to /dev/null (which spares every
-# program its writes; cat then skips its work, so its row has none).
-# Usage: bench/peers.sh [MIB]     (default 64)
+# Times the command line beside its peers on the same Russian text, at each
+# size given, and prints, for each job, the median wall time of each (whole
+# process, five runs) and the ratio ours/peer against the target ratio,
+# twice: with the output written to a file in memory, and to /dev/null (which
+# spares every program its writes; cat then skips its work, so its row has
+# none); then the peak memory of each job against its bound of 64 MiB.
+# Usage: bench/peers.sh [MIB...]     (default 64 1024)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-mib=${1:-64}
+sizes=("$@")
+[ $# -gt 0 ] || sizes=(64 1024)
 runs=5
 "$root/tools/deps.sh" bench
 build=$root/build-bench
@@ -17,7 +19,10 @@ q=$build/bin/quenrick
 work=$(mktemp -d -p "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 trap 'rm -rf "$work"' EXIT
 
+for mib in "${sizes[@]}"; do
+echo "== $mib MiB of Russian text"
 "$build/bin/bench_conversions" --write-text "$work/ru866.txt" $((mib << 20))
+rm -f "$work"/ours.* "$work"/peer.*
 "$q" --from Cyr866 --to Win1251 "$work/ru866.txt" "$work/ru1251.txt"
 "$q" --from Text --to Base64 "$work/ru866.txt" "$work/ours.b64"
 "$q" --from Text --to UUencode "$work/ru866.txt" "$work/ours.uu"
@@ -27,6 +32,7 @@ base64 -w 76 "$work/ru866.txt" >"$work/peer.b64"
 uuencode ru866.txt <"$work/ru866.txt" >"$work/peer.uu"
 python3 -m quopri "$work/ru866.txt" >"$work/peer.qp"
 iconv -f CP1251 -t UTF-8 "$work/ru1251.txt" >"$work/ru.utf8"
+iconv -f CP1251 -t KOI8-R "$work/ru1251.txt" >"$work/ru.koi8"
 
 # median_seconds SINK COMMAND...: the median wall time of $runs runs, the
 # output going to SINK (a file, replaced each run, or /dev/null).
@@ -69,8 +75,10 @@ row "recode Win1251->Cyr866" "iconv -f CP1251 -t CP866" 0.2 "iconv -f CP1251 -t 
 row "recode Win1251->Cyr866" "cat" 2.0 "cat $w/ru1251.txt" "$q --from Win1251 --to Cyr866 $w/ru1251.txt"
 row "recode Win1251->Cyr866" "recode 1251..866" 0.2 "recode 1251..866 <$w/ru1251.txt" \
   "$q --from Win1251 --to Cyr866 $w/ru1251.txt"
-row "recode UTF-8->Koi8-r" "iconv -f UTF-8 -t KOI8-R" 0.2 "iconv -f UTF-8 -t KOI8-R $w/ru.utf8" \
+row "recode UTF-8->Koi8-r" "iconv -f UTF-8 -t KOI8-R" 0.15 "iconv -f UTF-8 -t KOI8-R $w/ru.utf8" \
   "$q --from UTF-8 --to Koi8-r $w/ru.utf8"
+row "recode Koi8-r->UTF-8" "iconv -f KOI8-R -t UTF-8" 0.15 "iconv -f KOI8-R -t UTF-8 $w/ru.koi8" \
+  "$q --from Koi8-r --to UTF-8 $w/ru.koi8"
 row "Base64 encode" "base64 -w 76" 0.5 "base64 -w 76 $w/ru866.txt" "$q --from Text --to Base64 $w/ru866.txt"
 row "Base64 decode" "base64 -d" 0.5 "base64 -d $w/peer.b64" "$q --from Base64 --to Text $w/peer.b64"
 row "Base64 encode" "basez base64mime" 0.5 "base64mime $w/ru866.txt" "$q --from Text --to Base64 $w/ru866.txt"
@@ -90,12 +98,13 @@ row "Literary back" "iconv -t ASCII//TRANSLIT" 0.1 "iconv -f UTF-8 -t ASCII//TRA
   "$q --from Literary --to Cyr866 $w/ours.lit"
 
 echo
-echo "Peak memory (MiB) against the job's work buffer + 16 MiB (UTF-8 input: its own size + 16 MiB):"
-for job in "Win1251 Cyr866 ru1251.txt 1" "Text Base64 ru866.txt 1.37" "Text Quoted ru866.txt 3.13" \
-           "Cyr866 Literary ru866.txt 5" "UTF-8 Koi8-r ru.utf8 1"; do
+echo "Peak memory (MiB, bound 64) at $mib MiB:"
+for job in "Win1251 Cyr866 ru1251.txt" "Text Base64 ru866.txt" "Base64 Text ours.b64" "Text UUencode ru866.txt" \
+           "UUencode Text ours.uu" "Text Quoted ru866.txt" "Quoted Text ours.qp" "Cyr866 Literary ru866.txt" \
+           "Literary Cyr866 ours.lit" "Cyr866 Volapyuk ru866.txt" "Cyr866 Translit ru866.txt" \
+           "UTF-8 Koi8-r ru.utf8" "Koi8-r UTF-8 ru.koi8" "UTF-8 Cyr866 ru.utf8" "Auto Cyr866 ru1251.txt"; do
   set -- $job
   peak=$(peak_mib "$q" --from "$1" --to "$2" "$w/$3")
-  limit=$(awk -v b="$(stat -c %s "$w/$3")" -v k="$4" 'BEGIN { printf "%.1f", b * k / 1048576 + 16 }')
-  printf '  %-24s %8s  limit %8s  %s\n' "$1->$2" "$peak" "$limit" \
-    "$(awk -v p="$peak" -v l="$limit" 'BEGIN { print (p <= l) ? "yes" : "NO" }')"
+  printf '  %-24s %8s  %s\n' "$1->$2" "$peak" "$(awk -v p="$peak" 'BEGIN { print (p <= 64) ? "yes" : "NO" }')"
+done
 done

@@ -239,3 +239,8 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
     result.cchOut = static_cast<size_t>(po - reinterpret_cast<unsigned char *>(pOut));
     return result;
 }
+
+size_t DecodeUtf8Char(const unsigned char *p, const unsigned char *pEnd, char32_t *pc)
+{
+    return DecodeUtf8(p, pEnd, pc);
+}

@@ -1,15 +1,10 @@
 // File input and output of the command line.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
-// A text read whole into a work buffer laid out for one kind: the text with
-// its NUL at pszSource, inside the pBuffer block of cbBuffer bytes.
-struct CliText {
-    char *pBuffer = nullptr;
-    size_t cbBuffer = 0;
-    char *pszSource = nullptr;
-    size_t cch = 0;
-};
+#include "core/workbuf.h"
 
 // Prints "quenrick: " and the message as one line on standard error.
 void CliError(const char *pszFormat, ...) __attribute__((format(printf, 1, 2)));
@@ -17,18 +12,78 @@ void CliError(const char *pszFormat, ...) __attribute__((format(printf, 1, 2)));
 // The name to show for a path ("standard input"/"standard output" for "-").
 const char *CliDisplayName(const char *pszPath, bool fOutput);
 
-// Reads the file (standard input for null or "-") into a new buffer of the
-// kind's size for the text read, the text placed as the kind says. A NUL
-// byte in the input is refused (exit code 2), as is a text too large for
-// the kind's 32-bit buffer. With fUtf8 the bytes are read as UTF-8 and
-// turned into CP866 first (invalid UTF-8: exit code 1; characters CP866
-// lacks are counted on standard error). Returns 0 or the exit code after
-// printing the message.
-int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText);
-void CliFreeText(CliText *pText);
+// An input read in pieces. A regular file is read to its end as it is then:
+// a short read is never taken for the end, and a file that grows or shrinks
+// meanwhile is converted as read.
+struct CliInput {
+    int fd = -1;
+    const char *pszName = nullptr;
+    uint64_t cbRead = 0;  // bytes read so far: the offset of the next byte
+    bool fEnd = false;
+    bool fSourceEnd = false;  // fd has reached its end
+    // Read first: bytes kept in memory, or read ahead into a spool file.
+    const char *pMemory = nullptr;
+    size_t cbMemory = 0;
+    int fdSpool = -1;
+    uint64_t cbSpool = 0;
+};
 
-// Writes cch bytes (as UTF-8 from CP866 with fUtf8) to the file, standard
-// output for null or "-". A file is written beside its final name and
-// renamed into place when complete, so it may be the input and a failure
-// leaves it as it was. Returns 0 or the exit code after printing the message.
+// 0, or 1 after the message.
+int CliOpenInput(const char *pszPath, CliInput *pIn);
+// Reads until cb bytes or the end; sets fEnd at the end. Returns the bytes
+// read, or -1 after the message.
+long long CliRead(CliInput *pIn, char *p, size_t cb);
+void CliCloseInput(CliInput *pIn);
+// An input that is the cb bytes at p.
+void CliMemoryInput(const char *pszName, const char *p, size_t cb, CliInput *pIn);
+// Reads ahead, giving pfnLook(pv, bytes, count, fEnd) what it has not
+// taken yet (it returns the bytes it took, or -1 when it has seen enough,
+// or -2 after a message of its own), until the input ends; the input then
+// reads again from where it was (through a hidden spool file where it cannot
+// seek). 0, or the exit code after the message.
+int CliLookAhead(CliInput *pIn, char *pScratch, size_t cbScratch,
+                 long long (*pfnLook)(void *, const char *, size_t, bool), void *pv);
+
+// An output. A regular file (or a new name) is written into a file no one
+// can see and put in place by CliCommitOutput only: a run that fails or is
+// killed leaves the old file as it was and nothing beside it. A link is
+// followed and its target replaced; standard output, pipes, FIFOs and
+// devices are written straight into.
+struct CliOutput {
+    int fd = -1;
+    const char *pszName = nullptr;
+    bool fReplace = false;  // a hidden file that replaces sTarget at the end
+    bool fOwnFd = false;
+    std::string sTarget, sTemp;  // sTemp: a named temporary file where the file system has no hidden ones
+    uint64_t cbWritten = 0;
+};
+
+// Each returns 0, or 1 after the message.
+int CliOpenOutput(const char *pszPath, CliOutput *pOut);
+int CliWrite(CliOutput *pOut, const char *p, size_t cb);
+int CliCommitOutput(CliOutput *pOut);
+// Drops a replacing output (the old file stays) and closes any other.
+void CliAbortOutput(CliOutput *pOut);
+
+// A text read whole, for text judged whole (and the detector's callers):
+// the text with its NUL at pszSource inside pBuffer, placed as the kind says.
+struct CliText {
+    char *pBuffer = nullptr;
+    size_t cbBuffer = 0;
+    char *pszSource = nullptr;
+    size_t cch = 0;
+};
+
+// Reads the file (standard input for null or "-"); a NUL byte is refused
+// (exit code 2). fUtf8 is not taken here (false). Returns 0 or the exit code
+// after the message.
+int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText);
+// The same from an open input, to its end.
+int CliReadInput(CliInput *pIn, CliText *pText, unsigned usKind = BUF_INPLACE);
+// Reads the input to its end to see that it holds no NUL byte: 0, or the
+// exit code (2 for a NUL) after the message.
+int CliCheckText(CliInput *pIn);
+void CliFreeText(CliText *pText);
+// Writes cch bytes to the output as CliOutput does (fUtf8 is not taken
+// here: false). 0 or 1 after the message.
 int CliWriteText(const char *pszPath, const char *pText, size_t cch, bool fUtf8);

@@ -1,6 +1,22 @@
 #include "ztdll/cli_pairs.h"
 
+#include "core/codepages.h"
 #include "core/forms.h"
+
+namespace {
+
+int FullPageOf(unsigned bForm)
+{
+    switch (bForm) {
+    case FORM_WIN1251: return PAGE_WINDOWS1251;
+    case FORM_KOI8R: return PAGE_KOI8R;
+    case FORM_ISO: return PAGE_ISO88595;
+    case FORM_MAC: return PAGE_MACCYRILLIC;
+    default: return -1;
+    }
+}
+
+}  // namespace
 
 bool FindCliPair(unsigned bFrom, unsigned bTo, CliPair *pPair)
 {
@@ -21,6 +37,11 @@ bool FindCliPair(unsigned bFrom, unsigned bTo, CliPair *pPair)
         if (bResult != FORM_CYR866)
             pPair->pRow = FindDispatchRow(MakeSelectionCode(FORM_CYR866, bResult));
         return true;
+    }
+    if (pPair->fUtf8In || pPair->fUtf8Out) {
+        pPair->iFullPage = FullPageOf(pPair->fUtf8In ? bTo : bFrom);
+        if (pPair->iFullPage >= 0)
+            return true;
     }
     if (bSource == FORM_CYR866 && bResult == FORM_CYR866)
         return pPair->fUtf8In != pPair->fUtf8Out;  // the bridge alone

@@ -1,5 +1,7 @@
 // Which pairs of forms the command line converts, derived from the dispatch
-// table: UTF-8 stands wherever Cyr866 stands, Auto detects the source first.
+// table: UTF-8 stands wherever Cyr866 stands, Auto detects the source first;
+// between UTF-8 and Windows-1251, KOI8-R, ISO-8859-5 or Macintosh the whole
+// published page is used instead, so that nothing the page holds is lost.
 #pragma once
 #include <cstdio>
 
@@ -10,6 +12,7 @@ struct CliPair {
     bool fDetect = false;               // detect the source code page first
     bool fUtf8In = false;
     bool fUtf8Out = false;
+    int iFullPage = -1;                 // a FullPage: UTF-8 read into it or written from it, no step
 };
 
 bool FindCliPair(unsigned bFrom, unsigned bTo, CliPair *pPair);

@@ -7,6 +7,8 @@
 #include "core/workbuf.h"
 #include "ztdll/cli_args.h"
 #include "ztdll/cli_io.h"
+#include "ztdll/cli_pairs.h"
+#include "ztdll/cli_stream.h"
 #include "ztdll/detect.h"
 
 namespace {
@@ -70,16 +72,14 @@ int DetectFileCommand(int argc, char **argv)
 {
     if (argc != 2)
         return CliUsageError("?D needs an INPUT and an OUTPUT file ('-' for standard input or output)");
-    CliText text;
-    if (const int iExit = CliReadText(argv[0], BUF_INPLACE, false, &text))
-        return iExit;
-    DetectResult result;
-    DetectForm(text.pszSource, text.cch, &result);
-    const DetectApplied applied = ApplyDetection(text.pszSource, text.cch, result);
-    const int iLeft = ReportLeft(applied, argv[0]);
-    const int iExit = CliWriteText(argv[1], text.pszSource, applied.cch, false);
-    CliFreeText(&text);
-    return iExit ? iExit : iLeft;
+    CliPair pair;
+    FindCliPair(FORM_AUTO, FORM_CYR866, &pair);
+    CliInput in;
+    if (CliOpenInput(argv[0], &in))
+        return 1;
+    const int iExit = StreamDetected(pair, &in, argv[1], false);
+    CliCloseInput(&in);
+    return iExit;
 }
 
 int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, const char *pszOutput)
@@ -108,14 +108,15 @@ int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles
     int iExit = 0;
     for (int i = 0; i < cFiles; ++i) {
         const char *pszFile = ppszFiles[i];
-        CliText text;
-        if (CliReadText(pszFile, BUF_INPLACE, false, &text)) {
+        // Judged on a sample; the rest is read to see that it is text.
+        CliInput in;
+        DetectResult result;
+        const bool fRead = CliOpenInput(pszFile, &in) == 0 && CliDetectSample(&in, &result) == 0 && CliCheckText(&in) == 0;
+        CliCloseInput(&in);
+        if (!fRead) {
             iExit = 1;  // the others are still examined
             continue;
         }
-        DetectResult result;
-        DetectForm(text.pszSource, text.cch, &result);
-        CliFreeText(&text);
         const char *pszName = fCharset ? CharsetOf(result.bForm) : FormLabel(result.bForm);
         if (!pszName) {
             CliError("%s is in the %s form, which has no name other tools accept", CliDisplayName(pszFile, false),

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 
 #include "core/dispatch.h"
@@ -12,12 +13,13 @@
 #include "ztdll/cli_args.h"
 #include "ztdll/cli_io.h"
 #include "ztdll/cli_pairs.h"
+#include "ztdll/cli_stream.h"
 #include "ztdll/detect.h"
 
 namespace {
 
 constexpr const char *pszUsage =
-    "Usage: quenrick -f FORM -t FORM [INPUT [OUTPUT]]\n"
+    "Usage: quenrick -f FORM -t FORM [--strict] [INPUT [OUTPUT]]\n"
     "       quenrick --detect [--verbose] [FILE...]\n"
     "       quenrick '?D' INPUT OUTPUT\n"
     "       quenrick --list | --help | --version\n"
@@ -46,6 +48,9 @@ constexpr const char *pszUsage =
     "(the table in ./USER.COD), Text, UUencode, Base64, Quoted, Literary, Volapyuk,\n"
     "Translit, UTF-8 (code page 866 text as UTF-8) and, as a source, Auto (detect\n"
     "the code page). Case does not matter.\n"
+    "Between UTF-8 and Win1251, Koi8-r, ISO-8859-5 or Macintosh the whole code\n"
+    "page is used; a character the target lacks becomes a close one or '?' and is\n"
+    "counted, or with --strict ends the run with nothing written to a file OUTPUT.\n"
     "UUencode, Base64 and Quoted are this program's own forms, not those of the\n"
     "RFCs: other tools may not read them (see quenrick(1)).\n"
     "Exit status: 0 done, 1 conversion or file error, 2 wrong usage.\n";
@@ -54,16 +59,6 @@ constexpr const char *pszVersion =
     "quenrick " QUENRICK_VERSION "\n"
     "License MIT: the file LICENSE, or /usr/share/doc/quenrick/copyright.\n"
     "This is free software: you are free to change and redistribute it.\n";
-
-void PrintUserCodError(uint32_t idError)
-{
-    if (idError == MSG_USERCOD_OPEN)
-        CliError("cannot open USER.COD in the current directory (the User code page is read from it)");
-    else if (idError == MSG_USERCOD_READ)
-        CliError("cannot read 256 bytes from USER.COD (the User code page needs a table of 256 bytes)");
-    else
-        CliError("the conversion failed (message %u)", idError);
-}
 
 int RefusePair(const FormName *pFrom, const FormName *pTo)
 {
@@ -85,35 +80,19 @@ const FormName *ParseForm(const char *pszName, const char *pszOption)
     return pForm;
 }
 
-int RunConversion(const FormName *pFrom, const FormName *pTo, const char *pszInput, const char *pszOutput)
+int RunConversion(const FormName *pFrom, const FormName *pTo, const char *pszInput, const char *pszOutput,
+                  bool fStrict)
 {
     CliPair pair;
     if (!FindCliPair(pFrom->bForm, pTo->bForm, &pair))
         return RefusePair(pFrom, pTo);
 
-    CliText text;
-    const unsigned usKind = pair.pRow ? pair.pRow->usKind : static_cast<unsigned>(BUF_INPLACE);
-    if (const int iExit = CliReadText(pszInput, usKind, pair.fUtf8In, &text))
-        return iExit;
-
-    uint32_t idError = 0;
-    if (pair.fDetect) {
-        const int iExit = DetectForConversion(text.pszSource, &text.cch, pszInput, pszOutput);
-        if (iExit != iDetectRecoded) {
-            CliFreeText(&text);
-            return iExit;
-        }
-    }
-    if (pair.pRow)
-        idError = pair.pRow->pfnStep(pair.pRow->usSourceId, pair.pRow->usResultId, text.pszSource, text.pBuffer);
-    int iExit = 0;
-    if (idError) {
-        PrintUserCodError(idError);
-        iExit = 1;
-    } else {
-        iExit = CliWriteText(pszOutput, text.pBuffer, std::strlen(text.pBuffer), pair.fUtf8Out);
-    }
-    CliFreeText(&text);
+    CliInput in;
+    if (CliOpenInput(pszInput, &in))
+        return 1;
+    const int iExit = pair.fDetect ? StreamDetected(pair, &in, pszOutput, fStrict)
+                                   : StreamConversion(pair, &in, pszOutput, fStrict);
+    CliCloseInput(&in);
     return iExit;
 }
 
@@ -142,8 +121,6 @@ int NotYet(const char *pszOption)
 
 int Convert(const CliArgs &args)
 {
-    if (args.fStrict)
-        return NotYet("--strict");
     if (!args.pszFrom || !args.pszTo)
         return CliUsageError("both --from FORM and --to FORM are needed");
     const char *pszInput = args.cFiles > 0 ? args.ppszFiles[0] : nullptr;
@@ -154,11 +131,15 @@ int Convert(const CliArgs &args)
     const FormName *pTo = ParseForm(args.pszTo, "--to");
     if (!pFrom || !pTo)
         return 2;
-    return RunConversion(pFrom, pTo, pszInput, pszOutput);
+    return RunConversion(pFrom, pTo, pszInput, pszOutput, args.fStrict);
 }
 
 int CommandLine(int argc, char **argv)
 {
+    // A file size limit (ulimit -f) and a closed pipe then fail a write with
+    // EFBIG or EPIPE, which is reported.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     // The worker's option as the External page writes it: INPUT and OUTPUT follow.
     if (std::strcmp(argv[1], "?D") == 0)
         return DetectFileCommand(argc - 2, argv + 2);

@@ -103,6 +103,42 @@ if [ "$(id -u)" != 0 ]; then
 fi
 expect_run missing-input 1 'cannot open nothing.txt' -- "$Q" --from Text --to Base64 nothing.txt
 
+# Lossless UTF-8: every byte of each whole page that iconv reads comes through
+# as iconv has it, both ways, typographic characters and box drawing included.
+for page in "Win1251 WINDOWS-1251" "Koi8-r KOI8-R" "ISO-8859-5 ISO-8859-5" "Macintosh MAC-CYRILLIC"; do
+  set -- $page
+  : >page.bin
+  for b in $(seq 32 255); do
+    x=$(printf %02x "$b")
+    printf "\\x$x" | iconv -f "$2" -t UTF-8 >/dev/null 2>&1 && printf "\\x$x" >>page.bin
+  done
+  iconv -f "$2" -t UTF-8 page.bin >page.utf8
+  expect_run "lossless-from-$1" 0 '' -- "$Q" --from "$1" --to UTF-8 page.bin
+  cmp -s out.txt page.utf8 || fail "$1 -> UTF-8 differs from iconv"
+  expect_run "lossless-to-$1" 0 '' -- "$Q" --strict --from UTF-8 --to "$1" page.utf8
+  cmp -s out.txt page.bin || fail "UTF-8 -> $1 does not give the page back"
+done
+expect_run typographic-1251 0 '' -- sh -c "printf '« » — “ ” № € і' | '$Q' --from UTF-8 --to Win1251"
+expect_output typographic-1251 "$(printf '« » — “ ” № € і' | iconv -f UTF-8 -t CP1251 | od -An -tx1 | tr -d ' \n')"
+# A character the page lacks: counted and replaced, or with --strict an error
+# that leaves a file OUTPUT as it was.
+expect_run lacking-counted 0 '1 character .*no place in KOI8-R' -- sh -c "printf 'a € b' | '$Q' --from UTF-8 --to Koi8-r"
+expect_output lacking-counted "61203f2062"
+echo keep >kept.txt
+expect_run lacking-strict 1 'U\+20AC at byte offset 2 has no place in KOI8-R' -- \
+  sh -c "printf 'a € b' | '$Q' --strict --from UTF-8 --to Koi8-r - kept.txt"
+[ "$(cat kept.txt)" = keep ] || fail "--strict wrote the output"
+
+# A User table whose entry for a byte is 0 cuts the text there: an error with
+# the offset and the byte, a file OUTPUT left as it was.
+python3 -c "t = bytearray(range(256)); t[0x61] = 0; open('USER.COD', 'wb').write(bytes(t))"
+printf 'xyzabcdef' >cut.txt
+expect_run user-cut 1 'cut at offset 3: USER.COD has 0 for its byte 0x61$' -- "$Q" --from User --to Cyr866 cut.txt kept.txt
+[ "$(cat kept.txt)" = keep ] || fail "the User cut wrote the output"
+expect_run user-cut-stream 1 'offset 3.*has been written' -- "$Q" --from User --to Cyr866 cut.txt
+expect_output user-cut-stream "$(hex xyz)"
+rm USER.COD
+
 # Usage.
 expect_run no-to 2 'needed' -- "$Q" --from Text
 expect_run unknown-form 2 "unknown form 'cp1252'" -- "$Q" --from cp1252 --to Cyr866

@@ -6,6 +6,7 @@
 #include "core/bridge.h"
 #include "core/forms.h"
 #include "ztdll/detect_score.h"
+#include "ztdll/repair.h"
 
 namespace {
 
@@ -172,6 +173,8 @@ void DetectAndRecodeInPlace(char *pszText, uint32_t *pcch)
     if (!pszText || !pcch)
         return;
     const size_t cch = strnlen(pszText, *pcch);
+    if (RepairDetectedInPlace(pszText, cch, pcch))
+        return;
     DetectResult result;
     DetectForm(pszText, cch, &result);
     *pcch = static_cast<uint32_t>(ApplyDetection(pszText, cch, result));

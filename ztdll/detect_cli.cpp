@@ -1,4 +1,5 @@
 // The detector's command-line forms: ?D INPUT OUTPUT and --detect.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -6,6 +7,7 @@
 #include "core/workbuf.h"
 #include "ztdll/cli_io.h"
 #include "ztdll/detect.h"
+#include "ztdll/repair_cli.h"
 
 namespace {
 
@@ -39,9 +41,8 @@ int DetectFileCommand(int argc, char **argv)
     CliText text;
     if (const int iExit = CliReadText(argv[0], BUF_INPLACE, false, &text))
         return iExit;
-    DetectResult result;
-    DetectForm(text.pszSource, text.cch, &result);
-    const size_t cch = ApplyDetection(text.pszSource, text.cch, result);
+    uint32_t cch = static_cast<uint32_t>(text.cch);
+    DetectAndRecodeInPlace(text.pszSource, &cch);
     const int iExit = CliWriteText(argv[1], text.pszSource, cch, false);
     CliFreeText(&text);
     return iExit;
@@ -84,10 +85,12 @@ int DetectListCommand(int argc, char **argv)
         }
         DetectResult result;
         DetectForm(text.pszSource, text.cch, &result);
-        CliFreeText(&text);
         std::printf("%s\t%s\n", FormLabel(result.bForm), pszFile);
         if (fVerbose)
             PrintScores(result);
+        if (fVerbose)
+            PrintRepairChain(text.pszSource, text.cch);
+        CliFreeText(&text);
     }
     if (std::fflush(stdout) != 0) {
         CliError("cannot write to standard output");

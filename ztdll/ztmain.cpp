@@ -12,12 +12,14 @@
 #include "ztdll/cli_io.h"
 #include "ztdll/cli_pairs.h"
 #include "ztdll/detect.h"
+#include "ztdll/repair_cli.h"
 
 namespace {
 
 constexpr const char *pszUsage =
     "Usage: quenrick --from FORM --to FORM [INPUT [OUTPUT]]\n"
     "       quenrick --detect [--verbose] [FILE...]\n"
+    "       quenrick --repair [--verbose] [INPUT [OUTPUT]]\n"
     "       quenrick ?D INPUT OUTPUT\n"
     "       quenrick --list | --help | --version\n"
     "\n"
@@ -29,7 +31,8 @@ constexpr const char *pszUsage =
     "Translit, UTF-8 (code page 866 text as UTF-8) and, as a source, Auto (detect\n"
     "the code page). Case does not matter. 'quenrick --list' shows every pair.\n"
     "--detect prints the detected form of each file; ?D writes INPUT recoded from\n"
-    "its detected code page into code page 866.\n"
+    "its detected code page into code page 866. --repair undoes up to two wrong\n"
+    "decodings of UTF-8 Russian text, leaving correct text as it is.\n"
     "Exit status: 0 done, 1 conversion or file error, 2 wrong usage.\n";
 
 void PrintUserCodError(uint32_t idError)
@@ -109,6 +112,8 @@ int CommandLine(int argc, char **argv)
             return DetectFileCommand(argc - 2, argv + 2);
         if (i == 1 && std::strcmp(pszArg, "--detect") == 0)
             return DetectListCommand(argc - 2, argv + 2);
+        if (i == 1 && std::strcmp(pszArg, "--repair") == 0)
+            return RepairCommand(argc - 2, argv + 2);
         if (std::strcmp(pszArg, "--help") == 0 || std::strcmp(pszArg, "-h") == 0) {
             std::fputs(pszUsage, stdout);
             return 0;

@@ -1,0 +1,73 @@
+// --repair: UTF-8 in, UTF-8 out, with the file rules of every conversion.
+#include "ztdll/repair_cli.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/workbuf.h"
+#include "ztdll/cli_io.h"
+#include "ztdll/repair.h"
+
+namespace {
+
+int RepairUsage(const char *pszProblem)
+{
+    CliError("%s", pszProblem);
+    std::fputs("Try 'quenrick --help'.\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int RepairCommand(int argc, char **argv)
+{
+    bool fVerbose = false, fOptionsDone = false;
+    const char *apszFiles[2] = {nullptr, nullptr};
+    int cFiles = 0;
+    for (int i = 0; i < argc; ++i) {
+        const char *pszArg = argv[i];
+        if (!fOptionsDone && std::strcmp(pszArg, "--") == 0) {
+            fOptionsDone = true;
+        } else if (!fOptionsDone && (std::strcmp(pszArg, "--verbose") == 0 || std::strcmp(pszArg, "-v") == 0)) {
+            fVerbose = true;
+        } else if (!fOptionsDone && pszArg[0] == '-' && pszArg[1] != '\0') {
+            CliError("unknown option '%s' for --repair", pszArg);
+            std::fputs("Try 'quenrick --help'.\n", stderr);
+            return 2;
+        } else {
+            if (cFiles == 2)
+                return RepairUsage("too many files: give at most INPUT and OUTPUT");
+            apszFiles[cFiles++] = pszArg;
+        }
+    }
+
+    CliText text;
+    if (const int iExit = CliReadText(apszFiles[0], BUF_INPLACE, false, &text))
+        return iExit;
+    const size_t offInvalid = FindInvalidUtf8(text.pszSource, text.cch);
+    if (offInvalid != text.cch) {
+        CliError("%s is not valid UTF-8 at byte offset %zu", CliDisplayName(apszFiles[0], false), offInvalid);
+        CliFreeText(&text);
+        return 1;
+    }
+    std::string sRepaired;
+    RepairChain chain;
+    const bool fRepaired = RepairUtf8(text.pszSource, text.cch, &sRepaired, &chain);
+    if (fVerbose)
+        std::fprintf(stderr, "quenrick: %s\n", DescribeChain(chain).c_str());
+    const int iExit = fRepaired ? CliWriteText(apszFiles[1], sRepaired.data(), sRepaired.size(), false)
+                                : CliWriteText(apszFiles[1], text.pszSource, text.cch, false);
+    CliFreeText(&text);
+    return iExit;
+}
+
+void PrintRepairChain(const char *pText, size_t cch)
+{
+    if (FindInvalidUtf8(pText, cch) != cch)
+        return;
+    std::string sRepaired;
+    RepairChain chain;
+    if (RepairUtf8(pText, cch, &sRepaired, &chain))
+        std::printf("\trepair\t%s\n", DescribeChain(chain).c_str());
+}

@@ -4,6 +4,11 @@
 // reads as Russian by a wide margin over the text as it is.
 #include "ztdll/repair.h"
 
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "core/bridge.h"
 #include "core/codepages.h"
 #include "ztdll/repair_score.h"
@@ -76,6 +81,26 @@ size_t DecodeUtf8(const unsigned char *p, const unsigned char *pEnd, char32_t *p
     return cb;
 }
 
+// The byte of each page for a character, as UnicodeToFullPage gives it, with
+// the punctuation block that Windows pages use looked up without a search.
+constexpr char32_t cPunctuationStart = 0x2000, cPunctuationEnd = 0x2200;
+const auto aaPunctuationByte = [] {
+    std::array<std::array<int16_t, cPunctuationEnd - cPunctuationStart>, cFullPages> a{};
+    for (unsigned iPage = 0; iPage < cFullPages; ++iPage)
+        for (char32_t c = cPunctuationStart; c < cPunctuationEnd; ++c)
+            a[iPage][c - cPunctuationStart] = static_cast<int16_t>(UnicodeToFullPage(iPage, c));
+    return a;
+}();
+
+inline int PageByte(unsigned iPage, char32_t c)
+{
+    if (c < cFullPageDenseEnd)
+        return UnicodeToFullPage(iPage, c);
+    if (c >= cPunctuationStart && c < cPunctuationEnd)
+        return aaPunctuationByte[iPage][c - cPunctuationStart];
+    return FullPageFarByte(iPage, c);
+}
+
 // One layer being undone: for a UTF-8 layer, the sequence so far.
 struct LayerState {
     char32_t c = 0, cMin = 0;
@@ -98,7 +123,7 @@ template <class Sink> bool Feed(Pipeline &pipe, unsigned i, char32_t c, Sink &si
     }
     const RepairLayer &layer = pipe.pLayers[i];
     LayerState &state = pipe.aState[i];
-    const int b = UnicodeToFullPage(layer.iRead, c);
+    const int b = PageByte(layer.iRead, c);
     if (b < 0)
         return false;
     if (!layer.fUtf8) {
@@ -139,10 +164,17 @@ bool RunChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned char 
     const unsigned char *pEnd = pb + cb;
     for (const unsigned char *p = pb; p < pEnd;) {
         char32_t c;
-        const size_t cbChar = DecodeUtf8(p, pEnd, &c);
-        if (cbChar == 0)
-            return fCut;
-        p += cbChar;
+        if (p[0] < 0x80) {
+            c = *p++;
+        } else if (p[0] >= 0xC2 && p[0] < 0xE0 && p + 1 < pEnd && (p[1] & 0xC0) == 0x80) {
+            c = static_cast<char32_t>((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else {
+            const size_t cbChar = DecodeUtf8(p, pEnd, &c);
+            if (cbChar == 0)
+                return fCut;
+            p += cbChar;
+        }
         if (!Feed(pipe, 0, c, sink))
             return false;
     }
@@ -252,33 +284,152 @@ size_t SampleOf(const unsigned char *pb, size_t cb, size_t *poff)
     return cbSample;
 }
 
-void AppendUtf8(std::string &s, char32_t c)
+unsigned char *PutUtf8(unsigned char *p, char32_t c)
 {
     if (c < 0x80) {
-        s += static_cast<char>(c);
+        *p++ = static_cast<unsigned char>(c);
     } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | c >> 6);
-        s += static_cast<char>(0x80 | (c & 0x3F));
+        *p++ = static_cast<unsigned char>(0xC0 | c >> 6);
+        *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | c >> 12);
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
+        *p++ = static_cast<unsigned char>(0xE0 | c >> 12);
+        *p++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
     } else {
-        s += static_cast<char>(0xF0 | c >> 18);
-        s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
+        *p++ = static_cast<unsigned char>(0xF0 | c >> 18);
+        *p++ = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+        *p++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
     }
+    return p;
 }
 
+// Reads one character at p, the Russian case of two bytes first; valid
+// UTF-8 only.
+inline char32_t NextChar(const unsigned char *&p, const unsigned char *pEnd)
+{
+    if (p[0] < 0x80)
+        return *p++;
+    if (p[0] < 0xE0 && p + 1 < pEnd) {
+        const char32_t c = static_cast<char32_t>((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+        p += 2;
+        return c;
+    }
+    char32_t c = 0;
+    p += DecodeUtf8(p, pEnd, &c);
+    return c;
+}
+
+size_t ScanUtf8(const unsigned char *pb, size_t cb, bool *pfJunk);
+
+// Undoes one layer over the whole text, into sOut. The same as the
+// streaming pipeline above, a pass per layer for speed: no character grows
+// by more than half (a reading keeps ASCII, and what it makes of a
+// character of two or more bytes takes at most three).
+// pOut has room for cb + cb / 2 + 4 bytes; *pcbOut is set to those written.
+bool UndoLayer(const RepairLayer &layer, const unsigned char *pb, size_t cb, unsigned char *pOut, size_t *pcbOut)
+{
+    unsigned char *const pStart = pOut;
+    unsigned char *po = pStart;
+    const unsigned char *const pEnd = pb + cb;
+    bool fChanged = false;
+    for (const unsigned char *p = pb; p < pEnd;) {
+        const char32_t c = NextChar(p, pEnd);
+        const int b = PageByte(layer.iRead, c);
+        if (b < 0)
+            return false;
+        if (layer.fUtf8) {
+            *po++ = static_cast<unsigned char>(b);
+            fChanged |= b >= 0x80;
+        } else {
+            const char32_t cTrue = FullPageToUnicode(layer.iTrue, static_cast<uint8_t>(b));
+            fChanged |= cTrue != c;
+            po = PutUtf8(po, cTrue);
+        }
+    }
+    const size_t cbOut = static_cast<size_t>(po - pStart);
+    *pcbOut = cbOut;
+    bool fJunk;
+    return fChanged && (!layer.fUtf8 || ScanUtf8(pStart, cbOut, &fJunk) == cbOut);
+}
+
+// Appends the undone text.
 bool ApplyChain(const RepairChain &chain, const unsigned char *pb, size_t cb, std::string &sOut)
 {
-    auto sink = [&sOut](char32_t c) { AppendUtf8(sOut, c); };
-    return RunChain(chain.aLayers, chain.cLayers, pb, cb, false, sink);
+    // Left uninitialised, so that only the pages written are ever touched.
+    unsigned char *apStage[2] = {nullptr, nullptr};
+    bool fFits = true;
+    for (unsigned i = 0; i < chain.cLayers && fFits; ++i) {
+        apStage[i] = static_cast<unsigned char *>(std::malloc(cb + cb / 2 + 4));
+        if (!apStage[i])
+            throw std::bad_alloc();
+        fFits = UndoLayer(chain.aLayers[i], pb, cb, apStage[i], &cb);
+        pb = apStage[i];
+    }
+    if (fFits)
+        sOut.append(reinterpret_cast<const char *>(pb), cb);
+    std::free(apStage[0]);
+    std::free(apStage[1]);
+    return fFits;
 }
 
-// Mixed text: each line that does not read as correct gets its own chain,
-// the whole text's one tried first.
+const std::array<bool, 0x800> afJunkBelow800 = [] {
+    std::array<bool, 0x800> a{};
+    for (char32_t c = 0; c < 0x800; ++c)
+        a[c] = (RepairCell(c) & bRepairJunk) != 0;
+    return a;
+}();
+
+// One pass over the text: where it stops being valid UTF-8 (cb when it does
+// not), and whether some character is one that Russian text seldom holds.
+// Eight bytes at a time where they are ASCII or four two-byte characters,
+// as Russian words are, so that correct text passes at the speed of reading.
+size_t ScanUtf8(const unsigned char *pb, size_t cb, bool *pfJunk)
+{
+    bool fJunk = false;
+    size_t i = 0;
+    while (i < cb) {
+        if (i + 8 <= cb) {
+            uint64_t w;
+            std::memcpy(&w, pb + i, sizeof w);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+            if ((w & 0xC0E0C0E0C0E0C0E0ULL) == 0x80C080C080C080C0ULL && pb[i] >= 0xC2 && pb[i + 2] >= 0xC2 &&
+                pb[i + 4] >= 0xC2 && pb[i + 6] >= 0xC2) {
+                for (size_t k = i; k < i + 8; k += 2)
+                    fJunk |= afJunkBelow800[(pb[k] & 0x1Fu) << 6 | (pb[k + 1] & 0x3Fu)];
+                i += 8;
+                continue;
+            }
+        }
+        if (pb[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c;
+        const size_t cbChar = DecodeUtf8(pb + i, pb + cb, &c);
+        if (cbChar == 0) {
+            *pfJunk = true;
+            return i;
+        }
+        fJunk |= (RepairCell(c) & bRepairJunk) != 0;
+        i += cbChar;
+    }
+    *pfJunk = fJunk;
+    return cb;
+}
+
+bool HasJunk(const unsigned char *pb, size_t cb)
+{
+    bool fJunk;
+    ScanUtf8(pb, cb, &fJunk);
+    return fJunk;
+}
+
+// Mixed text: each line with junk gets its own chain, the whole text's one
+// tried first.
 bool RepairByLine(const unsigned char *pb, size_t cb, const RepairChain &whole, std::string *psOut,
                   RepairChain *pChain)
 {
@@ -295,7 +446,7 @@ bool RepairByLine(const unsigned char *pb, size_t cb, const RepairChain &whole, 
         const size_t cbLine = iEnd - i;
         i = iEnd;
         const size_t cchBefore = sOut.size();
-        if (HasHighByte(pLine, cbLine)) {
+        if (HasJunk(pLine, cbLine)) {
             RepairChain chain = ChooseChain(pLine, cbLine, false);
             if (whole.cLayers && chain.cLayers && ApplyChain(whole, pLine, cbLine, sOut)) {
                 chain = whole;
@@ -326,25 +477,20 @@ bool RepairByLine(const unsigned char *pb, size_t cb, const RepairChain &whole, 
 
 size_t FindInvalidUtf8(const char *pText, size_t cb)
 {
-    const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
-    for (size_t i = 0; i < cb;) {
-        if (pb[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t c;
-        const size_t cbChar = DecodeUtf8(pb + i, pb + cb, &c);
-        if (cbChar == 0)
-            return i;
-        i += cbChar;
-    }
-    return cb;
+    bool fJunk;
+    return ScanUtf8(reinterpret_cast<const unsigned char *>(pText), cb, &fJunk);
 }
 
-bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *pChain)
+bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *pChain, size_t *poffInvalid)
 {
     *pChain = RepairChain{};
     const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
+    bool fJunk;
+    const size_t offInvalid = ScanUtf8(pb, cb, &fJunk);
+    if (poffInvalid)
+        *poffInvalid = offInvalid;
+    if (offInvalid != cb)
+        return false;
     // A byte order mark stays in front of the text; the readings never made it.
     const size_t cbMark = cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF ? 3 : 0;
     pb += cbMark, cb -= cbMark;
@@ -354,13 +500,13 @@ bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *p
     const size_t cbSample = SampleOf(pb, cb, &off);
     const RepairChain chain = ChooseChain(pb + off, cbSample, off + cbSample < cb);
     std::string sOut(pText, cbMark);
-    sOut.reserve(cb + cbMark);
     if (chain.cLayers && ApplyChain(chain, pb, cb, sOut)) {
         *pChain = chain;
         *psOut = std::move(sOut);
         return true;
     }
-    if (!RepairByLine(pb, cb, chain, &sOut, pChain))
+    sOut.resize(cbMark);
+    if (!fJunk || !RepairByLine(pb, cb, chain, &sOut, pChain))
         return false;
     psOut->assign(pText, cbMark);
     psOut->append(sOut);

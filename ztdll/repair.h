@@ -21,10 +21,13 @@ struct RepairChain {
     bool fByLine = false;  // some lines only, each as it fits best (aLayers: the first)
 };
 
-// cb bytes of valid UTF-8 with no NUL. True when something was repaired:
-// *psOut then holds the whole repaired text and *pChain what was undone.
-// Correct text, Russian or not, is left alone (false).
-bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *pChain);
+// cb bytes of UTF-8 with no NUL. True when something was repaired: *psOut
+// then holds the whole repaired text and *pChain what was undone. Correct
+// text, Russian or not, is left alone (false). *poffInvalid, when given, is
+// set to the offset of the first invalid sequence (cb when none): invalid
+// text is never repaired.
+bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *pChain,
+                size_t *poffInvalid = nullptr);
 
 // The same decision for the worker's buffer, without heap and in place: when
 // the whole text is mojibake under one chain, writes the repaired text as

@@ -45,15 +45,15 @@ int RepairCommand(int argc, char **argv)
     CliText text;
     if (const int iExit = CliReadText(apszFiles[0], BUF_INPLACE, false, &text))
         return iExit;
-    const size_t offInvalid = FindInvalidUtf8(text.pszSource, text.cch);
+    std::string sRepaired;
+    RepairChain chain;
+    size_t offInvalid;
+    const bool fRepaired = RepairUtf8(text.pszSource, text.cch, &sRepaired, &chain, &offInvalid);
     if (offInvalid != text.cch) {
         CliError("%s is not valid UTF-8 at byte offset %zu", CliDisplayName(apszFiles[0], false), offInvalid);
         CliFreeText(&text);
         return 1;
     }
-    std::string sRepaired;
-    RepairChain chain;
-    const bool fRepaired = RepairUtf8(text.pszSource, text.cch, &sRepaired, &chain);
     if (fVerbose)
         std::fprintf(stderr, "quenrick: %s\n", DescribeChain(chain).c_str());
     const int iExit = fRepaired ? CliWriteText(apszFiles[1], sRepaired.data(), sRepaired.size(), false)
@@ -64,8 +64,6 @@ int RepairCommand(int argc, char **argv)
 
 void PrintRepairChain(const char *pText, size_t cch)
 {
-    if (FindInvalidUtf8(pText, cch) != cch)
-        return;
     std::string sRepaired;
     RepairChain chain;
     if (RepairUtf8(pText, cch, &sRepaired, &chain))

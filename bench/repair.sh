@@ -28,6 +28,7 @@ QUENRICK="$quenrick" WORK="$work" COUNT="$count" python3 - <<'PY'
 import codecs, os, random, re, subprocess, time
 
 QUENRICK, WORK, COUNT = os.environ["QUENRICK"], os.environ["WORK"], int(os.environ["COUNT"])
+SHOW = os.environ.get("SHOW")  # SHOW=1 prints every case that went wrong
 LENGTHS = (16, 32, 64, 128, 256, 1024)
 codecs.register_error("c1", lambda e: (chr(e.object[e.start]), e.start + 1))
 PY_NAME = {"utf8": "utf-8", "cp1251": "cp1251", "cp1252": "cp1252", "latin1": "latin-1", "koi8r": "koi8-r",
@@ -59,6 +60,7 @@ CHAINS = [("UTF-8 as Windows-1251", "utf8", ["cp1251"]), ("UTF-8 as Windows-1252
           ("Win-1251 as CP866", "cp1251", ["cp866"]),
           ("UTF-8 as Win-1251 twice", "utf8", ["cp1251", "cp1251"])]
 
+FORMS = {"cp866": "Cyr866", "cp1251": "Win1251", "koi8r": "Koi8-r", "iso5": "ISO-8859-5", "mac": "Macintosh"}
 RUSSIAN = set("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ")
 PLAIN = {"“": "«", "”": "»", "„": "«", "‘": "'", "’": "'", "\u00a0": " "}
 
@@ -128,6 +130,8 @@ def main():
                     f.write(encode(original, page))
                 cases.append(("?D " + page, n, original, pname))
                 jobs.append((["?D", pname, pname + ".out"], pname + ".log"))
+                if page != "cp866":
+                    jobs.append((["--from", FORMS[page], "--to", "Cyr866", pname], pname + ".plain"))
     started = time.perf_counter()
     run_many(jobs)
     seconds = time.perf_counter() - started
@@ -136,17 +140,26 @@ def main():
     cells = {}
     for key, n, original, name in cases:
         if isinstance(key, str) and key.startswith("?D"):
-            result = open(name + ".out", "rb").read().decode("cp866")
-            expected = fit(original, "cp866")
-            changed = letters(result) != letters(expected)
-            good, total = cells.get((key, n), (0, 0))
-            cells[key, n] = (good + changed, total + 1)
+            data = open(name, "rb").read()
+            result = open(name + ".out", "rb").read()
+            expected = data if key.endswith("cp866") else open(name + ".plain", "rb").read()
+            try:
+                data.decode("utf-8")
+                utf8 = True
+            except UnicodeError:
+                utf8 = False
+            wrong, changed, total = cells.get((key, n), (0, 0, 0))
+            cells[key, n] = (wrong + (result != expected), changed + (result != expected and utf8), total + 1)
+            if SHOW and result != expected:
+                print(f"{key} {n}: {expected!r} -> {result!r}")
             continue
         result = open(name + ".out", encoding="utf-8", errors="replace").read()
         if key == "correct":
             good, total = cells.get((key, n), (0, 0))
             cells[key, n] = (good + (result != original), total + 1)
             continue
+        if SHOW and result != original:
+            print(f"{CHAINS[key][0]} {n}: {original!r} -> {result!r}")
         rep, ex, total = cells.get((key, n), (0, 0, 0))
         cells[key, n] = (rep + (letters(result) == letters(original)), ex + (result == original), total + 1)
 
@@ -158,11 +171,17 @@ def main():
         for i, (label, _, _) in enumerate(CHAINS):
             print("    " + f"{label:26}" + "".join(f" {pct(cells[i, n][pick], cells[i, n][2])}" for n in LENGTHS))
         print()
-    print("  correct text changed (of snippets; --repair on UTF-8, ?D on each 8-bit page)")
+    print(f"  correct text changed by the repair (of {COUNT} snippets: --repair on UTF-8; ?D on each")
+    print("  8-bit page, where only text that is also valid UTF-8 reaches the repair)")
     print(head)
-    for key in ["correct"] + ["?D " + p for p in ("cp866", "cp1251", "koi8r", "iso5", "mac")]:
-        label = "--repair UTF-8" if key == "correct" else key
-        print("    " + f"{label:26}" + "".join(f" {cells[key, n][0]:6d}" for n in LENGTHS))
+    print("    " + f"{'--repair UTF-8':26}" + "".join(f" {cells['correct', n][0]:6d}" for n in LENGTHS))
+    pages = ["?D " + p for p in ("cp866", "cp1251", "koi8r", "iso5", "mac")]
+    for key in pages:
+        print("    " + f"{key:26}" + "".join(f" {cells[key, n][1]:6d}" for n in LENGTHS))
+    print("\n  ?D unlike the plain recoding from the text's own page (the detector's own errors)")
+    print(head)
+    for key in pages:
+        print("    " + f"{key:26}" + "".join(f" {cells[key, n][0]:6d}" for n in LENGTHS))
 
 main()
 PY

@@ -19,7 +19,11 @@ constexpr size_t cbRepairSample = 4096;
 // Per letter, in 1/16 bit: what the undone text must score at least, and by
 // how much it must beat the text as it is (more for a reading between two
 // Cyrillic pages, whose bytes any Cyrillic text fits, and for a second layer).
-constexpr int32_t iRepairGoodPerLetter = 16;
+// Bytes that are exactly valid UTF-8 under a wrong reading are evidence
+// enough that short words ("Ёж") need only read better than they are and
+// be almost free of junk.
+constexpr int32_t iRepairGoodPerLetter = 8;
+constexpr uint32_t cRepairLettersPerJunkUtf8 = 8;
 constexpr int32_t iRepairGainUtf8 = 8;
 constexpr int32_t iRepairGain8Bit = 20;
 constexpr int32_t iRepairGainSecond = 8;
@@ -215,11 +219,12 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut)
         if (!fFits || tally.cLetters < cRepairMinLetters)
             return;
         const int32_t cLetters = static_cast<int32_t>(tally.cLetters);
-        if (tally.iScore < iRepairGoodPerLetter * cLetters)
-            return;
         bool fAllUtf8 = true;
         for (unsigned i = 0; i < cLayers; ++i)
             fAllUtf8 &= pLayers[i].fUtf8;
+        if (fAllUtf8 ? tally.cJunk * cRepairLettersPerJunkUtf8 > tally.cLetters
+                     : tally.iScore < iRepairGoodPerLetter * cLetters)
+            return;
         const int32_t iGain = (fAllUtf8 ? iRepairGainUtf8 : iRepairGain8Bit) +
                               (cLayers > 1 ? iRepairGainSecond : 0);
         // Scores of texts of different length are compared per letter.

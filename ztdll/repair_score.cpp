@@ -7,7 +7,7 @@ namespace {
 constexpr char32_t cCellTableEnd = 0x500;
 
 // Signs that Russian text holds besides letters: typography, money, units.
-bool IsPlainSign(char32_t c)
+constexpr bool IsPlainSign(char32_t c)
 {
     switch (c) {
     case 0xA0: case 0xA7: case 0xA9: case 0xAB: case 0xAD: case 0xAE: case 0xB0: case 0xB1:
@@ -19,7 +19,7 @@ bool IsPlainSign(char32_t c)
     }
 }
 
-uint8_t ComputeCell(char32_t c)
+constexpr uint8_t ComputeCell(char32_t c)
 {
     if (c >= 0x410 && c <= 0x42F)
         return static_cast<uint8_t>((c - 0x410) | bRepairCapital);
@@ -29,12 +29,17 @@ uint8_t ComputeCell(char32_t c)
         return 32 | bRepairCapital;
     if (c == 0x451)
         return 32;
-    if (c < 0x80 || IsPlainSign(c))
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        return bRepairLatinClass;
+    if (c < 0x80)
         return iBoundaryClass;
+    if (IsPlainSign(c))
+        return bRepairSignClass;
     return iBoundaryClass | bRepairJunk;
 }
 
-const std::array<uint8_t, cCellTableEnd> aCells = [] {
+// Constant-initialised: other files' tables are built from it at start-up.
+constexpr std::array<uint8_t, cCellTableEnd> aCells = [] {
     std::array<uint8_t, cCellTableEnd> a{};
     for (char32_t c = 0; c < cCellTableEnd; ++c)
         a[c] = ComputeCell(c);

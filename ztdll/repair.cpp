@@ -19,15 +19,18 @@ constexpr size_t cbRepairSample = 4096;
 // Per letter, in 1/16 bit: what the undone text must score at least, and by
 // how much it must beat the text as it is (more for a reading between two
 // Cyrillic pages, whose bytes any Cyrillic text fits, and for a second layer).
+// The margin decides: Russian text read through a wrong pair of Cyrillic
+// pages gains at most 5 on the training text, real mojibake 40 and more.
 // Bytes that are exactly valid UTF-8 under a wrong reading are evidence
-// enough that short words ("Ёж") need only read better than they are and
-// be almost free of junk.
-constexpr int32_t iRepairGoodPerLetter = 8;
-constexpr uint32_t cRepairLettersPerJunkUtf8 = 8;
+// enough that short words ("Ёж", rare in the model) need only read better
+// than they are; every undone text must be almost free of junk.
+constexpr int32_t iRepairGoodPerLetter = -8;
+constexpr uint32_t cRepairLettersPerJunk = 8;
 constexpr int32_t iRepairGainUtf8 = 8;
 constexpr int32_t iRepairGain8Bit = 20;
 constexpr int32_t iRepairGainSecond = 8;
 constexpr uint32_t cRepairMinLetters = 2;
+constexpr uint32_t cRepairMinLetters8Bit = 5;  // two letters of any Cyrillic read as others can look right
 // Text that reads this well, with no junk, is taken as correct at once.
 constexpr int32_t iRepairCorrectPerLetter = 24;
 
@@ -222,8 +225,8 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut)
         bool fAllUtf8 = true;
         for (unsigned i = 0; i < cLayers; ++i)
             fAllUtf8 &= pLayers[i].fUtf8;
-        if (fAllUtf8 ? tally.cJunk * cRepairLettersPerJunkUtf8 > tally.cLetters
-                     : tally.iScore < iRepairGoodPerLetter * cLetters)
+        if (tally.cJunk * cRepairLettersPerJunk > tally.cLetters ||
+            (!fAllUtf8 && (tally.iScore < iRepairGoodPerLetter * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
             return;
         const int32_t iGain = (fAllUtf8 ? iRepairGainUtf8 : iRepairGain8Bit) +
                               (cLayers > 1 ? iRepairGainSecond : 0);

@@ -218,3 +218,8 @@ for kind in correct mojibake; do
     done
     echo "--repair on $bytes bytes of $kind text: $(awk "BEGIN { printf \"%.0f\", $bytes / ($best / 1e9) / 1e6 }") MB/s"
 done
+
+# The repair alone, in memory, without the command line's file input and output.
+if [ -x "$build/bin/bench_repair" ]; then
+    "$build/bin/bench_repair" 2>/dev/null | grep '^BM_'
+fi

@@ -9,6 +9,8 @@
 
 #include "core/bridge.h"
 #include "core/codepages.h"
+#include "core/forms.h"
+#include "ztdll/detect.h"
 #include "ztdll/repair_layers.h"
 #include "ztdll/repair_score.h"
 
@@ -36,11 +38,11 @@ constexpr uint32_t cRepairMinLetters8Bit = 5;  // two letters of any Cyrillic re
 constexpr int32_t iRepairCorrectPerLetter = 24;
 
 RepairTally ScoreChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned char *pb, size_t cb, bool fCut,
-                       bool *pfFits)
+                       bool *pfFits, int iSourcePage)
 {
     RepairTally tally;
     auto sink = [&tally](char32_t c) { tally.Feed(c); };
-    *pfFits = RunChain(pLayers, cLayers, pb, cb, fCut, sink);
+    *pfFits = RunChain(pLayers, cLayers, pb, cb, fCut, sink, iSourcePage);
     tally.Finish();
     return tally;
 }
@@ -52,17 +54,21 @@ bool ReadsCorrect(const RepairTally &tally)
 }
 
 // The best chain for the text, or none. A second layer must earn its place
-// over the best single one.
-RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut)
+// over the best single one. 8-bit text (iSourcePage) is CP866 text that
+// came from the desktop: only a reading between two other pages is looked
+// for, as which page 8-bit bytes are in is the detector's question.
+RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSourcePage = -1)
 {
     RepairChain best;
     bool fFits;
-    const RepairTally asIs = ScoreChain(nullptr, 0, pb, cb, fCut, &fFits);
-    if (ReadsCorrect(asIs))
+    const RepairTally asIs = ScoreChain(nullptr, 0, pb, cb, fCut, &fFits, iSourcePage);
+    if (ReadsCorrect(asIs) || (iSourcePage >= 0 && asIs.cJunk > 0))
         return best;
     int32_t iBest = INT32_MIN;
     auto Consider = [&](const RepairLayer *pLayers, unsigned cLayers) {
-        const RepairTally tally = ScoreChain(pLayers, cLayers, pb, cb, fCut, &fFits);
+        if (iSourcePage >= 0 && (cLayers > 1 || pLayers[0].fUtf8 || pLayers[0].iRead == iSourcePage))
+            return;
+        const RepairTally tally = ScoreChain(pLayers, cLayers, pb, cb, fCut, &fFits, iSourcePage);
         if (!fFits || tally.cLetters < cRepairMinLetters)
             return;
         const int32_t cLetters = static_cast<int32_t>(tally.cLetters);
@@ -96,8 +102,8 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut)
     for (unsigned i = 0; i < cLayerKinds; ++i) {
         aPair[0] = LayerKind(i);
         bool fFirstFits;
-        ScoreChain(aPair, 1, pb, cb, fCut, &fFirstFits);
-        if (!fFirstFits)
+        ScoreChain(aPair, 1, pb, cb, fCut, &fFirstFits, iSourcePage);
+        if (!fFirstFits || iSourcePage >= 0)
             continue;
         for (unsigned j = 0; j < cLayerKinds; ++j) {
             aPair[1] = LayerKind(j);
@@ -271,13 +277,42 @@ bool RepairUtf8ToCp866InPlace(char *pText, size_t *pcch, RepairChain *pChain)
     return true;
 }
 
+bool RepairCp866InPlace(char *pText, size_t cch, RepairChain *pChain)
+{
+    *pChain = RepairChain{};
+    const unsigned char *pb = reinterpret_cast<unsigned char *>(pText);
+    if (!HasHighByte(pb, cch))
+        return false;
+    size_t off;
+    const size_t cbSample = SampleOf(pb, cch, &off);
+    const RepairChain chain = ChooseChain(pb + off, cbSample, off + cbSample < cch, PAGE_CP866);
+    auto none = [](char32_t) {};
+    if (!chain.cLayers || !RunChain(chain.aLayers, chain.cLayers, pb, cch, false, none, PAGE_CP866))
+        return false;
+    unsigned char *po = reinterpret_cast<unsigned char *>(pText);
+    auto write = [&po](char32_t c) {
+        const int b = UnicodeToCp866(c);
+        *po++ = b >= 0 ? static_cast<unsigned char>(b) : ClosestCp866(c);
+    };
+    RunChain(chain.aLayers, chain.cLayers, pb, cch, false, write, PAGE_CP866);
+    *pChain = chain;
+    return true;
+}
+
 bool RepairDetectedInPlace(char *pText, size_t cch, uint32_t *pcch)
 {
     RepairChain chain;
-    if (!RepairUtf8ToCp866InPlace(pText, &cch, &chain))
+    if (RepairUtf8ToCp866InPlace(pText, &cch, &chain)) {
+        *pcch = static_cast<uint32_t>(cch);
+        return true;
+    }
+    if (FindInvalidUtf8(pText, cch) == cch)
         return false;
-    *pcch = static_cast<uint32_t>(cch);
-    return true;
+    // Only where the bytes are CP866 by the detector too: those of another
+    // page are the detector's to read.
+    DetectResult result;
+    DetectForm(pText, cch, &result);
+    return result.bForm == FORM_CYR866 && !result.bRepairRead && RepairCp866InPlace(pText, cch, &chain);
 }
 
 std::string DescribeChain(const RepairChain &chain)

@@ -35,8 +35,14 @@ bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *p
 // never longer than the UTF-8 it replaces.
 bool RepairUtf8ToCp866InPlace(char *pText, size_t *pcch, RepairChain *pChain);
 
-// The detector's hook: the same for cch bytes of the worker's buffer, *pcch
-// set when it repaired.
+// The same for CP866 text that is Russian in one Cyrillic page read as
+// another (as the window's Auto page gets "оПХБЕР" from the desktop): the
+// text is rewritten in place, one byte for one, when that is what it is.
+bool RepairCp866InPlace(char *pText, size_t cch, RepairChain *pChain);
+
+// The detector's hook, for cch bytes of the worker's buffer: UTF-8 is
+// repaired into CP866, 8-bit text as CP866 text; *pcch is set when it
+// repaired.
 bool RepairDetectedInPlace(char *pText, size_t cch, uint32_t *pcch);
 
 // "UTF-8 read as Windows-1251, twice"; "nothing to repair" for no layers.

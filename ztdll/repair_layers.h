@@ -75,16 +75,20 @@ template <class Sink> bool Feed(Pipeline &pipe, unsigned i, char32_t c, Sink &si
     return Feed(pipe, i + 1, state.c, sink);
 }
 
-// Streams UTF-8 text through the chain's layers into the sink. With fCut the
-// text is a sample and may end inside a sequence of a layer.
+// Streams the text through the chain's layers into the sink: UTF-8, or with
+// iSourcePage the bytes of that page. With fCut the text is a sample and may
+// end inside a sequence of a layer.
 template <class Sink>
-bool RunChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned char *pb, size_t cb, bool fCut, Sink &sink)
+bool RunChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned char *pb, size_t cb, bool fCut, Sink &sink,
+              int iSourcePage = -1)
 {
     Pipeline pipe{pLayers, cLayers, {}};
     const unsigned char *pEnd = pb + cb;
     for (const unsigned char *p = pb; p < pEnd;) {
         char32_t c;
-        if (p[0] < 0x80) {
+        if (iSourcePage >= 0) {
+            c = FullPageToUnicode(static_cast<unsigned>(iSourcePage), *p++);
+        } else if (p[0] < 0x80) {
             c = *p++;
         } else if (p[0] >= 0xC2 && p[0] < 0xE0 && p + 1 < pEnd && (p[1] & 0xC0) == 0x80) {
             c = static_cast<char32_t>((p[0] & 0x1F) << 6 | (p[1] & 0x3F));

@@ -211,4 +211,25 @@ TEST(Repair, WorkerCallUnwrapsUtf8Layers)
     }
 }
 
+// The Auto page's CP866 text that is one Cyrillic page read as another is
+// repaired when it is long enough for the detector to call it CP866.
+TEST(Repair, WorkerCallRepairsCp866TextOfTwoPagesConfused)
+{
+    const std::string original = "Съешь же ещё этих мягких французских булок, да выпей чаю";
+    const ChainCase &chain = aChains[7];  // Windows-1251 read as KOI8-R
+    const std::string seen = Mojibake(original, chain);
+    std::string buffer(seen.size(), '\0');
+    buffer.resize(Utf8ToCp866(seen.data(), seen.size(), &buffer[0]).cchOut);
+    std::string want(original.size(), '\0');
+    want.resize(Utf8ToCp866(original.data(), original.size(), &want[0]).cchOut);
+    const size_t n = buffer.size();
+    buffer.append(15, '\x5A');
+    buffer[n] = '\0';
+    uint32_t cch = static_cast<uint32_t>(n);
+    char szOption[] = "?D";
+    char *apszArgs[] = {nullptr, szOption, &buffer[0], reinterpret_cast<char *>(&cch)};
+    ZTmain(4, apszArgs);
+    EXPECT_EQ(std::string(buffer.c_str()), want);
+}
+
 }  // namespace

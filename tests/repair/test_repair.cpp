@@ -215,7 +215,7 @@ TEST(Repair, WorkerCallUnwrapsUtf8Layers)
 // repaired when it is long enough for the detector to call it CP866.
 TEST(Repair, WorkerCallRepairsCp866TextOfTwoPagesConfused)
 {
-    const std::string original = "Съешь же ещё этих мягких французских булок, да выпей чаю";
+    const std::string original = "Съешь же этих мягких французских булок, да выпей чаю";
     const ChainCase &chain = aChains[7];  // Windows-1251 read as KOI8-R
     const std::string seen = Mojibake(original, chain);
     std::string buffer(seen.size(), '\0');

@@ -84,11 +84,13 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSour
         const int64_t iNeed = static_cast<int64_t>(asIs.iScore) * cLetters / (asIs.cLetters ? asIs.cLetters : 1);
         if (asIs.cLetters && tally.iScore < iNeed + iGain * cLetters)
             return;
-        int32_t iPerLetter = tally.iScore / cLetters;
+        // Chains are compared by the whole score, so that a reading which turns
+        // a letter into a sign ("«начение") does not win by its average.
+        int32_t iTotal = tally.iScore;
         if (cLayers > 1 && best.cLayers == 1)
-            iPerLetter -= iRepairGainSecond;
-        if (iPerLetter > iBest) {
-            iBest = iPerLetter;
+            iTotal -= iRepairGainSecond * cLetters;
+        if (iTotal > iBest) {
+            iBest = iTotal;
             best.cLayers = static_cast<uint8_t>(cLayers);
             best.aLayers[0] = pLayers[0];
             best.aLayers[1] = cLayers > 1 ? pLayers[1] : RepairLayer{};

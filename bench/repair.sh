@@ -172,7 +172,7 @@ def main():
             print("    " + f"{label:26}" + "".join(f" {pct(cells[i, n][pick], cells[i, n][2])}" for n in LENGTHS))
         print()
     print(f"  correct text changed by the repair (of {COUNT} snippets: --repair on UTF-8; ?D on each")
-    print("  8-bit page, where only text that is also valid UTF-8 reaches the repair)")
+    print("  8-bit page, counting the snippets whose bytes are also valid UTF-8)")
     print(head)
     print("    " + f"{'--repair UTF-8':26}" + "".join(f" {cells['correct', n][0]:6d}" for n in LENGTHS))
     pages = ["?D " + p for p in ("cp866", "cp1251", "koi8r", "iso5", "mac")]

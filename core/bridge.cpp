@@ -1,4 +1,5 @@
 #include "core/bridge.h"
+#include "core/bridge_mojibake.h"
 
 #include <algorithm>
 #include <array>
@@ -177,6 +178,14 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
     const unsigned char *pStart = pb;
     if (cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF)
         pStart += 3;
+
+    // Mojibake of UTF-8 comes in as the bytes it came from, for the Auto page.
+    const int iMojibakePage = FindMojibakePage(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart));
+    if (iMojibakePage >= 0) {
+        result.cchOut = WriteMojibakeBytes(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart),
+                                           static_cast<unsigned>(iMojibakePage), pOut);
+        return result;
+    }
 
     // First pass: only as far as it takes to know whether the text is
     // Windows-1252 shown as such; one character outside Windows-1252 settles

@@ -370,18 +370,23 @@ constexpr size_t cbDetectLeadIn = 64;
 struct SampleLook {
     std::string sSample;
     bool fHigh = false;
+    bool fCut = false;  // the sample is not the whole input
+    bool fEnd = false;
 };
 
-long long LookSample(void *pv, const char *p, size_t cb, bool)
+long long LookSample(void *pv, const char *p, size_t cb, bool fEnd)
 {
     SampleLook &look = *static_cast<SampleLook *>(pv);
+    look.fEnd = fEnd;
     size_t i = 0;
     if (!look.fHigh) {
         while (i < cb && static_cast<unsigned char>(p[i]) < 0x80)
             ++i;
         look.sSample.append(p, i);
-        if (look.sSample.size() > cbDetectLeadIn)
+        if (look.sSample.size() > cbDetectLeadIn) {
             look.sSample.erase(0, look.sSample.size() - cbDetectLeadIn);
+            look.fCut = true;
+        }
         if (i == cb)
             return static_cast<long long>(cb);
         look.fHigh = true;
@@ -389,36 +394,45 @@ long long LookSample(void *pv, const char *p, size_t cb, bool)
     const size_t cbWanted = cbDetectSample + 1 - look.sSample.size();
     const size_t cbTaken = cb - i < cbWanted ? cb - i : cbWanted;
     look.sSample.append(p + i, cbTaken);
-    return look.sSample.size() > cbDetectSample ? -1 : static_cast<long long>(cb);
+    if (look.sSample.size() > cbDetectSample) {
+        look.fCut = true;
+        return -1;
+    }
+    return static_cast<long long>(cb);
 }
 
 int RunStream(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict, Stream *pStream);
 
 }  // namespace
 
-int CliDetectSample(CliInput *pIn, DetectResult *pResult)
+int CliDetectSample(CliInput *pIn, DetectResult *pResult, bool *pfWhole)
 {
     SampleLook look;
     std::vector<char> abScratch(64u << 10);
     if (const int iExit = CliLookAhead(pIn, abScratch.data(), abScratch.size(), LookSample, &look))
         return iExit;
     DetectForm(look.sSample.data(), look.sSample.size(), pResult);
+    if (pfWhole)
+        *pfWhole = look.fEnd && !look.fCut;
     return 0;
 }
 
-int StreamDetected(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict)
+int StreamDetected(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict, bool fKeepInvalid)
 {
     DetectResult result;
-    if (const int iExit = CliDetectSample(pIn, &result))
+    bool fWhole = false;
+    if (const int iExit = CliDetectSample(pIn, &result, &fWhole))
         return iExit;
-    if (result.bForm == FORM_UTF8 || result.bForm == FORM_UNKNOWN || result.bForm == FORM_WIN1252) {
-        // UTF-8 is validated and decoded, and maybe judged again, as a whole;
-        // so is text that may be left as it came (Western, unknown).
+    // UTF-8 is validated, repaired and decoded, and maybe judged again, as a
+    // whole; so is text that may be left as it came (Western, unknown), and
+    // CP866 that fits in the sample, which may be one page read as another.
+    if (result.bForm == FORM_UTF8 || result.bForm == FORM_UNKNOWN || result.bForm == FORM_WIN1252 ||
+        (result.bForm == FORM_CYR866 && fWhole)) {
         CliText text;
         if (const int iExit = CliReadInput(pIn, &text))
             return iExit;
         size_t cch = text.cch;
-        int iExit = DetectForConversion(text.pszSource, &cch, pIn->pszName, pszOutput);
+        int iExit = DetectForConversion(text.pszSource, &cch, pIn->pszName, pszOutput, fKeepInvalid);
         if (iExit == iDetectRecoded) {
             CliInput in;
             CliMemoryInput(pIn->pszName, text.pszSource, cch, &in);

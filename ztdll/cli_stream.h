@@ -14,8 +14,10 @@ int StreamConversion(const CliPair &pair, CliInput *pIn, const char *pszOutput, 
 struct DetectResult;
 // Detects the input's code page on a sample read ahead, then converts it as
 // detected and on by the pair's step (fDetect). Text detected as UTF-8 is
-// read whole, as the detector's repair of it needs.
-int StreamDetected(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict);
+// read whole, as the detector's repair of it needs. fKeepInvalid (?D): text
+// that is invalid UTF-8 after a valid start is written unchanged too.
+int StreamDetected(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict, bool fKeepInvalid);
 // The detector's answer for the input from a sample; the input then reads
-// again from where it was. 0 or the exit code after the message.
-int CliDetectSample(CliInput *pIn, DetectResult *pResult);
+// again from where it was; *pfWhole, when given, says whether the sample was
+// the whole input. 0 or the exit code after the message.
+int CliDetectSample(CliInput *pIn, DetectResult *pResult, bool *pfWhole = nullptr);

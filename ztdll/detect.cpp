@@ -8,6 +8,7 @@
 #include "core/codepages.h"
 #include "core/forms.h"
 #include "ztdll/detect_score.h"
+#include "ztdll/repair.h"
 
 namespace {
 
@@ -259,6 +260,8 @@ uint8_t DetectAndRecodeInPlace(char *pszText, uint32_t *pcch)
     if (!pszText || !pcch)
         return DETECT_LEFT_UNKNOWN;
     const size_t cch = strnlen(pszText, *pcch);
+    if (RepairDetectedInPlace(pszText, cch, pcch))
+        return DETECT_RECODED;
     DetectResult result;
     DetectForm(pszText, cch, &result);
     const DetectApplied applied = ApplyDetection(pszText, cch, result);

@@ -1,5 +1,6 @@
 // The detector's command-line forms: ?D INPUT OUTPUT, --detect and the
 // detection step of --from Auto.
+#include <cstdint>
 #include <cstdio>
 
 #include "core/codepages.h"
@@ -10,6 +11,8 @@
 #include "ztdll/cli_pairs.h"
 #include "ztdll/cli_stream.h"
 #include "ztdll/detect.h"
+#include "ztdll/repair.h"
+#include "ztdll/repair_cli.h"
 
 namespace {
 
@@ -77,13 +80,18 @@ int DetectFileCommand(int argc, char **argv)
     CliInput in;
     if (CliOpenInput(argv[0], &in))
         return 1;
-    const int iExit = StreamDetected(pair, &in, argv[1], false);
+    const int iExit = StreamDetected(pair, &in, argv[1], false, true);
     CliCloseInput(&in);
     return iExit;
 }
 
-int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, const char *pszOutput)
+int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, const char *pszOutput, bool fKeepInvalid)
 {
+    uint32_t cchRepaired = 0;
+    if (*pcch <= UINT32_MAX && RepairDetectedInPlace(pszText, *pcch, &cchRepaired)) {
+        *pcch = cchRepaired;
+        return iDetectRecoded;
+    }
     DetectResult result;
     DetectForm(pszText, *pcch, &result);
     const DetectApplied applied = ApplyDetection(pszText, *pcch, result);
@@ -91,7 +99,7 @@ int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, const
     if (applied.bOutcome == DETECT_RECODED)
         return iDetectRecoded;
     const int iLeft = ReportLeft(applied, pszInput);
-    if (applied.bOutcome == DETECT_LEFT_INVALID)
+    if (applied.bOutcome == DETECT_LEFT_INVALID && !fKeepInvalid)
         return iLeft;
     const int iExit = CliWriteText(pszOutput, pszText, applied.cch, false);
     return iExit ? iExit : iLeft;
@@ -108,11 +116,20 @@ int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles
     int iExit = 0;
     for (int i = 0; i < cFiles; ++i) {
         const char *pszFile = ppszFiles[i];
-        // Judged on a sample; the rest is read to see that it is text.
-        CliInput in;
+        // Judged on a sample; the rest is read to see that it is text. The
+        // repair's verbose line needs the whole text.
         DetectResult result;
-        const bool fRead = CliOpenInput(pszFile, &in) == 0 && CliDetectSample(&in, &result) == 0 && CliCheckText(&in) == 0;
-        CliCloseInput(&in);
+        CliText text;
+        bool fRead;
+        if (fVerbose) {
+            fRead = CliReadText(pszFile, BUF_INPLACE, false, &text) == 0;
+            if (fRead)
+                DetectForm(text.pszSource, text.cch, &result);
+        } else {
+            CliInput in;
+            fRead = CliOpenInput(pszFile, &in) == 0 && CliDetectSample(&in, &result) == 0 && CliCheckText(&in) == 0;
+            CliCloseInput(&in);
+        }
         if (!fRead) {
             iExit = 1;  // the others are still examined
             continue;
@@ -127,8 +144,11 @@ int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles
         if (result.bForm == FORM_UNKNOWN)
             iExit = 1;
         std::printf("%s\t%s\n", pszName, pszFile);
-        if (fVerbose)
+        if (fVerbose) {
             PrintScores(result);
+            PrintRepairChain(text.pszSource, text.cch);
+            CliFreeText(&text);
+        }
     }
     if (std::fflush(stdout) != 0) {
         CliError("cannot write to standard output");

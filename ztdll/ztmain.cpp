@@ -15,12 +15,14 @@
 #include "ztdll/cli_pairs.h"
 #include "ztdll/cli_stream.h"
 #include "ztdll/detect.h"
+#include "ztdll/repair_cli.h"
 
 namespace {
 
 constexpr const char *pszUsage =
     "Usage: quenrick -f FORM -t FORM [--strict] [INPUT [OUTPUT]]\n"
     "       quenrick --detect [--verbose] [FILE...]\n"
+    "       quenrick --repair [--verbose] [INPUT [OUTPUT]]\n"
     "       quenrick '?D' INPUT OUTPUT\n"
     "       quenrick --list | --help | --version\n"
     "Without arguments quenrick opens its window and converts the clipboard.\n"
@@ -53,6 +55,8 @@ constexpr const char *pszUsage =
     "counted, or with --strict ends the run with nothing written to a file OUTPUT.\n"
     "UUencode, Base64 and Quoted are this program's own forms, not those of the\n"
     "RFCs: other tools may not read them (see quenrick(1)).\n"
+    "--repair undoes up to two wrong decodings of UTF-8 Russian text, leaving\n"
+    "correct text as it is.\n"
     "Exit status: 0 done, 1 conversion or file error, 2 wrong usage.\n";
 
 constexpr const char *pszVersion =
@@ -90,7 +94,7 @@ int RunConversion(const FormName *pFrom, const FormName *pTo, const char *pszInp
     CliInput in;
     if (CliOpenInput(pszInput, &in))
         return 1;
-    const int iExit = pair.fDetect ? StreamDetected(pair, &in, pszOutput, fStrict)
+    const int iExit = pair.fDetect ? StreamDetected(pair, &in, pszOutput, fStrict, false)
                                    : StreamConversion(pair, &in, pszOutput, fStrict);
     CliCloseInput(&in);
     return iExit;
@@ -111,12 +115,6 @@ int PrintInfo(CliMode mode)
         return 1;
     }
     return 0;
-}
-
-int NotYet(const char *pszOption)
-{
-    CliError("%s is not supported by this build", pszOption);
-    return 2;
 }
 
 int Convert(const CliArgs &args)
@@ -153,7 +151,7 @@ int CommandLine(int argc, char **argv)
     if (args.fCharset && args.mode != CLI_DETECT)
         return CliUsageError("--charset goes with --detect");
     if (args.mode == CLI_REPAIR)
-        return NotYet("--repair");
+        return RepairCommand(args.fVerbose, args.cFiles, args.ppszFiles, args.pszOutput);
     if (args.mode == CLI_DETECT) {
         if (args.pszOutput)
             return CliUsageError("--detect prints to standard output; it takes no --output");

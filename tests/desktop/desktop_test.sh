@@ -192,5 +192,22 @@ code=$?
 check "exit code without display" 1 $code
 check "one line on standard error" 1 "$(printf '%s\n' "$err" | wc -l)"
 
+echo "== Auto repairs UTF-8 read in a wrong code page; Undo gives back the mojibake"
+xdotool keyup F3  # a key an earlier step pressed must not close the new dialog
+# Copied while the program is not running, so that Undo has it to go back to.
+for case in 'РџСЂРёРІРµС‚, РјРёСЂ|Привет, мир' 'ÐŸÑ€Ð¸Ð²ÐµÑ‚|Привет'; do
+  seen=${case%%|*} want=${case#*|}
+  put "$seen"
+  start
+  tab 0
+  run
+  check "Auto repairs $seen" "$want" "$(get)"
+  shot "auto_mojibake_${#seen}"
+  click 105
+  check "Undo gives back $seen" "$seen" "$(get)"
+  click 103
+  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+done
+
 [ $failures -eq 0 ] || { echo "$failures check(s) failed; screenshots in $out"; exit 1; }
 echo "screenshots in $out"

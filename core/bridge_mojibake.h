@@ -1,0 +1,15 @@
+// Desktop text that is the image of UTF-8 under a wrong single-byte reading
+// ("РџСЂРёРІРµС‚" is UTF-8 read as Windows-1251) comes into the program as the
+// bytes it came from, so that the Auto page can undo the reading.
+#pragma once
+#include <cstddef>
+
+// For cb bytes of UTF-8 (-1 when they are not valid): the full page (core/codepages.h) whose bytes
+// the text is, when CP866 cannot hold the text, that page holds every
+// character, and its bytes are valid UTF-8 of Cyrillic text (letters, and
+// only the signs that go with them); otherwise -1. The first such page of the candidates wins.
+int FindMojibakePage(const char *pText, size_t cb);
+
+// Writes the page's byte of each character of the text at pOut (which may
+// be pText itself: one byte per character) and returns their number.
+size_t WriteMojibakeBytes(const char *pText, size_t cb, unsigned iPage, char *pOut);

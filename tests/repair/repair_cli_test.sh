@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# quenrick --repair as a user meets it: what it says, its exit codes, and
+# the file rules every conversion follows.
+# Usage: repair_cli_test.sh PATH-TO-QUENRICK
+set -u
+Q=$1
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK" || exit 1
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# check NAME EXIT EXPECTED-STDOUT STDERR-PATTERN -- COMMAND...
+check() {
+  local name=$1 code=$2 want=$3 pattern=$4; shift 5
+  "$@" >out.txt 2>err.txt
+  local got=$?
+  [ "$got" -eq "$code" ] || fail "$name: exit $got, expected $code ($(head -c 300 err.txt))"
+  [ "$(cat out.txt)" = "$want" ] || fail "$name: output '$(head -c 300 out.txt)', expected '$want'"
+  [ -z "$pattern" ] || grep -qE -- "$pattern" err.txt || fail "$name: stderr '$(head -c 300 err.txt)' lacks /$pattern/"
+}
+
+printf 'РџСЂРёРІРµС‚, РјРёСЂ\n' >once.txt
+# "Р СџРЎР‚Р С‘..." with the C1 characters that undefined bytes read as
+printf '\xd0\xa0\xc2\xa0\xd0\xa1\xd1\x9f\xd0\xa0\xd0\x8e\xd0\xa0\xe2\x80\x9a\xd0\xa0\xc2\xa0\xd0\xa1\xe2\x80\x98\xd0\xa0\xc2\xa0\xd0\xa0\xe2\x80\xa0\xd0\xa0\xc2\xa0\xd0\x92\xc2\xb5\xd0\xa0\xd0\x8e\xd0\xb2\xd0\x82\xd1\x99, \xd0\xa0\xc2\xa0\xd0\xa1\xc2\x98\xd0\xa0\xc2\xa0\xd0\xa1\xe2\x80\x98\xd0\xa0\xd0\x8e\xd0\xa0\xe2\x80\x9a\n' >twice.txt
+printf 'Привет, мир — «тест» №5\n' >correct.txt
+
+check stdin-verbose 0 'Привет, мир' '^quenrick: UTF-8 read as Windows-1251$' -- sh -c "\"$Q\" --repair --verbose <once.txt"
+check twice 0 'Привет, мир' 'UTF-8 read as Windows-1251, twice' -- "$Q" --repair --verbose twice.txt
+check dash 0 'Привет, мир' '' -- "$Q" --repair - - <once.txt
+check correct 0 'Привет, мир — «тест» №5' 'nothing to repair' -- "$Q" --repair -v correct.txt
+cmp -s out.txt correct.txt || fail "correct: not byte for byte"
+grep -q "$(printf '^\trepair\tUTF-8 read as Windows-1251, twice$')" <("$Q" --detect --verbose twice.txt) ||
+  fail "--detect --verbose does not name the chain"
+
+# OUTPUT may be INPUT; a failure leaves the output as it was.
+cp once.txt same.txt
+check in-place 0 '' '' -- "$Q" --repair same.txt same.txt
+[ "$(cat same.txt)" = 'Привет, мир' ] || fail "in-place: $(cat same.txt)"
+printf 'keep' >kept.txt
+printf 'РџСЂ\xff\n' >invalid.txt
+check invalid 1 '' 'invalid.txt is not valid UTF-8 at byte offset 8$' -- "$Q" --repair invalid.txt kept.txt
+[ "$(cat kept.txt)" = keep ] || fail "invalid: the output was written"
+printf 'a\0b' >nul.txt
+check nul 2 '' 'NUL byte at offset 1' -- "$Q" --repair nul.txt kept.txt
+[ "$(cat kept.txt)" = keep ] || fail "nul: the output was written"
+check unknown-option 2 '' "unknown or ambiguous option '--frob'" -- "$Q" --repair --frob
+check three-files 2 '' 'too many files' -- "$Q" --repair a b c
+
+# ?D and --from Auto unwrap the UTF-8 layers too.
+check auto-to-utf8 0 'Привет, мир' '' -- "$Q" --from Auto --to UTF-8 twice.txt
+check question-d 0 '' '' -- "$Q" ?D twice.txt cp866.txt
+[ "$(od -An -tx1 cp866.txt | tr -d ' \n')" = 8fe0a8a2a5e22c20aca8e00a ] || fail "?D: $(od -An -tx1 cp866.txt)"
+
+[ "$failures" -eq 0 ] && echo "repair command line: all passed"
+exit "$failures"

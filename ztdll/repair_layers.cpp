@@ -1,0 +1,188 @@
+#include "ztdll/repair_layers.h"
+
+#include <array>
+#include <cstring>
+
+#include "ztdll/repair_score.h"
+
+namespace repair {
+
+// Pages whose bytes hold Russian text, and the pages such bytes get read in.
+constexpr uint8_t aTruePages[] = {PAGE_CP866, PAGE_WINDOWS1251, PAGE_KOI8R, PAGE_ISO88595, PAGE_MACCYRILLIC};
+constexpr uint8_t aUtf8ReadPages[] = {PAGE_WINDOWS1251, PAGE_WINDOWS1252, PAGE_ISO88591,   PAGE_KOI8R,
+                                      PAGE_CP866,       PAGE_ISO88595,    PAGE_MACCYRILLIC};
+constexpr uint8_t a8BitReadPages[] = {PAGE_CP866,    PAGE_WINDOWS1251, PAGE_KOI8R,
+                                      PAGE_ISO88595, PAGE_MACCYRILLIC, PAGE_WINDOWS1252};
+const unsigned cLayerKinds = sizeof aUtf8ReadPages + sizeof aTruePages * (sizeof a8BitReadPages - 1);
+
+RepairLayer LayerKind(unsigned i)
+{
+    if (i < sizeof aUtf8ReadPages)
+        return RepairLayer{true, 0, aUtf8ReadPages[i]};
+    i -= sizeof aUtf8ReadPages;
+    const uint8_t iTrue = aTruePages[i / (sizeof a8BitReadPages - 1)];
+    unsigned iRead = i % (sizeof a8BitReadPages - 1);
+    for (unsigned k = 0; k <= iRead; ++k)
+        if (a8BitReadPages[k] == iTrue) {
+            ++iRead;  // the true page itself is no wrong reading
+            break;
+        }
+    return RepairLayer{false, iTrue, a8BitReadPages[iRead]};
+}
+
+// Decodes one UTF-8 character; returns its length, 0 when invalid or cut.
+size_t DecodeUtf8(const unsigned char *p, const unsigned char *pEnd, char32_t *pc)
+{
+    const unsigned b0 = p[0];
+    if (b0 < 0x80) {
+        *pc = b0;
+        return 1;
+    }
+    size_t cb;
+    char32_t c, cMin;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        cb = 2, c = b0 & 0x1F, cMin = 0x80;
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
+        cb = 3, c = b0 & 0x0F, cMin = 0x800;
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
+        cb = 4, c = b0 & 0x07, cMin = 0x10000;
+    else
+        return 0;
+    if (static_cast<size_t>(pEnd - p) < cb)
+        return 0;
+    for (size_t i = 1; i < cb; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        c = c << 6 | (p[i] & 0x3F);
+    }
+    if (c < cMin || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    *pc = c;
+    return cb;
+}
+
+// The byte of each page for a character, as UnicodeToFullPage gives it, with
+// the punctuation block that Windows pages use looked up without a search.
+constexpr char32_t cPunctuationStart = 0x2000, cPunctuationEnd = 0x2200;
+const auto aaPunctuationByte = [] {
+    std::array<std::array<int16_t, cPunctuationEnd - cPunctuationStart>, cFullPages> a{};
+    for (unsigned iPage = 0; iPage < cFullPages; ++iPage)
+        for (char32_t c = cPunctuationStart; c < cPunctuationEnd; ++c)
+            a[iPage][c - cPunctuationStart] = static_cast<int16_t>(UnicodeToFullPage(iPage, c));
+    return a;
+}();
+
+int PageByte(unsigned iPage, char32_t c)
+{
+    if (c < cFullPageDenseEnd)
+        return UnicodeToFullPage(iPage, c);
+    if (c >= cPunctuationStart && c < cPunctuationEnd)
+        return aaPunctuationByte[iPage][c - cPunctuationStart];
+    return FullPageFarByte(iPage, c);
+}
+
+unsigned char *PutUtf8(unsigned char *p, char32_t c)
+{
+    if (c < 0x80) {
+        *p++ = static_cast<unsigned char>(c);
+    } else if (c < 0x800) {
+        *p++ = static_cast<unsigned char>(0xC0 | c >> 6);
+        *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *p++ = static_cast<unsigned char>(0xE0 | c >> 12);
+        *p++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else {
+        *p++ = static_cast<unsigned char>(0xF0 | c >> 18);
+        *p++ = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+        *p++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return p;
+}
+
+// The streaming pipeline's undoing, as one pass over a whole text for
+// speed. No character grows by more than half: a reading keeps ASCII, and
+// what it makes of a character of two or more bytes takes at most three.
+bool UndoLayer(const RepairLayer &layer, const unsigned char *pb, size_t cb, unsigned char *pOut, size_t *pcbOut)
+{
+    unsigned char *const pStart = pOut;
+    unsigned char *po = pStart;
+    const unsigned char *const pEnd = pb + cb;
+    bool fChanged = false;
+    for (const unsigned char *p = pb; p < pEnd;) {
+        const char32_t c = NextChar(p, pEnd);
+        const int b = PageByte(layer.iRead, c);
+        if (b < 0)
+            return false;
+        if (layer.fUtf8) {
+            *po++ = static_cast<unsigned char>(b);
+            fChanged |= b >= 0x80;
+        } else {
+            const char32_t cTrue = FullPageToUnicode(layer.iTrue, static_cast<uint8_t>(b));
+            fChanged |= cTrue != c;
+            po = PutUtf8(po, cTrue);
+        }
+    }
+    const size_t cbOut = static_cast<size_t>(po - pStart);
+    *pcbOut = cbOut;
+    bool fJunk;
+    return fChanged && (!layer.fUtf8 || ScanUtf8(pStart, cbOut, &fJunk) == cbOut);
+}
+
+const std::array<bool, 0x800> afJunkBelow800 = [] {
+    std::array<bool, 0x800> a{};
+    for (char32_t c = 0; c < 0x800; ++c)
+        a[c] = (RepairCell(c) & bRepairJunk) != 0;
+    return a;
+}();
+
+// One pass over the text: where it stops being valid UTF-8 (cb when it does
+// not), and whether some character is one that Russian text seldom holds.
+// Eight bytes at a time where they are ASCII or four two-byte characters,
+// as Russian words are, so that correct text passes at the speed of reading.
+size_t ScanUtf8(const unsigned char *pb, size_t cb, bool *pfJunk)
+{
+    bool fJunk = false;
+    size_t i = 0;
+    while (i < cb) {
+        if (i + 8 <= cb) {
+            uint64_t w;
+            std::memcpy(&w, pb + i, sizeof w);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+            if ((w & 0xC0E0C0E0C0E0C0E0ULL) == 0x80C080C080C080C0ULL && pb[i] >= 0xC2 && pb[i + 2] >= 0xC2 &&
+                pb[i + 4] >= 0xC2 && pb[i + 6] >= 0xC2) {
+                for (size_t k = i; k < i + 8; k += 2)
+                    fJunk |= afJunkBelow800[(pb[k] & 0x1Fu) << 6 | (pb[k + 1] & 0x3Fu)];
+                i += 8;
+                continue;
+            }
+        }
+        if (pb[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c;
+        const size_t cbChar = DecodeUtf8(pb + i, pb + cb, &c);
+        if (cbChar == 0) {
+            *pfJunk = true;
+            return i;
+        }
+        fJunk |= (RepairCell(c) & bRepairJunk) != 0;
+        i += cbChar;
+    }
+    *pfJunk = fJunk;
+    return cb;
+}
+
+bool HasJunk(const unsigned char *pb, size_t cb)
+{
+    bool fJunk;
+    ScanUtf8(pb, cb, &fJunk);
+    return fJunk;
+}
+
+}  // namespace repair

@@ -18,6 +18,10 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 q=$build/bin/quenrick
 work=$(mktemp -d -p "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 trap 'rm -rf "$work"' EXIT
+# iconv transliterates Cyrillic only under a locale whose rules do (the C
+# locale gives '?'): Mongolian's, built here rather than installed.
+localedef -i mn_MN -f UTF-8 "$work/mn_MN.UTF-8" 2>/dev/null || true
+translit="env LOCPATH=$work LC_ALL=mn_MN.UTF-8 iconv -f UTF-8 -t ASCII//TRANSLIT"
 
 for mib in "${sizes[@]}"; do
 echo "== $mib MiB of Russian text"
@@ -70,31 +74,31 @@ row() {  # JOB PEER-LABEL TARGET "PEER COMMAND" "OUR COMMAND"
 }
 
 w=$work
-row "recode Win1251->Cyr866" "iconv -f CP1251 -t CP866" 0.2 "iconv -f CP1251 -t CP866 $w/ru1251.txt" \
+row "recode Win1251->Cyr866" "iconv -f CP1251 -t CP866" 0.12 "iconv -f CP1251 -t CP866 $w/ru1251.txt" \
   "$q --from Win1251 --to Cyr866 $w/ru1251.txt"
-row "recode Win1251->Cyr866" "cat" 2.0 "cat $w/ru1251.txt" "$q --from Win1251 --to Cyr866 $w/ru1251.txt"
+row "recode Win1251->Cyr866" "cat" 1.3 "cat $w/ru1251.txt" "$q --from Win1251 --to Cyr866 $w/ru1251.txt"
 row "recode Win1251->Cyr866" "recode 1251..866" 0.2 "recode 1251..866 <$w/ru1251.txt" \
   "$q --from Win1251 --to Cyr866 $w/ru1251.txt"
 row "recode UTF-8->Koi8-r" "iconv -f UTF-8 -t KOI8-R" 0.15 "iconv -f UTF-8 -t KOI8-R $w/ru.utf8" \
   "$q --from UTF-8 --to Koi8-r $w/ru.utf8"
 row "recode Koi8-r->UTF-8" "iconv -f KOI8-R -t UTF-8" 0.15 "iconv -f KOI8-R -t UTF-8 $w/ru.koi8" \
   "$q --from Koi8-r --to UTF-8 $w/ru.koi8"
-row "Base64 encode" "base64 -w 76" 0.5 "base64 -w 76 $w/ru866.txt" "$q --from Text --to Base64 $w/ru866.txt"
-row "Base64 decode" "base64 -d" 0.5 "base64 -d $w/peer.b64" "$q --from Base64 --to Text $w/peer.b64"
+row "Base64 encode" "base64 -w 76" 0.3 "base64 -w 76 $w/ru866.txt" "$q --from Text --to Base64 $w/ru866.txt"
+row "Base64 decode" "base64 -d" 0.3 "base64 -d $w/peer.b64" "$q --from Base64 --to Text $w/peer.b64"
 row "Base64 encode" "basez base64mime" 0.5 "base64mime $w/ru866.txt" "$q --from Text --to Base64 $w/ru866.txt"
 row "Base64 decode" "basez base64mime -d" 0.5 "base64mime -d $w/peer.b64" "$q --from Base64 --to Text $w/peer.b64"
-row "UUencode encode" "uuencode" 0.5 "uuencode x <$w/ru866.txt" "$q --from Text --to UUencode $w/ru866.txt"
-row "UUencode decode" "uudecode" 0.5 "uudecode -o /dev/stdout $w/peer.uu" "$q --from UUencode --to Text $w/ours.uu"
-row "Quoted encode" "recode ../qp" 0.2 "recode ../qp <$w/ru866.txt" "$q --from Text --to Quoted $w/ru866.txt"
-row "Quoted decode" "python3 -m quopri -d" 0.5 "python3 -m quopri -d $w/peer.qp" \
+row "UUencode encode" "uuencode" 0.3 "uuencode x <$w/ru866.txt" "$q --from Text --to UUencode $w/ru866.txt"
+row "UUencode decode" "uudecode" 0.3 "uudecode -o /dev/stdout $w/peer.uu" "$q --from UUencode --to Text $w/ours.uu"
+row "Quoted encode" "recode ../qp" 0.1 "recode ../qp <$w/ru866.txt" "$q --from Text --to Quoted $w/ru866.txt"
+row "Quoted decode" "python3 -m quopri -d" 0.3 "python3 -m quopri -d $w/peer.qp" \
   "$q --from Quoted --to Text $w/ours.qp"
-row "Literary" "iconv -t ASCII//TRANSLIT" 0.1 "iconv -f UTF-8 -t ASCII//TRANSLIT $w/ru.utf8" \
+row "Literary" "iconv -t ASCII//TRANSLIT (mn_MN)" 0.05 "$translit $w/ru.utf8" \
   "$q --from Cyr866 --to Literary $w/ru866.txt"
-row "Volapyuk" "iconv -t ASCII//TRANSLIT" 0.1 "iconv -f UTF-8 -t ASCII//TRANSLIT $w/ru.utf8" \
+row "Volapyuk" "iconv -t ASCII//TRANSLIT (mn_MN)" 0.05 "$translit $w/ru.utf8" \
   "$q --from Cyr866 --to Volapyuk $w/ru866.txt"
-row "Translit" "iconv -t ASCII//TRANSLIT" 0.1 "iconv -f UTF-8 -t ASCII//TRANSLIT $w/ru.utf8" \
+row "Translit" "iconv -t ASCII//TRANSLIT (mn_MN)" 0.05 "$translit $w/ru.utf8" \
   "$q --from Cyr866 --to Translit $w/ru866.txt"
-row "Literary back" "iconv -t ASCII//TRANSLIT" 0.1 "iconv -f UTF-8 -t ASCII//TRANSLIT $w/ru.utf8" \
+row "Literary back" "iconv -t ASCII//TRANSLIT (mn_MN)" 0.05 "$translit $w/ru.utf8" \
   "$q --from Literary --to Cyr866 $w/ours.lit"
 
 echo

@@ -13,7 +13,7 @@ case $what in
                    libx11-dev dbus at-spi2-core python3-pyatspi weston wl-clipboard xwayland qt6-wayland
                    sway dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc) ;;
   package) packages+=(dpkg-dev debhelper fakeroot lintian qt6-base-dev libxcb1-dev appstream desktop-file-utils) ;;
-  bench) packages+=(libbenchmark-dev recode sharutils basez coreutils time uchardet enca "${corpus[@]}"
+  bench) packages+=(libbenchmark-dev recode sharutils basez coreutils time locales uchardet enca "${corpus[@]}"
                     debian-faq debian-faq-de debian-faq-fr) ;;
   *) echo "usage: $0 [build|test|bench|package]" >&2; exit 2 ;;
 esac

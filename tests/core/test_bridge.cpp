@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/bridge.h"
-#include "text_helpers.h"
+#include "tests/support/support.h"
 
 namespace {
 

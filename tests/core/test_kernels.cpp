@@ -16,7 +16,7 @@
 #include "core/kernel.h"
 #include "mime/mime.h"
 #include "recode/map_bytes.h"
-#include "text_helpers.h"
+#include "tests/support/support.h"
 #include "translit/translit.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/workbuf.h"
 #include "mime/mime.h"
-#include "text_helpers.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -311,7 +311,7 @@ TEST(QuotedEncode, WorkedExamples)
         {"", ""},
         {"abc", "abc"},
         {"\xE0\xE1", "=E0=E1"},
-        {Cp866("Привет, мир"), "=8F=E0=A8=A2=A5=E2, =AC=A8=E0"},
+        {Cp866Of("Привет, мир"), "=8F=E0=A8=A2=A5=E2, =AC=A8=E0"},
         {"\x80\xAB\xFF\x7F", "=80=AB=FF\x7F"},
         // "=" is escaped too, so that nothing reads back as an escape.
         {"=", "=3D"},
@@ -341,7 +341,7 @@ TEST(QuotedDecode, WorkedExamples)
         {"", ""},
         {"=41", "A"},
         {"=E0", "\xE0"},
-        {"=8F=E0=A8=A2=A5=E2, =AC=A8=E0", Cp866("Привет, мир")},
+        {"=8F=E0=A8=A2=A5=E2, =AC=A8=E0", Cp866Of("Привет, мир")},
         {"==41", "=A"},
         {"=3D", "="},
         {"=41=", "A="},

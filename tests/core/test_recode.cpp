@@ -11,7 +11,7 @@
 #include "recode/map_bytes.h"
 #include "recode/recode.h"
 #include "recode/tables.h"
-#include "text_helpers.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -210,13 +210,13 @@ TEST(EbcdicStep, WorkedExamples)
         {"Hello", "\xC8\x85\x93\x93\x96"},
     };
     for (const Case &c : aCases) {
-        std::string s = Cp866(c.sUtf8);
+        std::string s = Cp866Of(c.sUtf8);
         EXPECT_EQ(EbcdicStep(CODE_CYR866, CODE_EBCDIC, s.data(), s.data()), 0u);
         EXPECT_EQ(Hex(s.c_str()), Hex(c.sExpected)) << c.sUtf8;
     }
     // Back into CP866 the look-alikes stay Latin and the lost signs are spaces.
-    EXPECT_EQ(Recode(CODE_EBCDIC, CODE_CYR866, "\xC1\xBA\xC2\x40\x9B\x9A\x81"), "A" + Cp866("Б") + "B " +
-                                                                                  Cp866("лк") + "a");
+    EXPECT_EQ(Recode(CODE_EBCDIC, CODE_CYR866, "\xC1\xBA\xC2\x40\x9B\x9A\x81"), "A" + Cp866Of("Б") + "B " +
+                                                                                  Cp866Of("лк") + "a");
 }
 
 TEST(EbcdicStep, OneTableGivesWhatTheFourStepsGive)

@@ -12,7 +12,7 @@
 
 #include "core/steps.h"
 #include "core/workbuf.h"
-#include "tests/core/text_helpers.h"
+#include "tests/support/support.h"
 #include "translit/translit.h"
 
 namespace {
@@ -75,7 +75,7 @@ std::vector<std::string> RandomTexts(size_t cchMax, std::mt19937 &rng)
     for (int b = 1; b < 256; ++b)
         pool += static_cast<char>(b);
     pool += "<<<<rrll>>>````''SSsCCcHHhJjZzQqUuXxWwVvEeOoAa";
-    pool += Cp866("ЩщСсКкЁёЖжЧчШшЮюЯяЕеЭэЪъЬьВвАаИиЙй");
+    pool += Cp866Of("ЩщСсКкЁёЖжЧчШшЮюЯяЕеЭэЪъЬьВвАаИиЙй");
     std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
     std::vector<std::string> texts;
     for (size_t n = 0; n <= cchMax; ++n) {
@@ -209,7 +209,7 @@ std::string VolapyukToCyrSearch(const std::string &text)
 }
 
 // The Russian alphabet in CP866 order: А..Я, а..я, Ё, ё.
-const std::string kAlphabet = Cp866("АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюяЁё");
+const std::string kAlphabet = Cp866Of("АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюяЁё");
 
 // ---------------------------------------------------------------- Translit
 
@@ -227,10 +227,10 @@ TEST(Translit, EachRussianLetterHasItsSevenBitByte)
 TEST(Translit, WorkedExamplesBothWays)
 {
     const std::vector<Row> toTranslit = {
-        {Cp866("Привет"), "pRIWET"},
-        {Cp866("Щука и Чайка"), "}UKA I ~AJKA"},
-        {Cp866("Ёлка ёж"), " LKA  V"},
-        {Cp866("╔═╗ ░▒ №"), "        "},
+        {Cp866Of("Привет"), "pRIWET"},
+        {Cp866Of("Щука и Чайка"), "}UKA I ~AJKA"},
+        {Cp866Of("Ёлка ёж"), " LKA  V"},
+        {Cp866Of("╔═╗ ░▒ №"), "        "},
         {"Hello, World 123!", "Hello, World 123!"},
         {"", ""},
     };
@@ -238,12 +238,12 @@ TEST(Translit, WorkedExamplesBothWays)
         EXPECT_EQ(Hex(RunStep(CyrToTranslitStep, 102, 0, row.input)), Hex(row.expected)) << row.expected;
 
     const std::vector<Row> toCyr = {
-        {"pRIWET", Cp866("Привет")},
-        {"}UKA I ~AJKA", Cp866("Щука и Чайка")},
-        {" LKA  V", Cp866(" лка  ж")},
-        {"Hello, World 123!", Cp866("хЕЛЛО, вОРЛД 123!")},
-        {"@[`~\x7F", Cp866("юшЮЧЪ")},
-        {"\xB3", Cp866("Ё")},
+        {"pRIWET", Cp866Of("Привет")},
+        {"}UKA I ~AJKA", Cp866Of("Щука и Чайка")},
+        {" LKA  V", Cp866Of(" лка  ж")},
+        {"Hello, World 123!", Cp866Of("хЕЛЛО, вОРЛД 123!")},
+        {"@[`~\x7F", Cp866Of("юшЮЧЪ")},
+        {"\xB3", Cp866Of("Ё")},
         {"", ""},
     };
     for (const Row &row : toCyr)
@@ -274,18 +274,18 @@ TEST(Translit, EveryByteInBothDirections)
 TEST(Literary, ToLatin)
 {
     ExpectRows(CyrToLiterary, 3, {
-        {Cp866("Щука"), "SCHuka"},
-        {Cp866("Ёлка"), "JOlka"},
-        {Cp866("Жук"), "ZHuk"},
-        {Cp866("Чайка"), "CHajka"},
-        {Cp866("Шишкин"), "SHishkin"},
-        {Cp866("ВВС"), "WWS"},
-        {Cp866("Экспресс"), "Ekspress"},
-        {Cp866("съешь"), "s'esh'"},
+        {Cp866Of("Щука"), "SCHuka"},
+        {Cp866Of("Ёлка"), "JOlka"},
+        {Cp866Of("Жук"), "ZHuk"},
+        {Cp866Of("Чайка"), "CHajka"},
+        {Cp866Of("Шишкин"), "SHishkin"},
+        {Cp866Of("ВВС"), "WWS"},
+        {Cp866Of("Экспресс"), "Ekspress"},
+        {Cp866Of("съешь"), "s'esh'"},
         {kAlphabet, "ABWGDEZHZIJKLMNOPRSTUFHCCHSHSCH'Y'EJUJA"
                     "abwgdezhzijklmnoprstufhcchshsch'y'ejuja"
                     "JOjo"},
-        {Cp866("Moskva 12:30, ╬!\r\n"), Cp866("Moskva 12:30, ╬!\r\n")},
+        {Cp866Of("Moskva 12:30, ╬!\r\n"), Cp866Of("Moskva 12:30, ╬!\r\n")},
         {"", ""},
     });
 }
@@ -293,34 +293,34 @@ TEST(Literary, ToLatin)
 TEST(Literary, ToCyrillic)
 {
     ExpectRows(LiteraryToCyr, 2, {
-        {"SCHuka", Cp866("Щука")},
-        {"JOlka", Cp866("Ёлка")},
-        {"ZHuk", Cp866("Жук")},
-        {"CHajka", Cp866("Чайка")},
-        {"SHishkin", Cp866("Шишкин")},
-        {"WWS", Cp866("ВВС")},
-        {"Moskva", Cp866("Москва")},
-        {"Wolga", Cp866("Волга")},
-        {"Ekspress", Cp866("Експресс")},
-        {"s'esh'", Cp866("сЪешЪ")},
-        {"Xerox", Cp866("КСерокс")},
-        {"Quest", Cp866("Квест")},
-        {"QUIZ", Cp866("КВИЗ")},
-        {"quick", Cp866("квицк")},
-        {"Sch", Cp866("Щ")},
-        {"SHCH", Cp866("ШЧ")},
-        {"sCH", Cp866("сЧ")},
-        {"sH", Cp866("сХ")},
-        {"qU", Cp866("qУ")},
-        {"Yes", Cp866("Ыес")},
-        {"qwerty", Cp866("qверты")},
-        {"JoJuJaZhChSh jojujazhchsh", Cp866("ЁЮЯЖЧШ ёюяжчш")},
-        {"12:30, ok!\r\n", Cp866("12:30, ок!\r\n")},
+        {"SCHuka", Cp866Of("Щука")},
+        {"JOlka", Cp866Of("Ёлка")},
+        {"ZHuk", Cp866Of("Жук")},
+        {"CHajka", Cp866Of("Чайка")},
+        {"SHishkin", Cp866Of("Шишкин")},
+        {"WWS", Cp866Of("ВВС")},
+        {"Moskva", Cp866Of("Москва")},
+        {"Wolga", Cp866Of("Волга")},
+        {"Ekspress", Cp866Of("Експресс")},
+        {"s'esh'", Cp866Of("сЪешЪ")},
+        {"Xerox", Cp866Of("КСерокс")},
+        {"Quest", Cp866Of("Квест")},
+        {"QUIZ", Cp866Of("КВИЗ")},
+        {"quick", Cp866Of("квицк")},
+        {"Sch", Cp866Of("Щ")},
+        {"SHCH", Cp866Of("ШЧ")},
+        {"sCH", Cp866Of("сЧ")},
+        {"sH", Cp866Of("сХ")},
+        {"qU", Cp866Of("qУ")},
+        {"Yes", Cp866Of("Ыес")},
+        {"qwerty", Cp866Of("qверты")},
+        {"JoJuJaZhChSh jojujazhchsh", Cp866Of("ЁЮЯЖЧШ ёюяжчш")},
+        {"12:30, ok!\r\n", Cp866Of("12:30, ок!\r\n")},
         // A string cut short by the end of the input is no match.
-        {"SC", Cp866("СЦ")},
-        {"sc", Cp866("сц")},
+        {"SC", Cp866Of("СЦ")},
+        {"sc", Cp866Of("сц")},
         {"Q", "Q"},
-        {"J", Cp866("Й")},
+        {"J", Cp866Of("Й")},
         {"", ""},
     });
 }
@@ -328,7 +328,7 @@ TEST(Literary, ToCyrillic)
 TEST(Literary, WorkedExamplesComeBack)
 {
     for (const char *pszWord : {"Щука", "Ёлка", "Жук", "Чайка", "Шишкин", "ВВС"}) {
-        const std::string word = Cp866(pszWord);
+        const std::string word = Cp866Of(pszWord);
         EXPECT_EQ(Hex(RunSeparate(LiteraryToCyr, RunSeparate(CyrToLiterary, word, 3), 2)), Hex(word)) << pszWord;
     }
 }
@@ -347,13 +347,13 @@ TEST(Literary, SameAsInOrderSearch)
 TEST(Volapyuk, ToLatin)
 {
     ExpectRows(CyrToVolapyuk, 5, {
-        {Cp866("Привет, мир!"), "<r>Privet, mir!"},
-        {Cp866("Hello, мир!"), "<l>Hello, <r>mir!"},
-        {Cp866("123 Привет"), "123 <r>Privet"},
-        {Cp866("Язык OS и Windows"), "<r>A`zyk <l>OS <r>i <l>Windows"},
-        {Cp866("Привет, zoo"), "<r>Privet, <l>zoo"},
-        {Cp866("Щука"), "<r>H`uka"},
-        {Cp866("Ёж"), "<r>Y`j"},
+        {Cp866Of("Привет, мир!"), "<r>Privet, mir!"},
+        {Cp866Of("Hello, мир!"), "<l>Hello, <r>mir!"},
+        {Cp866Of("123 Привет"), "123 <r>Privet"},
+        {Cp866Of("Язык OS и Windows"), "<r>A`zyk <l>OS <r>i <l>Windows"},
+        {Cp866Of("Привет, zoo"), "<r>Privet, <l>zoo"},
+        {Cp866Of("Щука"), "<r>H`uka"},
+        {Cp866Of("Ёж"), "<r>Y`j"},
         {"Hi", "<l>Hi"},
         {kAlphabet, "<r>ABVGDEJZII`KLMNOPRSTUFHCC`S`H`X`YXE`U`A`"
                     "abvgdejzii`klmnoprstufhcc`s`h`x`yxe`u`a`"
@@ -365,23 +365,23 @@ TEST(Volapyuk, ToLatin)
 TEST(Volapyuk, ToCyrillic)
 {
     ExpectRows(VolapyukToCyr, 1, {
-        {"<r>Privet, mir!", Cp866("Привет, мир!")},
-        {"<l>Hello, <r>mir!", Cp866("Hello, мир!")},
-        {"<r>A`zyk <l>OS <r>i <l>Windows", Cp866("Язык OS и Windows")},
-        {"<r>H`uka", Cp866("Щука")},
-        {"<r>Y`j", Cp866("Ёж")},
+        {"<r>Privet, mir!", Cp866Of("Привет, мир!")},
+        {"<l>Hello, <r>mir!", Cp866Of("Hello, мир!")},
+        {"<r>A`zyk <l>OS <r>i <l>Windows", Cp866Of("Язык OS и Windows")},
+        {"<r>H`uka", Cp866Of("Щука")},
+        {"<r>Y`j", Cp866Of("Ёж")},
         {"Privet", "Privet"},
-        {"<r>Privet", Cp866("Привет")},
+        {"<r>Privet", Cp866Of("Привет")},
         {"<R>Privet", "<R>Privet"},
         {"<r>qwQW 09", "qwQW 09"},
-        {"<r>b`", Cp866("б`")},
-        {"<r>e`", Cp866("э")},
+        {"<r>b`", Cp866Of("б`")},
+        {"<r>e`", Cp866Of("э")},
         // Markers count in either mode, a marker cut short is copied.
-        {"<r>a<r>b<l>c<l>d", Cp866("абcd")},
-        {"<r>a<l", Cp866("а<л")},
-        {"<r>a<", Cp866("а<")},
-        {"<r>a`", Cp866("я")},
-        {"<r>a", Cp866("а")},
+        {"<r>a<r>b<l>c<l>d", Cp866Of("абcd")},
+        {"<r>a<l", Cp866Of("а<л")},
+        {"<r>a<", Cp866Of("а<")},
+        {"<r>a`", Cp866Of("я")},
+        {"<r>a", Cp866Of("а")},
         {"", ""},
     });
 }
@@ -391,7 +391,7 @@ TEST(Volapyuk, RoundTrips)
     for (const char *pszText :
          {"Привет, мир!", "Hello, мир!", "123 Привет", "Язык OS и Windows", "Привет, zoo", "Щука", "Ёж", "Hi",
           "а<r>б <l>"}) {
-        const std::string text = Cp866(pszText);
+        const std::string text = Cp866Of(pszText);
         EXPECT_EQ(Hex(RunSeparate(VolapyukToCyr, RunSeparate(CyrToVolapyuk, text, 5), 1)), Hex(text)) << pszText;
     }
     EXPECT_EQ(Hex(RunSeparate(VolapyukToCyr, RunSeparate(CyrToVolapyuk, kAlphabet, 5), 1)), Hex(kAlphabet));
@@ -401,8 +401,8 @@ TEST(Volapyuk, TextsThatDoNotComeBack)
 {
     // A marker inside a Latin stretch is taken as one; е and a grave accent as э.
     const std::vector<Row> rows = {
-        {"x<r>y", Cp866("xы")},
-        {Cp866("е`"), Cp866("э")},
+        {"x<r>y", Cp866Of("xы")},
+        {Cp866Of("е`"), Cp866Of("э")},
     };
     for (const Row &row : rows)
         EXPECT_EQ(Hex(RunSeparate(VolapyukToCyr, RunSeparate(CyrToVolapyuk, row.input, 5), 1)), Hex(row.expected));
@@ -448,8 +448,8 @@ TEST(TranslitLayout, InPlaceWhereTheTextDoesNotGrow)
         Converter convert;
         std::string alphabet;  // bytes whose output is one byte
     } cases[] = {
-        {CyrToLiterary, Cp866("АБВГДЕЗИЙКЛМНОПРСТУФХЦЪЫЬЭабвгдезийклмнопрстуфхцъыьэ xyzSCH,.!╬\r\n")},
-        {CyrToVolapyuk, Cp866("0123456789 ,.!?<>`'╬№\r\n")},
+        {CyrToLiterary, Cp866Of("АБВГДЕЗИЙКЛМНОПРСТУФХЦЪЫЬЭабвгдезийклмнопрстуфхцъыьэ xyzSCH,.!╬\r\n")},
+        {CyrToVolapyuk, Cp866Of("0123456789 ,.!?<>`'╬№\r\n")},
         {LiteraryToCyr, "SCHSchJOJoZHzhCHchSHshJUjuJAjaQUQuquABWVabwv' 123,.!\r\n\xE0"},
         {VolapyukToCyr, "<r><l><R>abcxyzABCXYZ````qwQW 123,.!\r\n\xE0"},
     };
@@ -469,7 +469,7 @@ TEST(TranslitLayout, InPlaceWhereTheTextDoesNotGrow)
 TEST(TranslitLayout, OutputAfterTheInput)
 {
     // The output area may also follow the input in one block.
-    const std::string text = Cp866("Щука и Чайка <r>x` SCH");
+    const std::string text = Cp866Of("Щука и Чайка <r>x` SCH");
     for (const Scheme &scheme : kSchemes) {
         const size_t cch = text.size();
         std::unique_ptr<char[]> pBuffer(new char[cch + 1 + scheme.cbPerByte * cch + 1]);

@@ -10,14 +10,6 @@
 #include "core/forms.h"
 #include "recode/recode.h"
 
-std::string Cp866Of(const char *pszUtf8)
-{
-    std::string text(pszUtf8);
-    const Utf8Import import = Utf8ToCp866(text.data(), text.size(), text.data());
-    text.resize(import.cchOut);
-    return text;
-}
-
 std::string Encode(const std::string &cp866, unsigned bForm)
 {
     if (bForm == FORM_UTF8) {
@@ -40,16 +32,6 @@ std::string Decode(const std::string &text, unsigned bForm)
     return out;
 }
 
-std::string Hex(const std::string &text)
-{
-    std::string hex;
-    char sz[4];
-    for (unsigned char c : text) {
-        std::snprintf(sz, sizeof sz, "%02X ", c);
-        hex += sz;
-    }
-    return hex;
-}
 
 std::string InFullPage(const char *pszUtf8, unsigned iPage)
 {

@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-// UTF-8 source text to CP866 bytes.
-std::string Cp866Of(const char *pszUtf8);
+#include "tests/support/support.h"
+
 // CP866 text written in the form (a code page, or FORM_UTF8) as the program
 // writes it.
 std::string Encode(const std::string &cp866, unsigned bForm);
@@ -12,5 +12,3 @@ std::string Decode(const std::string &text, unsigned bForm);
 // UTF-8 source text in a published code page, whole (typographic signs and
 // all); a character the page lacks fails the test.
 std::string InFullPage(const char *pszUtf8, unsigned iPage);
-// Bytes as hex, for failure messages.
-std::string Hex(const std::string &text);

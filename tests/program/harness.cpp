@@ -51,13 +51,6 @@ std::string WindowText(HWND hwnd)
     return s;
 }
 
-std::string Cp866Of(const std::string &sUtf8)
-{
-    std::string s(sUtf8.size(), '\0');
-    s.resize(Utf8ToCp866(sUtf8.data(), sUtf8.size(), s.data()).cchOut);
-    return s;
-}
-
 std::string Koi8Of(const std::string &sUtf8)
 {
     std::string s = Cp866Of(sUtf8);

@@ -12,6 +12,7 @@
 
 #include "os2/os2.h"
 #include "os2/pm/pmaction.h"
+#include "tests/support/support.h"
 
 // Runs f on the program's user-interface thread and waits: the program's
 // globals belong to that thread.
@@ -83,8 +84,7 @@ private:
 std::string DesktopClipboardBytes();
 std::string WindowText(HWND hwnd);
 
-// CP866 of a UTF-8 text, and back; KOI8-R of a UTF-8 text.
-std::string Cp866Of(const std::string &sUtf8);
+// UTF-8 of a CP866 text; KOI8-R of a UTF-8 text (Cp866Of: tests/support).
 std::string Utf8Of(const std::string &sCp866);
 std::string Koi8Of(const std::string &sUtf8);
 

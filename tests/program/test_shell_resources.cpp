@@ -12,6 +12,7 @@
 #include "os2/pm/pmaction.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -106,17 +107,6 @@ protected:
         return std::string(sz, (size_t)cch);
     }
 };
-
-std::string Hex(const std::string &s)
-{
-    std::string out;
-    char sz[4];
-    for (unsigned char c : s) {
-        std::snprintf(sz, sizeof sz, "%02X ", c);
-        out += sz;
-    }
-    return out;
-}
 
 TEST_F(ResourceTest, StringTableHoldsTheTextsInCp866)
 {

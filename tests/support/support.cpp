@@ -1,0 +1,55 @@
+#include "tests/support/support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/bridge.h"
+
+std::string Cp866Of(const std::string &sUtf8)
+{
+    std::string s(sUtf8.size(), '\0');
+    s.resize(Utf8ToCp866(sUtf8.data(), sUtf8.size(), s.data()).cchOut);
+    return s;
+}
+
+std::string Hex(const std::string &s)
+{
+    static const char szDigits[] = "0123456789ABCDEF";
+    std::string sHex;
+    for (unsigned char b : s) {
+        if (!sHex.empty())
+            sHex += ' ';
+        sHex += szDigits[b >> 4];
+        sHex += szDigits[b & 15];
+    }
+    return sHex;
+}
+
+ScratchDirectory::ScratchDirectory()
+{
+    char szBuf[4096];
+    sOldDir_ = getcwd(szBuf, sizeof szBuf) ? szBuf : ".";
+    std::string sTemplate = (std::filesystem::temp_directory_path() / "quenrick-test-XXXXXX").string();
+    if (!mkdtemp(sTemplate.data()) || chdir(sTemplate.c_str()) != 0)
+        std::abort();
+    sDir_ = sTemplate;
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    if (chdir(sOldDir_.c_str()) != 0)
+        std::abort();
+    std::filesystem::remove_all(sDir_);
+}
+
+void ScratchDirectory::WriteFile(const char *pszName, const std::string &sContent) const
+{
+    std::FILE *pFile = std::fopen(pszName, "wb");
+    if (!pFile)
+        std::abort();
+    std::fwrite(sContent.data(), 1, sContent.size(), pFile);
+    std::fclose(pFile);
+}

@@ -1,0 +1,27 @@
+// What the tests of every layer share: Russian written readably in the
+// program's code page, bytes as hex for failure messages, and a scratch
+// directory to run in.
+#pragma once
+#include <string>
+
+// CP866 bytes of UTF-8 source text, through the bridge as the desktop's
+// text comes in, so tests can be written in Russian.
+std::string Cp866Of(const std::string &sUtf8);
+// Bytes as hex pairs ("D0 9F"), for failure messages.
+std::string Hex(const std::string &s);
+
+// A fresh directory, made the working directory for the test's lifetime
+// (USER.COD, VELMARO.CFG and the like are read from there).
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory &) = delete;
+    ScratchDirectory &operator=(const ScratchDirectory &) = delete;
+    void WriteFile(const char *pszName, const std::string &sContent) const;
+    const std::string &Path() const { return sDir_; }
+
+private:
+    std::string sOldDir_;
+    std::string sDir_;
+};

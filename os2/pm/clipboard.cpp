@@ -93,6 +93,8 @@ void PmDesktopClipboardChanged(void) {
   if (q != nullptr) RunOn(q, DesktopChangedHere, nullptr);
 }
 
+void PmDesktopClipboardPending(void) { C().current = false; }
+
 BOOL WinOpenClipbrd(HAB hab) {
   OS2_TRACE("WinOpenClipbrd(%u)", hab);
   Clipboard &c = C();

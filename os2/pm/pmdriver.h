@@ -97,5 +97,9 @@ typedef const PMDRIVER *(*PFNPMDRIVER)(void);
 
 // Called by a driver (any thread) when the desktop clipboard changed from outside.
 void PmDesktopClipboardChanged(void);
+// Called by a driver on the user-interface thread when the desktop changed and
+// its text is still being read: the next open asks the driver again, and no
+// viewer hears of it until PmDesktopClipboardChanged.
+void PmDesktopClipboardPending(void);
 
 #endif

@@ -1,33 +1,89 @@
 // The desktop's CLIPBOARD selection as the model's desktop clipboard, through
-// the text bridge.
+// the text bridge. On X the desktop is read off this thread (xreader.cpp) and
+// the model is answered from the copy kept here, at once; elsewhere Qt reads it.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "os2/display/qt/qtint.h"
 #include "os2/display/qt/textbridge.h"
+#include "os2/display/qt/xreader.h"
 #include "os2/pm/pmdriver.h"
 
 namespace qtd {
 namespace {
 
+// The desktop's text as the program sees it, one generation per change.
+struct Copy {
+    uint64_t gen = 0;
+    bool fPending = false;  // a read of gen is under way
+    bool fText = false;
+    std::string sCp866;
+};
+std::mutex g_lock;  // the copy and the bridge: the reader's thread fills them
+Copy g_copy;
 TextBridge g_bridge;
+bool g_fOffThread = false;
 QMetaObject::Connection g_watch;
-// The desktop's text as imported, kept until the desktop changes: the model's
-// length probe and its read that follows import it once.
-std::string g_sImported;
+// Without the reader: Qt's text as imported, kept until the desktop changes.
 bool g_fImported = false;
-bool g_fHadText = false;
 
 QClipboard *Clip() { return QGuiApplication::clipboard(); }
 
+// The desktop's bytes of Qt's clipboard: the owner's UTF-8 where offered as such.
+std::string QtBytes(const QMimeData *md)
+{
+    if (md->hasFormat("text/plain;charset=utf-8")) return md->data("text/plain;charset=utf-8").toStdString();
+    return md->text().toStdString();
+}
+
+void ReadDone(uint64_t gen, XRead &&r)
+{
+    std::string sCp866;
+    if (r.kind == XRead::Text) sCp866 = TextBridge::ToCp866(r.sBytes);
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (gen != g_copy.gen) return;  // superseded while it was converted
+        if (r.kind == XRead::Text) g_bridge.Remember(sCp866, std::move(r.sBytes));
+        g_copy.fPending = false;
+        g_copy.fText = r.kind == XRead::Text;
+        g_copy.sCp866 = std::move(sCp866);
+    }
+    if (r.kind == XRead::NoAnswer)
+        fprintf(stderr, "quenrick: the program holding the clipboard did not answer within %d s; taken as no text\n",
+                kOwnerWaitMs / 1000);
+    Act([] { PmDesktopClipboardChanged(); });
+}
+
+// Another owner: read it anew, the read under way (if any) given up.
+void Want()
+{
+    uint64_t gen;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        gen = ++g_copy.gen;
+        g_copy.fPending = true;
+        g_copy.fText = false;
+        g_copy.sCp866.clear();
+        g_copy.sCp866.shrink_to_fit();
+    }
+    XReaderWant(gen);
+    PmDesktopClipboardPending();
+}
+
 void Changed()
 {
-    g_fImported = false;
     // Our own writes come back as changes too: only another owner's count.
     if (Clip()->ownsClipboard()) return;
+    if (g_fOffThread) {
+        Want();
+        return;
+    }
+    g_fImported = false;
     Act([] { PmDesktopClipboardChanged(); });
 }
 
@@ -36,29 +92,36 @@ void Changed()
 void ClipboardOpen()
 {
     g_fImported = false;
+    g_fOffThread = QGuiApplication::platformName() == "xcb" && XReaderStart(ReadDone);
     g_watch = QObject::connect(Clip(), &QClipboard::dataChanged, Changed);
+    if (g_fOffThread && !Clip()->ownsClipboard()) Want();
 }
 
 void ClipboardClose()
 {
     QObject::disconnect(g_watch);
+    XReaderStop();
+    g_fOffThread = false;
     g_fImported = false;
     if (!Clip()->ownsClipboard()) return;
     const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
     if (md == nullptr || !md->hasText()) return;
-    KeepAfterExit(md->text().toStdString());
+    KeepAfterExit(QtBytes(md));
 }
 
 LONG QueryClipboardText(PCH pchBuf, ULONG cb)
 {
-    if (!g_fImported) {
+    std::unique_lock<std::mutex> hold(g_lock);
+    if (!g_fOffThread && !g_fImported) {
         const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
-        g_fHadText = md != nullptr && md->hasText();
-        g_sImported = g_fHadText ? g_bridge.Import(md->text().toStdString()) : std::string();
+        g_copy.fText = md != nullptr && md->hasText();
+        g_copy.sCp866 = g_copy.fText ? g_bridge.Import(QtBytes(md)) : std::string();
+        g_copy.fPending = false;
         g_fImported = true;
     }
-    if (!g_fHadText) return -1;
-    const std::string &s = g_sImported;
+    // A read under way answers as no text: nothing stale is converted.
+    if (g_copy.fPending || !g_copy.fText) return -1;
+    const std::string &s = g_copy.sCp866;
     if (pchBuf != nullptr && cb > 0) {
         size_t n = std::min<size_t>(s.size(), cb - 1);
         memcpy(pchBuf, s.data(), n);
@@ -70,11 +133,27 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb)
 BOOL WriteClipboardText(PCSZ pszText)
 {
     g_fImported = false;
+    std::string sBytes;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        ++g_copy.gen;  // a read under way is of a text no longer there
+        XReaderHave(g_copy.gen);
+        g_copy.fPending = false;
+        g_copy.fText = pszText != nullptr;
+        g_copy.sCp866 = pszText ? pszText : "";
+        if (pszText) sBytes = g_bridge.Export(pszText);
+    }
     if (pszText == nullptr) {
         Clip()->clear(QClipboard::Clipboard);
         return TRUE;
     }
-    Clip()->setText(QString::fromStdString(g_bridge.Export(pszText)), QClipboard::Clipboard);
+    // The bytes themselves, not a QString made of them: an original that was
+    // not valid UTF-8 goes back as it came.
+    auto *md = new QMimeData;
+    QByteArray ba = QByteArray::fromStdString(sBytes);
+    md->setData("text/plain", ba);
+    md->setData("text/plain;charset=utf-8", ba);
+    Clip()->setMimeData(md, QClipboard::Clipboard);
     return TRUE;
 }
 

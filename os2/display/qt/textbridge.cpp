@@ -1,28 +1,51 @@
 #include "os2/display/qt/textbridge.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "core/bridge.h"
 
-std::string TextBridge::Import(const std::string &sUtf8)
+std::string TextBridge::ToCp866(const std::string &sDesktop)
 {
-    // Qt hands over valid UTF-8 (from a QString), so r.fValid always holds.
-    std::vector<char> aOut(sUtf8.size() + 1);
-    Utf8Import r = Utf8ToCp866(sUtf8.data(), sUtf8.size(), aOut.data());
+    std::string sOut(sDesktop.size(), '\0');
+    Utf8Import r = Utf8ToCp866(sDesktop.data(), sDesktop.size(), sOut.data());
+    size_t cch = r.cchOut;
+    if (!r.fValid) {
+        // Never U+FFFD: the bytes themselves.
+        sOut = sDesktop;
+        cch = sOut.size();
+    }
     // The program's text ends at the first NUL, as the clipboard format does.
     // Lines end in CR LF inside, in LF on the desktop.
+    const size_t cchText = std::find(sOut.begin(), sOut.begin() + cch, '\0') - sOut.begin();
+    const size_t cLone = [&] {
+        size_t n = 0;
+        for (size_t i = 0; i < cchText; ++i) n += sOut[i] == '\n' && (i == 0 || sOut[i - 1] != '\r');
+        return n;
+    }();
     std::string sCp866;
-    for (size_t i = 0; i < r.cchOut && aOut[i] != '\0'; ++i) {
-        if (aOut[i] == '\n' && (i == 0 || aOut[i - 1] != '\r')) sCp866 += '\r';
-        sCp866 += aOut[i];
+    sCp866.reserve(cchText + cLone);
+    for (size_t i = 0; i < cchText; ++i) {
+        if (sOut[i] == '\n' && (i == 0 || sOut[i - 1] != '\r')) sCp866 += '\r';
+        sCp866 += sOut[i];
     }
+    return sCp866;
+}
+
+void TextBridge::Remember(const std::string &sCp866, std::string sDesktop)
+{
     for (auto it = aSeen.begin(); it != aSeen.end(); ++it)
         if (it->first == sCp866) {
             aSeen.erase(it);
             break;
         }
-    aSeen.emplace_front(sCp866, sUtf8);
+    aSeen.emplace_front(sCp866, std::move(sDesktop));
     if (aSeen.size() > kRemembered) aSeen.pop_back();
+}
+
+std::string TextBridge::Import(const std::string &sDesktop)
+{
+    std::string sCp866 = ToCp866(sDesktop);
+    Remember(sCp866, sDesktop);
     return sCp866;
 }
 

@@ -11,8 +11,14 @@
 
 class TextBridge {
 public:
-    // Desktop text (UTF-8) to CP866, remembered with its original.
-    std::string Import(const std::string &sUtf8);
+    // The desktop's bytes to CP866: UTF-8 where they are valid UTF-8, else
+    // taken as they are, as 8-bit text (an old program's Windows-1251 or
+    // KOI8-R labelled UTF-8, which the Auto page then reads for what it is).
+    static std::string ToCp866(const std::string &sDesktop);
+    // Remembers the bytes made of a desktop text with that text's original bytes.
+    void Remember(const std::string &sCp866, std::string sDesktop);
+    // Both: the bytes made of the desktop's text, remembered with its original.
+    std::string Import(const std::string &sDesktop);
     // CP866 to desktop text (UTF-8), the remembered original where the bytes match.
     std::string Export(const std::string &sCp866) const;
 

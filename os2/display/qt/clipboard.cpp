@@ -22,7 +22,7 @@ struct Copy {
     uint64_t gen = 0;
     bool fPending = false;  // a read of gen is under way
     bool fText = false;
-    std::string sCp866;
+    TextBridge::Text pCp866;  // shared with the bridge; null for what we wrote (Qt holds it)
 };
 std::mutex g_lock;  // the copy and the bridge: the reader's thread fills them
 Copy g_copy;
@@ -34,6 +34,26 @@ bool g_fImported = false;
 
 QClipboard *Clip() { return QGuiApplication::clipboard(); }
 
+// What we put on the desktop: the bytes themselves, not a QString made of
+// them (an original that was not valid UTF-8 goes back as it came), kept
+// once however often Qt serves them.
+class BytesMime : public QMimeData {
+public:
+    explicit BytesMime(TextBridge::Text p) : p(std::move(p)) {}
+    QStringList formats() const override { return {"text/plain", "text/plain;charset=utf-8"}; }
+    bool hasFormat(const QString &f) const override { return formats().contains(f); }
+
+protected:
+    QVariant retrieveData(const QString &f, QMetaType) const override
+    {
+        if (!hasFormat(f)) return {};
+        return QByteArray::fromRawData(p->data(), static_cast<qsizetype>(p->size()));
+    }
+
+private:
+    TextBridge::Text p;
+};
+
 // The desktop's bytes of Qt's clipboard: the owner's UTF-8 where offered as such.
 std::string QtBytes(const QMimeData *md)
 {
@@ -43,15 +63,15 @@ std::string QtBytes(const QMimeData *md)
 
 void ReadDone(uint64_t gen, XRead &&r)
 {
-    std::string sCp866;
-    if (r.kind == XRead::Text) sCp866 = TextBridge::ToCp866(r.sBytes);
+    TextBridge::Text pCp866;
+    if (r.kind == XRead::Text) pCp866 = std::make_shared<const std::string>(TextBridge::ToCp866(r.sBytes));
     {
         std::lock_guard<std::mutex> hold(g_lock);
         if (gen != g_copy.gen) return;  // superseded while it was converted
-        if (r.kind == XRead::Text) g_bridge.Remember(sCp866, std::move(r.sBytes));
+        if (pCp866) g_bridge.Remember(pCp866, std::make_shared<const std::string>(std::move(r.sBytes)));
         g_copy.fPending = false;
-        g_copy.fText = r.kind == XRead::Text;
-        g_copy.sCp866 = std::move(sCp866);
+        g_copy.fText = pCp866 != nullptr;
+        g_copy.pCp866 = std::move(pCp866);
     }
     if (r.kind == XRead::NoAnswer)
         fprintf(stderr, "quenrick: the program holding the clipboard did not answer within %d s; taken as no text\n",
@@ -68,8 +88,7 @@ void Want()
         gen = ++g_copy.gen;
         g_copy.fPending = true;
         g_copy.fText = false;
-        g_copy.sCp866.clear();
-        g_copy.sCp866.shrink_to_fit();
+        g_copy.pCp866.reset();
     }
     XReaderWant(gen);
     PmDesktopClipboardPending();
@@ -115,13 +134,20 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb)
     if (!g_fOffThread && !g_fImported) {
         const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
         g_copy.fText = md != nullptr && md->hasText();
-        g_copy.sCp866 = g_copy.fText ? g_bridge.Import(QtBytes(md)) : std::string();
+        g_copy.pCp866.reset();
+        if (g_copy.fText) g_copy.pCp866 = std::make_shared<const std::string>(g_bridge.Import(QtBytes(md)));
         g_copy.fPending = false;
         g_fImported = true;
     }
-    // A read under way answers as no text: nothing stale is converted.
-    if (g_copy.fPending || !g_copy.fText) return -1;
-    const std::string &s = g_copy.sCp866;
+    // Nothing stale is converted while a read is under way.
+    if (g_copy.fPending) return PMDRIVER_CLIPBOARD_PENDING;
+    if (!g_copy.fText) return -1;
+    if (!g_copy.pCp866) {
+        // Our own text, asked for again: Qt holds its bytes.
+        const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
+        g_copy.pCp866 = std::make_shared<const std::string>(md ? TextBridge::ToCp866(QtBytes(md)) : std::string());
+    }
+    const std::string &s = *g_copy.pCp866;
     if (pchBuf != nullptr && cb > 0) {
         size_t n = std::min<size_t>(s.size(), cb - 1);
         memcpy(pchBuf, s.data(), n);
@@ -133,27 +159,21 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb)
 BOOL WriteClipboardText(PCSZ pszText)
 {
     g_fImported = false;
-    std::string sBytes;
+    TextBridge::Text pBytes;
     {
         std::lock_guard<std::mutex> hold(g_lock);
         ++g_copy.gen;  // a read under way is of a text no longer there
         XReaderHave(g_copy.gen);
         g_copy.fPending = false;
         g_copy.fText = pszText != nullptr;
-        g_copy.sCp866 = pszText ? pszText : "";
-        if (pszText) sBytes = g_bridge.Export(pszText);
+        g_copy.pCp866.reset();  // the model holds what it wrote
+        if (pszText) pBytes = g_bridge.ExportText(pszText, strlen(pszText));
     }
     if (pszText == nullptr) {
         Clip()->clear(QClipboard::Clipboard);
         return TRUE;
     }
-    // The bytes themselves, not a QString made of them: an original that was
-    // not valid UTF-8 goes back as it came.
-    auto *md = new QMimeData;
-    QByteArray ba = QByteArray::fromStdString(sBytes);
-    md->setData("text/plain", ba);
-    md->setData("text/plain;charset=utf-8", ba);
-    Clip()->setMimeData(md, QClipboard::Clipboard);
+    Clip()->setMimeData(new BytesMime(std::move(pBytes)), QClipboard::Clipboard);
     return TRUE;
 }
 

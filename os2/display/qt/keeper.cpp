@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMimeData>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -206,7 +207,14 @@ int ServeClipboard()
     static char *argv[] = {arg0, nullptr};
     QGuiApplication app(argc, argv);
     QClipboard *clip = QGuiApplication::clipboard();
-    clip->setText(QString::fromStdString(text), QClipboard::Clipboard);
+    // The bytes as they came, valid UTF-8 or not.
+    auto *md = new QMimeData;
+    const QByteArray ba = QByteArray::fromStdString(text);
+    md->setData("text/plain", ba);
+    md->setData("text/plain;charset=utf-8", ba);
+    text.clear();
+    text.shrink_to_fit();
+    clip->setMimeData(md, QClipboard::Clipboard);
     // Owning it now: let the program go.
     (void)!write(1, "1", 1);
     close(1);

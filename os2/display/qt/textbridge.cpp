@@ -1,6 +1,8 @@
 #include "os2/display/qt/textbridge.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "core/bridge.h"
 
@@ -31,32 +33,44 @@ std::string TextBridge::ToCp866(const std::string &sDesktop)
     return sCp866;
 }
 
-void TextBridge::Remember(const std::string &sCp866, std::string sDesktop)
+void TextBridge::Remember(Text pCp866, Text pDesktop)
 {
     for (auto it = aSeen.begin(); it != aSeen.end(); ++it)
-        if (it->first == sCp866) {
+        if (*it->first == *pCp866) {
             aSeen.erase(it);
             break;
         }
-    aSeen.emplace_front(sCp866, std::move(sDesktop));
+    aSeen.emplace_front(std::move(pCp866), std::move(pDesktop));
     if (aSeen.size() > kRemembered) aSeen.pop_back();
 }
 
 std::string TextBridge::Import(const std::string &sDesktop)
 {
-    std::string sCp866 = ToCp866(sDesktop);
-    Remember(sCp866, sDesktop);
-    return sCp866;
+    auto pCp866 = std::make_shared<const std::string>(ToCp866(sDesktop));
+    Remember(pCp866, std::make_shared<const std::string>(sDesktop));
+    return *pCp866;
 }
 
-std::string TextBridge::Export(const std::string &sCp866) const
+TextBridge::Text TextBridge::ExportText(const char *pch, size_t cch) const
 {
     for (const auto &seen : aSeen)
-        if (seen.first == sCp866) return seen.second;
-    std::string sLf;
-    for (size_t i = 0; i < sCp866.size(); ++i)
-        if (!(sCp866[i] == '\r' && i + 1 < sCp866.size() && sCp866[i + 1] == '\n')) sLf += sCp866[i];
-    std::string out(3 * sLf.size(), '\0');
-    out.resize(Cp866ToUtf8(sLf.data(), sLf.size(), out.data()));
-    return out;
+        if (seen.first->size() == cch && memcmp(seen.first->data(), pch, cch) == 0) return seen.second;
+    // Sized exactly first: a big text is not held twice over.
+    static const auto aUtf8 = [] {
+        std::array<std::string, 256> a;
+        for (int b = 0; b < 256; ++b) {
+            char in = static_cast<char>(b), out[4];
+            a[b].assign(out, Cp866ToUtf8(&in, 1, out));
+        }
+        return a;
+    }();
+    auto crlf = [&](size_t i) { return pch[i] == '\r' && i + 1 < cch && pch[i + 1] == '\n'; };
+    size_t cb = 0;
+    for (size_t i = 0; i < cch; ++i)
+        if (!crlf(i)) cb += aUtf8[static_cast<unsigned char>(pch[i])].size();
+    std::string out;
+    out.reserve(cb);
+    for (size_t i = 0; i < cch; ++i)
+        if (!crlf(i)) out += aUtf8[static_cast<unsigned char>(pch[i])];
+    return std::make_shared<const std::string>(std::move(out));
 }

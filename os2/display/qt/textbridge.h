@@ -6,26 +6,30 @@
 #define OS2_DISPLAY_QT_TEXTBRIDGE_H
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 
 class TextBridge {
 public:
+    using Text = std::shared_ptr<const std::string>;  // big texts are kept once, not copied
+
     // The desktop's bytes to CP866: UTF-8 where they are valid UTF-8, else
     // taken as they are, as 8-bit text (an old program's Windows-1251 or
     // KOI8-R labelled UTF-8, which the Auto page then reads for what it is).
     static std::string ToCp866(const std::string &sDesktop);
     // Remembers the bytes made of a desktop text with that text's original bytes.
-    void Remember(const std::string &sCp866, std::string sDesktop);
+    void Remember(Text pCp866, Text pDesktop);
     // Both: the bytes made of the desktop's text, remembered with its original.
     std::string Import(const std::string &sDesktop);
     // CP866 to desktop text (UTF-8), the remembered original where the bytes match.
-    std::string Export(const std::string &sCp866) const;
+    Text ExportText(const char *pch, size_t cch) const;
+    std::string Export(const std::string &sCp866) const { return *ExportText(sCp866.data(), sCp866.size()); }
 
     static constexpr size_t kRemembered = 8;
 
 private:
-    std::deque<std::pair<std::string, std::string>> aSeen;  // CP866 bytes, original UTF-8; newest first
+    std::deque<std::pair<Text, Text>> aSeen;  // CP866 bytes, original; newest first
 };
 
 #endif

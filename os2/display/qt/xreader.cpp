@@ -26,6 +26,8 @@ struct Reader {
     xcb_window_t win = 0;
     xcb_atom_t aClipboard = 0, aUtf8 = 0, aIncr = 0;
     xcb_atom_t aProp[4] = {};  // one a generation in turn: a late answer to a given-up read lands elsewhere
+    xcb_atom_t aClock = 0;     // appended to for the server's time
+    xcb_timestamp_t tLast = 0;
     int wake = -1;             // eventfd: a newer generation, or the end
     std::atomic<uint64_t> wanted{0};
     std::atomic<uint64_t> have{0};  // the newest generation known without a read
@@ -83,16 +85,39 @@ bool TakeProperty(Reader &r, xcb_atom_t prop, xcb_atom_t *pType, std::string *pO
 
 enum class Got { Bytes, Refused, NoAnswer, Superseded };
 
+// A time of the server's for each request, never the same twice: an answer
+// (which carries the request's time) to a request given up cannot pass for
+// the answer to the next one.
+xcb_timestamp_t RequestTime(Reader &r)
+{
+    xcb_change_property(r.c, XCB_PROP_MODE_APPEND, r.win, r.aClock, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(r.c);
+    xcb_timestamp_t t = r.tLast + 1;
+    xcb_generic_event_t *ev = WaitFor(r, Clock::now() + std::chrono::seconds(1), [&](xcb_generic_event_t *e) {
+        if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        auto *n = reinterpret_cast<xcb_property_notify_event_t *>(e);
+        return n->window == r.win && n->atom == r.aClock;
+    });
+    if (ev != nullptr) {
+        t = std::max(t, reinterpret_cast<xcb_property_notify_event_t *>(ev)->time);
+        free(ev);
+    }
+    r.tLast = t;
+    return t;
+}
+
 Got Convert(Reader &r, xcb_atom_t target, std::string *pOut)
 {
     const xcb_atom_t prop = r.aProp[r.gen % 4];
+    const xcb_timestamp_t t = RequestTime(r);
+    if (Superseded(r)) return Got::Superseded;
     xcb_delete_property(r.c, r.win, prop);
-    xcb_convert_selection(r.c, r.win, r.aClipboard, target, prop, XCB_CURRENT_TIME);
+    xcb_convert_selection(r.c, r.win, r.aClipboard, target, prop, t);
     xcb_flush(r.c);
     xcb_generic_event_t *ev = WaitFor(r, Clock::now() + std::chrono::milliseconds(kOwnerWaitMs), [&](xcb_generic_event_t *e) {
         if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
         auto *n = reinterpret_cast<xcb_selection_notify_event_t *>(e);
-        return n->requestor == r.win && n->selection == r.aClipboard && n->target == target &&
+        return n->requestor == r.win && n->selection == r.aClipboard && n->target == target && n->time == t &&
                (n->property == prop || n->property == XCB_NONE);
     });
     if (ev == nullptr) return Superseded(r) ? Got::Superseded : Got::NoAnswer;
@@ -196,6 +221,7 @@ bool XReaderStart(XReadDone done)
     r->aClipboard = Atom(r->c, "CLIPBOARD");
     r->aUtf8 = Atom(r->c, "UTF8_STRING");
     r->aIncr = Atom(r->c, "INCR");
+    r->aClock = Atom(r->c, "QUENRICK_CLOCK");
     for (int i = 0; i < 4; ++i) r->aProp[i] = Atom(r->c, ("QUENRICK_CLIPBOARD_" + std::to_string(i)).c_str());
     r->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (r->wake < 0) {

@@ -5,7 +5,7 @@ set -euo pipefail
 what=${1:-test}
 packages=(cmake ninja-build g++ python3)
 case $what in
-  build) packages+=(qt6-base-dev libxcb1-dev) ;;
+  build) packages+=(qt6-base-dev libxcb1-dev qt6-wayland) ;;
   test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev manpages-ru
                    qt6-base-dev libxcb1-dev fonts-dejavu-core xvfb xauth xclip xdotool openbox imagemagick
                    libx11-dev dbus at-spi2-core python3-pyatspi weston wl-clipboard xwayland qt6-wayland

@@ -28,7 +28,7 @@ std::mutex g_lock;  // the copy and the bridge: the reader's thread fills them
 Copy g_copy;
 TextBridge g_bridge;
 bool g_fOffThread = false;
-QMetaObject::Connection g_watch;
+QMetaObject::Connection g_watch, g_focus;
 // Without the reader: Qt's text as imported, kept until the desktop changes.
 bool g_fImported = false;
 
@@ -113,12 +113,21 @@ void ClipboardOpen()
     g_fImported = false;
     g_fOffThread = QGuiApplication::platformName() == "xcb" && XReaderStart(ReadDone);
     g_watch = QObject::connect(Clip(), &QClipboard::dataChanged, Changed);
+    // A native Wayland client hears of changes only while it has the
+    // keyboard: coming back, the text is read again.
+    if (NativeWayland())
+        g_focus = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState s) {
+            if (s != Qt::ApplicationActive || Clip()->ownsClipboard()) return;
+            g_fImported = false;
+            Act([] { PmDesktopClipboardChanged(); });
+        });
     if (g_fOffThread && !Clip()->ownsClipboard()) Want();
 }
 
 void ClipboardClose()
 {
     QObject::disconnect(g_watch);
+    QObject::disconnect(g_focus);
     XReaderStop();
     g_fOffThread = false;
     g_fImported = false;

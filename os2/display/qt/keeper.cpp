@@ -96,7 +96,10 @@ void Activate()
 
 void KeepAfterExit(const std::string &sUtf8)
 {
-    if (g_fKeep) HandToKeeper(sUtf8);
+    // A native Wayland client may set the clipboard only with an input event
+    // of a window of its own, which the keeper has not: it could never own
+    // it. The compositor keeps the text there.
+    if (g_fKeep && !NativeWayland()) HandToKeeper(sUtf8);
 }
 
 namespace {
@@ -128,7 +131,10 @@ std::string InstanceSocketPath()
 {
     std::string dir = InstanceDir();
     if (dir.empty()) return "";
-    std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    // Named after the X display; in a Wayland session without one, after the
+    // Wayland display.
+    const char *x = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
+    std::string display = x && *x ? x : wayland && *wayland ? std::string("wayland-") + wayland : "";
     for (char &c : display)
         if (c == '/' || c == ':') c = '_';
     return dir + "/instance-" + display;
@@ -175,8 +181,8 @@ void KeepClipboardAfterExit(BOOL fKeep) { g_fKeep = fKeep != FALSE; }
 
 BOOL HandOverToRunning()
 {
-    const char *display = getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return FALSE;
+    const char *x = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
+    if ((x == nullptr || *x == '\0') && (wayland == nullptr || *wayland == '\0')) return FALSE;
     std::string path = InstanceSocketPath();
     if (path.empty()) return FALSE;
     sockaddr_un addr{};

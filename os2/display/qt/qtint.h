@@ -99,6 +99,12 @@ void MapChanged();
 // Program text (CP866) for the screen.
 std::string ScreenText(const std::string &sCp866);
 
+// The platform (platform.cpp): sets QT_QPA_PLATFORM to one that opens; 1 when
+// one does, 0 when there is no display at all, -1 when a line on standard
+// error said why none does.
+int ChoosePlatform();
+bool NativeWayland();  // after the application object exists
+
 // Clipboard (clipboard.cpp)
 void ClipboardOpen();
 void ClipboardClose();

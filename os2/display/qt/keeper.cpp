@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,8 +17,6 @@
 #include <QMimeData>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <iterator>
 
 #include "os2/display/qt/qtint.h"
 #include "os2/pm/pmdriver.h"
@@ -39,15 +37,24 @@ void HandToKeeper(const std::string &sUtf8)
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return;
     exe[n] = '\0';
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        close(in[0]), close(in[1]);
+    // The text in a memory file of its own as the keeper's input: written at
+    // once however big, and read by the keeper while we are already gone.
+    int in = memfd_create("quenrick-clipboard", MFD_CLOEXEC);
+    if (in < 0) return;
+    size_t done = 0;
+    while (done < sUtf8.size()) {
+        ssize_t w = write(in, sUtf8.data() + done, sUtf8.size() - done);
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
+    int out[2];
+    if (done < sUtf8.size() || lseek(in, 0, SEEK_SET) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+        close(in);
         return;
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, in, 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attr;
@@ -59,22 +66,13 @@ void HandToKeeper(const std::string &sUtf8)
     int rc = posix_spawn(&pid, exe, &fa, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
-    close(in[0]), close(out[1]);
+    close(in), close(out[1]);
     if (rc == 0) {
-        void (*old)(int) = signal(SIGPIPE, SIG_IGN);
-        size_t done = 0;
-        while (done < sUtf8.size()) {
-            ssize_t w = write(in[1], sUtf8.data() + done, sUtf8.size() - done);
-            if (w <= 0) break;
-            done += static_cast<size_t>(w);
-        }
-        signal(SIGPIPE, old);
-        close(in[1]);
+        // Until it owns the clipboard, so that nothing taken meanwhile is
+        // overwritten by it; never longer than a moment.
         struct pollfd p = {out[0], POLLIN, 0};
         char ack;
-        if (poll(&p, 1, 2000) > 0) (void)!read(out[0], &ack, 1);
-    } else {
-        close(in[1]);
+        if (poll(&p, 1, 700) > 0) (void)!read(out[0], &ack, 1);
     }
     close(out[0]);
 }
@@ -206,7 +204,12 @@ BOOL HandOverToRunning()
 
 int ServeClipboard()
 {
-    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    std::string text;
+    struct stat st;
+    if (fstat(0, &st) == 0 && S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
+    for (ssize_t n; (n = read(0, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
+        if (n > 0) text.append(buf, static_cast<size_t>(n));
     setenv("QT_QPA_PLATFORM", "xcb", 0);
     static int argc = 1;
     static char arg0[] = "quenrick";

@@ -56,21 +56,32 @@ TextBridge::Text TextBridge::ExportText(const char *pch, size_t cch) const
     for (const auto &seen : aSeen)
         if (seen.first->size() == cch && memcmp(seen.first->data(), pch, cch) == 0) return seen.second;
     // Sized exactly first: a big text is not held twice over.
+    struct Utf8Of {
+        char ach[3];
+        unsigned char cb;
+    };
     static const auto aUtf8 = [] {
-        std::array<std::string, 256> a;
+        std::array<Utf8Of, 256> a{};
         for (int b = 0; b < 256; ++b) {
             char in = static_cast<char>(b), out[4];
-            a[b].assign(out, Cp866ToUtf8(&in, 1, out));
+            a[b].cb = static_cast<unsigned char>(Cp866ToUtf8(&in, 1, out));
+            memcpy(a[b].ach, out, a[b].cb);
         }
         return a;
     }();
     auto crlf = [&](size_t i) { return pch[i] == '\r' && i + 1 < cch && pch[i + 1] == '\n'; };
     size_t cb = 0;
     for (size_t i = 0; i < cch; ++i)
-        if (!crlf(i)) cb += aUtf8[static_cast<unsigned char>(pch[i])].size();
-    std::string out;
-    out.reserve(cb);
-    for (size_t i = 0; i < cch; ++i)
-        if (!crlf(i)) out += aUtf8[static_cast<unsigned char>(pch[i])];
+        if (!crlf(i)) cb += aUtf8[static_cast<unsigned char>(pch[i])].cb;
+    std::string out(cb, '\0');
+    char *p = out.data();
+    for (size_t i = 0; i < cch; ++i) {
+        if (crlf(i)) continue;
+        const Utf8Of &u = aUtf8[static_cast<unsigned char>(pch[i])];
+        p[0] = u.ach[0];
+        if (u.cb > 1) p[1] = u.ach[1];
+        if (u.cb > 2) p[2] = u.ach[2];
+        p += u.cb;
+    }
     return std::make_shared<const std::string>(std::move(out));
 }

@@ -79,4 +79,15 @@ TEST(TextBridge, BytesThatAreNotUtf8AreTakenAsTheyAreAndGoBackExactly)
     EXPECT_EQ(b.Import(std::string("\xc3(ab\0cd", 7)), "\xc3(ab") << "up to the first NUL";
 }
 
+TEST(TextBridge, ABigTextIsRememberedByItsHashAndStillRestoredExactly)
+{
+    TextBridge b;
+    std::string original;
+    while (original.size() <= TextBridge::kKeptWhole) original += "\xE2\x80\x9CД\xE2\x80\x9D\n";
+    std::string bytes = b.Import(original);
+    EXPECT_EQ(b.Export(bytes), original);
+    bytes[0] = 'x';  // same length, other bytes: a conversion, not the original
+    EXPECT_EQ(b.Export(bytes).substr(0, 4), "xД\"");
+}
+
 }  // namespace

@@ -22,7 +22,8 @@ struct Copy {
     uint64_t gen = 0;
     bool fPending = false;  // a read of gen is under way
     bool fText = false;
-    TextBridge::Text pCp866;  // shared with the bridge; null for what we wrote (Qt holds it)
+    TextBridge::Text pCp866;     // null once the model took a big one, and for what we wrote
+    TextBridge::Text pOriginal;  // what it was made of, null for what we wrote (Qt holds it)
 };
 std::mutex g_lock;  // the copy and the bridge: the reader's thread fills them
 Copy g_copy;
@@ -68,7 +69,11 @@ void ReadDone(uint64_t gen, XRead &&r)
     {
         std::lock_guard<std::mutex> hold(g_lock);
         if (gen != g_copy.gen) return;  // superseded while it was converted
-        if (pCp866) g_bridge.Remember(pCp866, std::make_shared<const std::string>(std::move(r.sBytes)));
+        g_copy.pOriginal.reset();
+        if (pCp866) {
+            g_copy.pOriginal = std::make_shared<const std::string>(std::move(r.sBytes));
+            g_bridge.Remember(pCp866, g_copy.pOriginal);
+        }
         g_copy.fPending = false;
         g_copy.fText = pCp866 != nullptr;
         g_copy.pCp866 = std::move(pCp866);
@@ -89,6 +94,7 @@ void Want()
         g_copy.fPending = true;
         g_copy.fText = false;
         g_copy.pCp866.reset();
+        g_copy.pOriginal.reset();
     }
     XReaderWant(gen);
     PmDesktopClipboardPending();
@@ -144,6 +150,7 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb)
         const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
         g_copy.fText = md != nullptr && md->hasText();
         g_copy.pCp866.reset();
+        g_copy.pOriginal.reset();
         if (g_copy.fText) g_copy.pCp866 = std::make_shared<const std::string>(g_bridge.Import(QtBytes(md)));
         g_copy.fPending = false;
         g_fImported = true;
@@ -152,17 +159,22 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb)
     if (g_copy.fPending) return PMDRIVER_CLIPBOARD_PENDING;
     if (!g_copy.fText) return -1;
     if (!g_copy.pCp866) {
-        // Our own text, asked for again: Qt holds its bytes.
-        const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
-        g_copy.pCp866 = std::make_shared<const std::string>(md ? TextBridge::ToCp866(QtBytes(md)) : std::string());
+        // Asked for again: made anew from the original, or for our own text
+        // from the bytes Qt holds.
+        const QMimeData *md = g_copy.pOriginal ? nullptr : Clip()->mimeData(QClipboard::Clipboard);
+        g_copy.pCp866 = std::make_shared<const std::string>(
+            g_copy.pOriginal ? TextBridge::ToCp866(*g_copy.pOriginal) : md ? TextBridge::ToCp866(QtBytes(md)) : std::string());
     }
     const std::string &s = *g_copy.pCp866;
+    const LONG cch = static_cast<LONG>(s.size());
     if (pchBuf != nullptr && cb > 0) {
         size_t n = std::min<size_t>(s.size(), cb - 1);
         memcpy(pchBuf, s.data(), n);
         pchBuf[n] = '\0';
+        // The model keeps what it read: a big text is not held here as well.
+        if (n == s.size() && s.size() > TextBridge::kKeptWhole) g_copy.pCp866.reset();
     }
-    return static_cast<LONG>(s.size());
+    return cch;
 }
 
 BOOL WriteClipboardText(PCSZ pszText)
@@ -176,6 +188,7 @@ BOOL WriteClipboardText(PCSZ pszText)
         g_copy.fPending = false;
         g_copy.fText = pszText != nullptr;
         g_copy.pCp866.reset();  // the model holds what it wrote
+        g_copy.pOriginal.reset();
         if (pszText) pBytes = g_bridge.ExportText(pszText, strlen(pszText));
     }
     if (pszText == nullptr) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "core/bridge.h"
 
@@ -33,14 +35,33 @@ std::string TextBridge::ToCp866(const std::string &sDesktop)
     return sCp866;
 }
 
+namespace {
+size_t Hash(const char *pch, size_t cch) { return std::hash<std::string_view>()(std::string_view(pch, cch)); }
+}  // namespace
+
+bool TextBridge::Matches(const Seen &s, const char *pch, size_t cch, size_t *pHash) const
+{
+    if (s.cch != cch) return false;
+    if (s.pCp866) return memcmp(s.pCp866->data(), pch, cch) == 0;
+    if (*pHash == 0) *pHash = Hash(pch, cch) | 1;
+    return s.hash == *pHash && ToCp866(*s.pDesktop) == std::string_view(pch, cch);
+}
+
 void TextBridge::Remember(Text pCp866, Text pDesktop)
 {
+    const size_t cch = pCp866->size();
+    size_t hash = 0;
     for (auto it = aSeen.begin(); it != aSeen.end(); ++it)
-        if (*it->first == *pCp866) {
+        if (Matches(*it, pCp866->data(), cch, &hash)) {
             aSeen.erase(it);
             break;
         }
-    aSeen.emplace_front(std::move(pCp866), std::move(pDesktop));
+    Seen s{std::move(pCp866), cch, 0, std::move(pDesktop)};
+    if (cch > kKeptWhole) {
+        s.hash = Hash(s.pCp866->data(), cch) | 1;
+        s.pCp866.reset();
+    }
+    aSeen.push_front(std::move(s));
     if (aSeen.size() > kRemembered) aSeen.pop_back();
 }
 
@@ -53,8 +74,9 @@ std::string TextBridge::Import(const std::string &sDesktop)
 
 TextBridge::Text TextBridge::ExportText(const char *pch, size_t cch) const
 {
+    size_t hash = 0;
     for (const auto &seen : aSeen)
-        if (seen.first->size() == cch && memcmp(seen.first->data(), pch, cch) == 0) return seen.second;
+        if (Matches(seen, pch, cch, &hash)) return seen.pDesktop;
     // Sized exactly first: a big text is not held twice over.
     struct Utf8Of {
         char ach[3];

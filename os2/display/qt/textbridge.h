@@ -27,9 +27,19 @@ public:
     std::string Export(const std::string &sCp866) const { return *ExportText(sCp866.data(), sCp866.size()); }
 
     static constexpr size_t kRemembered = 8;
+    // Above this, a text's CP866 bytes are remembered by a hash, and a match
+    // is proved by converting the original again: a big text is not kept twice.
+    static constexpr size_t kKeptWhole = 1 << 20;
 
 private:
-    std::deque<std::pair<Text, Text>> aSeen;  // CP866 bytes, original; newest first
+    struct Seen {
+        Text pCp866;  // null above kKeptWhole
+        size_t cch;
+        size_t hash;
+        Text pDesktop;
+    };
+    bool Matches(const Seen &s, const char *pch, size_t cch, size_t *pHash) const;
+    std::deque<Seen> aSeen;  // newest first
 };
 
 #endif

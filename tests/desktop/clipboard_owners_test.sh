@@ -3,7 +3,7 @@
 # silent, slow, image-only, invalid UTF-8, flooding, huge. A freeze meter
 # pings the dialog meanwhile; no gap may reach 1 s.
 # Usage: clipboard_owners_test.sh QUENRICK BIN_DIR [big]
-#   BIN_DIR holds the owners and the meter; "big" adds the 135 MB text.
+#   BIN_DIR holds the owners and the meter; "big" runs the 135 MB text instead.
 set -uo pipefail
 exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 bin=$(cd "$2" && pwd)
@@ -116,6 +116,7 @@ exit_button() { click 103; }
 # The Manual page set to Win1251 -> Cyr866, for texts too big to detect.
 manual_1251() { click "tab 1"; sleep 0.5; click 146; sleep 0.3; click 153; sleep 0.3; }
 
+if [ "$big" != big ]; then
 echo "== a silent owner: the window opens at once, Run ends as no text"
 own owner_silent
 start
@@ -201,6 +202,8 @@ gap_below "gap during a paced loop (ms)"
 below "Exit (ms)" 1000 "$(quit_ms exit_button)"
 kill "$owner_pid" 2>/dev/null
 
+fi
+
 if [ "$big" = big ]; then
   echo "== 135 MB by INCR: no freeze, within 8 times its size, Undo exact"
   # Windows-1251 text: "Привет, мир" and a line end, over and over.
@@ -241,11 +244,13 @@ if [ "$big" = big ]; then
 fi
 
 # Last: a key sent to a window that goes away has been seen to reach the next start.
-echo "== F3 within 1 s with a silent owner"
-own owner_silent
-start
-sleep 1
-below "F3 with a silent owner (ms)" 1000 "$(quit_ms f3)"
-kill "$owner_pid" 2>/dev/null
+if [ "$big" != big ]; then
+  echo "== F3 within 1 s with a silent owner"
+  own owner_silent
+  start
+  sleep 1
+  below "F3 with a silent owner (ms)" 1000 "$(quit_ms f3)"
+  kill "$owner_pid" 2>/dev/null
+fi
 
 [ $failures -eq 0 ] || { echo "$failures check(s) failed; the program's output:"; cat quenrick.log; exit 1; }

@@ -140,7 +140,7 @@ void ClipboardClose()
     if (!Clip()->ownsClipboard()) return;
     const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
     if (md == nullptr || !md->hasText()) return;
-    KeepAfterExit(QtBytes(md));
+    KeepAfterExit(md->hasFormat("text/plain;charset=utf-8") ? md->data("text/plain;charset=utf-8") : md->text().toUtf8());
 }
 
 LONG QueryClipboardText(PCH pchBuf, ULONG cb)

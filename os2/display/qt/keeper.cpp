@@ -31,7 +31,7 @@ QLocalServer *g_pServer = nullptr;
 
 // Hands the text to a process of our own that serves it until another program
 // owns the clipboard. Waits a moment for it to take over, never longer.
-void HandToKeeper(const std::string &sUtf8)
+void HandToKeeper(const QByteArray &bytes)
 {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -42,13 +42,14 @@ void HandToKeeper(const std::string &sUtf8)
     int in = memfd_create("quenrick-clipboard", MFD_CLOEXEC);
     if (in < 0) return;
     size_t done = 0;
-    while (done < sUtf8.size()) {
-        ssize_t w = write(in, sUtf8.data() + done, sUtf8.size() - done);
+    const size_t cb = static_cast<size_t>(bytes.size());
+    while (done < cb) {
+        ssize_t w = write(in, bytes.constData() + done, cb - done);
         if (w <= 0) break;
         done += static_cast<size_t>(w);
     }
     int out[2];
-    if (done < sUtf8.size() || lseek(in, 0, SEEK_SET) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+    if (done < cb || lseek(in, 0, SEEK_SET) != 0 || pipe2(out, O_CLOEXEC) != 0) {
         close(in);
         return;
     }
@@ -92,12 +93,12 @@ void Activate()
 
 }  // namespace
 
-void KeepAfterExit(const std::string &sUtf8)
+void KeepAfterExit(const QByteArray &bytes)
 {
     // A native Wayland client may set the clipboard only with an input event
     // of a window of its own, which the keeper has not: it could never own
     // it. The compositor keeps the text there.
-    if (g_fKeep && !NativeWayland()) HandToKeeper(sUtf8);
+    if (g_fKeep && !NativeWayland()) HandToKeeper(bytes);
 }
 
 namespace {
@@ -204,25 +205,23 @@ BOOL HandOverToRunning()
 
 int ServeClipboard()
 {
-    std::string text;
+    QByteArray text;
     struct stat st;
-    if (fstat(0, &st) == 0 && S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
+    if (fstat(0, &st) == 0 && S_ISREG(st.st_mode)) text.reserve(static_cast<qsizetype>(st.st_size));
     char buf[1 << 16];
     for (ssize_t n; (n = read(0, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
-        if (n > 0) text.append(buf, static_cast<size_t>(n));
+        if (n > 0) text.append(buf, n);
     setenv("QT_QPA_PLATFORM", "xcb", 0);
     static int argc = 1;
     static char arg0[] = "quenrick";
     static char *argv[] = {arg0, nullptr};
     QGuiApplication app(argc, argv);
     QClipboard *clip = QGuiApplication::clipboard();
-    // The bytes as they came, valid UTF-8 or not.
+    // The bytes as they came, valid UTF-8 or not, held once.
     auto *md = new QMimeData;
-    const QByteArray ba = QByteArray::fromStdString(text);
-    md->setData("text/plain", ba);
-    md->setData("text/plain;charset=utf-8", ba);
-    text.clear();
-    text.shrink_to_fit();
+    md->setData("text/plain", text);
+    md->setData("text/plain;charset=utf-8", text);
+    text = QByteArray();
     clip->setMimeData(md, QClipboard::Clipboard);
     // Owning it now: let the program go.
     (void)!write(1, "1", 1);

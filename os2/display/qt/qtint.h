@@ -116,7 +116,7 @@ int ServeClipboard();
 BOOL HandOverToRunning();
 void KeepClipboardAfterExit(BOOL fKeep);
 // Hands text the program owns on the desktop to the keeper, when asked to.
-void KeepAfterExit(const std::string &sUtf8);
+void KeepAfterExit(const QByteArray &bytes);
 std::string InstanceSocketPath();
 void InstanceListen();
 void InstanceStop();

@@ -116,6 +116,15 @@ std::string InstanceDir()
     return dir;
 }
 
+// An activation token as compositors make them: short, printable, one word.
+bool SaneToken(const std::string &s)
+{
+    if (s.empty() || s.size() > 256) return false;
+    for (char c : s)
+        if (!(isalnum(static_cast<unsigned char>(c)) || (c != '\0' && strchr("-_.:+/=", c)))) return false;
+    return true;
+}
+
 // The other end of a connection runs as this user.
 bool PeerIsUs(int fd)
 {
@@ -161,7 +170,14 @@ void InstanceListen()
                 continue;
             }
             QObject::connect(s, &QLocalSocket::readyRead, [s] {
-                if (s->readAll().contains("activate")) Activate();
+                const QList<QByteArray> lines = s->readAll().split('\n');
+                if (!lines.contains("activate")) return s->disconnectFromServer();
+                // The launcher's token lets a Wayland compositor raise the window
+                // (where Qt's platform passes it on through xdg-activation).
+                for (const QByteArray &line : lines)
+                    if (line.startsWith("token ") && SaneToken(line.mid(6).toStdString()))
+                        qputenv("XDG_ACTIVATION_TOKEN", line.mid(6));
+                Activate();
                 s->disconnectFromServer();
             });
         }
@@ -192,8 +208,10 @@ BOOL HandOverToRunning()
     if (fd < 0) return FALSE;
     bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && PeerIsUs(fd);
     if (ok) {
-        static const char msg[] = "activate\n";
-        ok = send(fd, msg, sizeof msg - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof msg - 1);
+        std::string msg = "activate\n";
+        const char *token = getenv("XDG_ACTIVATION_TOKEN");
+        if (token && SaneToken(token)) msg += std::string("token ") + token + "\n";
+        ok = send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(msg.size());
         // Wait for the answer (the running copy closes): it has heard us then.
         struct pollfd p = {fd, POLLIN, 0};
         char c;

@@ -14,7 +14,7 @@
 #include "os2/os2.h"
 
 // Raised on every change of the table's layout or of an entry's meaning.
-#define PMDRIVER_VERSION 2
+#define PMDRIVER_VERSION 3
 
 // What changed in a window (windowChanged): the driver asks the model for the rest.
 #define PMSTATE_ACTIVE 0x0001    // activation, for frames and dialogs

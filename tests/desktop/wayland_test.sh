@@ -94,9 +94,14 @@ sleep 0.5
 # own window: no keeper may be left there, waiting for good.
 [ "$mode" = xwayland ] || check "no keeper on native Wayland" 0 "$(keepers)"
 check "the text after Exit" 'Привет, мир' "$(paste)"
-copy 'другой'
+# Through Xwayland an X program takes it: weston hands a Wayland client's
+# clipboard to X only when it gets round to it.
+if [ "$mode" = xwayland ] && command -v xclip >/dev/null; then
+  printf 'другой' | xclip -selection clipboard -i
+else
+  copy 'другой'
+fi
 for _ in $(seq 50); do [ "$(keepers)" -eq 0 ] && break; sleep 0.1; done
-[ "$mode" = xwayland ] && [ "$(keepers)" -ne 0 ] && echo "X clipboard now: [$(timeout 3 xclip -selection clipboard -o 2>&1)]"
 check "nothing of the program once another took the clipboard" 0 "$(keepers)"
 kill "$pid" 2>/dev/null
 [ $failures -eq 0 ] || { cat quenrick.log; }

@@ -67,7 +67,11 @@ void RestoreSnapshot(void)
     if (!WinOpenClipbrd(hab))
         return;
     if (pszUndo == nullptr || pszUndo[0] == '\0') {
-        WinEmptyClipbrd(hab);
+        // Without a snapshot only a text is emptied: what else the clipboard
+        // holds (another program's image or files) is not ours to drop.
+        ULONG flInfo = 0;
+        if (WinQueryClipbrdFmtInfo(hab, CF_TEXT, &flInfo))
+            WinEmptyClipbrd(hab);
         WinCloseClipbrd(hab);
         return;
     }

@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ python3)
 # The detector's corpus: its model's regeneration check and its evaluation.
 corpus=(manpages-ru debian-faq-ru developers-reference-ru maint-guide-ru aptitude-doc-ru)
 case $what in
-  build) packages+=(qt6-base-dev libxcb1-dev) ;;
+  build) packages+=(qt6-base-dev libxcb1-dev qt6-wayland) ;;
   test) packages+=("${corpus[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                    qt6-base-dev libxcb1-dev fonts-dejavu-core xvfb xauth xclip xdotool openbox imagemagick
                    libx11-dev dbus at-spi2-core python3-pyatspi weston wl-clipboard xwayland qt6-wayland

@@ -16,6 +16,7 @@ struct Clipboard {
   bool changed = false;        // by this program during the current opening
   bool desktopChanged = false; // by the desktop while it was open
   bool current = false;        // text is the desktop's, as of its last reported change
+  bool pending = false;        // the driver is still reading the desktop: no text, no notice yet
 };
 
 Clipboard &C() {
@@ -30,7 +31,8 @@ void ReadDesktop() {
   Clipboard &c = C();
   const PMDRIVER *d = Drv();
   LONG n = d ? d->queryClipboardText(nullptr, 0) : -1;
-  c.current = d != nullptr;
+  c.pending = n == PMDRIVER_CLIPBOARD_PENDING;
+  c.current = d != nullptr && !c.pending;  // pending: ask again at the next open
   if (n < 0) {
     c.haveText = false;
     c.text.clear();
@@ -46,7 +48,9 @@ void ReadDesktopIfChanged() {
   if (!C().current) ReadDesktop();
 }
 
+// A text still being read is announced once it is there.
 void NotifyViewer() {
+  if (C().pending) return;
   if (Window *v = Find(C().viewer)) Send(v, WM_DRAWCLIPBOARD, nullptr, nullptr);
 }
 
@@ -92,6 +96,8 @@ void PmDesktopClipboardChanged(void) {
   }
   if (q != nullptr) RunOn(q, DesktopChangedHere, nullptr);
 }
+
+void PmDesktopClipboardPending(void) { C().current = false; }
 
 BOOL WinOpenClipbrd(HAB hab) {
   OS2_TRACE("WinOpenClipbrd(%u)", hab);
@@ -173,7 +179,8 @@ BOOL WinSetClipbrdViewer(HAB hab, HWND hwndNewClipViewer) {
   Window *w = nullptr;
   if (hwndNewClipViewer != NULLHANDLE && (w = Find(hwndNewClipViewer)) == nullptr) return FALSE;
   C().viewer = w ? w->hwnd : 0;
-  if (w) Send(w, WM_DRAWCLIPBOARD, nullptr, nullptr);
+  ReadDesktopIfChanged();
+  if (w && !C().pending) Send(w, WM_DRAWCLIPBOARD, nullptr, nullptr);
   return TRUE;
 }
 

@@ -14,7 +14,7 @@
 #include "os2/os2.h"
 
 // Raised on every change of the table's layout or of an entry's meaning.
-#define PMDRIVER_VERSION 2
+#define PMDRIVER_VERSION 3
 
 // What changed in a window (windowChanged): the driver asks the model for the rest.
 #define PMSTATE_ACTIVE 0x0001    // activation, for frames and dialogs
@@ -31,6 +31,8 @@
 
 // The hidden argument that starts the driver's clipboard keeper (see serveClipboard).
 #define PMDRIVER_SERVE_CLIPBOARD_ARG "--serve-clipboard"
+
+#define PMDRIVER_CLIPBOARD_PENDING (-2)
 
 typedef struct PMDRIVER {
   ULONG cbSize;     // sizeof(PMDRIVER) as the driver was built
@@ -59,8 +61,10 @@ typedef struct PMDRIVER {
   void (*closeMessageBox)(ULONG idBox, ULONG ulAnswer);
 
   // Desktop clipboard, as 8-bit text. query returns the text's length and
-  // copies at most cb - 1 bytes and a NUL (cb 0: length only), or -1 when the
-  // desktop holds no text. write with NULL empties it. A change made by another
+  // copies at most cb - 1 bytes and a NUL (cb 0: length only), -1 when the
+  // desktop holds no text, or PMDRIVER_CLIPBOARD_PENDING while its text is
+  // still being read (treated as no text, and no viewer told until the read
+  // is reported). write with NULL empties it. A change made by another
   // program is reported with PmDesktopClipboardChanged.
   LONG (*queryClipboardText)(PCH pchBuf, ULONG cb);
   BOOL (*writeClipboardText)(PCSZ pszText);
@@ -97,5 +101,9 @@ typedef const PMDRIVER *(*PFNPMDRIVER)(void);
 
 // Called by a driver (any thread) when the desktop clipboard changed from outside.
 void PmDesktopClipboardChanged(void);
+// Called by a driver on the user-interface thread when the desktop changed and
+// its text is still being read: the next open asks the driver again, and no
+// viewer hears of it until PmDesktopClipboardChanged.
+void PmDesktopClipboardPending(void);
 
 #endif

@@ -199,6 +199,59 @@ TEST_F(DriverTest, TheDesktopIsReadOncePerChange) {
   EXPECT_EQ(g_desktop.cReads, 2);
 }
 
+// A driver still reading the desktop: no text meanwhile, and no viewer told
+// until the read is reported.
+bool g_fReading = false;
+LONG ReadingQuery(PCH pchBuf, ULONG cb) {
+  if (g_fReading) return PMDRIVER_CLIPBOARD_PENDING;
+  return CountedQuery(pchBuf, cb);
+}
+
+int g_cDraws = 0;
+MRESULT EXPENTRY ViewerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_DRAWCLIPBOARD) ++g_cDraws;
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(DriverTest, ATextStillBeingReadIsNoTextAndTellsTheViewerOnlyOnceThere) {
+  PMDRIVER d = kSparse;
+  d.queryClipboardText = ReadingQuery;
+  d.writeClipboardText = CountedWrite;
+  g_desktop = Desktop{};
+  g_fReading = true;
+  g_cDraws = 0;
+  Start(&d);
+  ASSERT_TRUE(WinRegisterClass(hab, "PendingViewer", ViewerProc, 0, 0));
+  const HWND viewer = WinCreateWindow(HWND_DESKTOP, "PendingViewer", "", 0, 0, 0, 10, 10, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+  ASSERT_NE(viewer, NULLHANDLE);
+  ASSERT_TRUE(WinOpenClipbrd(hab));
+  ASSERT_TRUE(WinSetClipbrdViewer(hab, viewer));
+  ULONG fl;
+  EXPECT_FALSE(WinQueryClipbrdFmtInfo(hab, CF_TEXT, &fl));
+  WinCloseClipbrd(hab);
+  EXPECT_EQ(g_cDraws, 0) << "a text not yet there is not announced";
+
+  g_fReading = false;
+  PmDesktopClipboardChanged();
+  PmWaitIdle();
+  EXPECT_EQ(g_cDraws, 1);
+  EXPECT_EQ(ClipboardText(hab), "one");
+
+  // Another change under way: the old text is not offered meanwhile.
+  g_fReading = true;
+  g_desktop.text = "two";
+  PmDesktopClipboardPending();
+  ASSERT_TRUE(WinOpenClipbrd(hab));
+  EXPECT_EQ(WinQueryClipbrdData(hab, CF_TEXT), 0u);
+  WinCloseClipbrd(hab);
+  g_fReading = false;
+  PmDesktopClipboardChanged();
+  PmWaitIdle();
+  EXPECT_EQ(g_cDraws, 2);
+  EXPECT_EQ(ClipboardText(hab), "two");
+  WinDestroyWindow(viewer);
+}
+
 // A driver whose pump blocks until woken, as a toolkit's event loop does.
 struct Pump {
   std::mutex m;

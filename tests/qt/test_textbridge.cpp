@@ -68,4 +68,26 @@ TEST(TextBridge, RemembersOnlyTheLastFewTexts)
     EXPECT_EQ(b.Export(last), dash + std::to_string(TextBridge::kRemembered));
 }
 
+TEST(TextBridge, BytesThatAreNotUtf8AreTakenAsTheyAreAndGoBackExactly)
+{
+    TextBridge b;
+    // Windows-1251 labelled UTF-8, with a stray lead byte at the end.
+    const std::string original = "\xff\xfe\xcf\xf0\xe8\xe2\xe5\xf2\n\xd0";
+    const std::string bytes = b.Import(original);
+    EXPECT_EQ(bytes, "\xff\xfe\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xd0");
+    EXPECT_EQ(b.Export(bytes), original);
+    EXPECT_EQ(b.Import(std::string("\xc3(ab\0cd", 7)), "\xc3(ab") << "up to the first NUL";
+}
+
+TEST(TextBridge, ABigTextIsRememberedByItsHashAndStillRestoredExactly)
+{
+    TextBridge b;
+    std::string original;
+    while (original.size() <= TextBridge::kKeptWhole) original += "\xE2\x80\x9CД\xE2\x80\x9D\n";
+    std::string bytes = b.Import(original);
+    EXPECT_EQ(b.Export(bytes), original);
+    bytes[0] = 'x';  // same length, other bytes: a conversion, not the original
+    EXPECT_EQ(b.Export(bytes).substr(0, 4), "xД\"");
+}
+
 }  // namespace

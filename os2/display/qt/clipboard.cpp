@@ -1,33 +1,114 @@
 // The desktop's CLIPBOARD selection as the model's desktop clipboard, through
-// the text bridge.
+// the text bridge. On X the desktop is read off this thread (xreader.cpp) and
+// the model is answered from the copy kept here, at once; elsewhere Qt reads it.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "os2/display/qt/qtint.h"
 #include "os2/display/qt/textbridge.h"
+#include "os2/display/qt/xreader.h"
 #include "os2/pm/pmdriver.h"
 
 namespace qtd {
 namespace {
 
+// The desktop's text as the program sees it, one generation per change.
+struct Copy {
+    uint64_t gen = 0;
+    bool fPending = false;  // a read of gen is under way
+    bool fText = false;
+    TextBridge::Text pCp866;     // null once the model took a big one, and for what we wrote
+    TextBridge::Text pOriginal;  // what it was made of, null for what we wrote (Qt holds it)
+};
+std::mutex g_lock;  // the copy and the bridge: the reader's thread fills them
+Copy g_copy;
 TextBridge g_bridge;
-QMetaObject::Connection g_watch;
-// The desktop's text as imported, kept until the desktop changes: the model's
-// length probe and its read that follows import it once.
-std::string g_sImported;
+bool g_fOffThread = false;
+QMetaObject::Connection g_watch, g_focus;
+// Without the reader: Qt's text as imported, kept until the desktop changes.
 bool g_fImported = false;
-bool g_fHadText = false;
 
 QClipboard *Clip() { return QGuiApplication::clipboard(); }
 
+// What we put on the desktop: the bytes themselves, not a QString made of
+// them (an original that was not valid UTF-8 goes back as it came), kept
+// once however often Qt serves them.
+class BytesMime : public QMimeData {
+public:
+    explicit BytesMime(TextBridge::Text p) : p(std::move(p)) {}
+    QStringList formats() const override { return {"text/plain", "text/plain;charset=utf-8"}; }
+    bool hasFormat(const QString &f) const override { return formats().contains(f); }
+
+protected:
+    QVariant retrieveData(const QString &f, QMetaType) const override
+    {
+        if (!hasFormat(f)) return {};
+        return QByteArray::fromRawData(p->data(), static_cast<qsizetype>(p->size()));
+    }
+
+private:
+    TextBridge::Text p;
+};
+
+// The desktop's bytes of Qt's clipboard: the owner's UTF-8 where offered as such.
+std::string QtBytes(const QMimeData *md)
+{
+    if (md->hasFormat("text/plain;charset=utf-8")) return md->data("text/plain;charset=utf-8").toStdString();
+    return md->text().toStdString();
+}
+
+void ReadDone(uint64_t gen, XRead &&r)
+{
+    TextBridge::Text pCp866;
+    if (r.kind == XRead::Text) pCp866 = std::make_shared<const std::string>(TextBridge::ToCp866(r.sBytes));
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (gen != g_copy.gen) return;  // superseded while it was converted
+        g_copy.pOriginal.reset();
+        if (pCp866) {
+            g_copy.pOriginal = std::make_shared<const std::string>(std::move(r.sBytes));
+            g_bridge.Remember(pCp866, g_copy.pOriginal);
+        }
+        g_copy.fPending = false;
+        g_copy.fText = pCp866 != nullptr;
+        g_copy.pCp866 = std::move(pCp866);
+    }
+    if (r.kind == XRead::NoAnswer)
+        fprintf(stderr, "quenrick: the program holding the clipboard did not answer within %d s; taken as no text\n",
+                kOwnerWaitMs / 1000);
+    Act([] { PmDesktopClipboardChanged(); });
+}
+
+// Another owner: read it anew, the read under way (if any) given up.
+void Want()
+{
+    uint64_t gen;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        gen = ++g_copy.gen;
+        g_copy.fPending = true;
+        g_copy.fText = false;
+        g_copy.pCp866.reset();
+        g_copy.pOriginal.reset();
+    }
+    XReaderWant(gen);
+    PmDesktopClipboardPending();
+}
+
 void Changed()
 {
-    g_fImported = false;
     // Our own writes come back as changes too: only another owner's count.
     if (Clip()->ownsClipboard()) return;
+    if (g_fOffThread) {
+        Want();
+        return;
+    }
+    g_fImported = false;
     Act([] { PmDesktopClipboardChanged(); });
 }
 
@@ -36,45 +117,85 @@ void Changed()
 void ClipboardOpen()
 {
     g_fImported = false;
+    g_fOffThread = QGuiApplication::platformName() == "xcb" && XReaderStart(ReadDone);
     g_watch = QObject::connect(Clip(), &QClipboard::dataChanged, Changed);
+    // A native Wayland client hears of changes only while it has the
+    // keyboard: coming back, the text is read again.
+    if (NativeWayland())
+        g_focus = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState s) {
+            if (s != Qt::ApplicationActive || Clip()->ownsClipboard()) return;
+            g_fImported = false;
+            Act([] { PmDesktopClipboardChanged(); });
+        });
+    if (g_fOffThread && !Clip()->ownsClipboard()) Want();
 }
 
 void ClipboardClose()
 {
     QObject::disconnect(g_watch);
+    QObject::disconnect(g_focus);
+    XReaderStop();
+    g_fOffThread = false;
     g_fImported = false;
     if (!Clip()->ownsClipboard()) return;
     const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
     if (md == nullptr || !md->hasText()) return;
-    KeepAfterExit(md->text().toStdString());
+    KeepAfterExit(md->hasFormat("text/plain;charset=utf-8") ? md->data("text/plain;charset=utf-8") : md->text().toUtf8());
 }
 
 LONG QueryClipboardText(PCH pchBuf, ULONG cb)
 {
-    if (!g_fImported) {
+    std::unique_lock<std::mutex> hold(g_lock);
+    if (!g_fOffThread && !g_fImported) {
         const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
-        g_fHadText = md != nullptr && md->hasText();
-        g_sImported = g_fHadText ? g_bridge.Import(md->text().toStdString()) : std::string();
+        g_copy.fText = md != nullptr && md->hasText();
+        g_copy.pCp866.reset();
+        g_copy.pOriginal.reset();
+        if (g_copy.fText) g_copy.pCp866 = std::make_shared<const std::string>(g_bridge.Import(QtBytes(md)));
+        g_copy.fPending = false;
         g_fImported = true;
     }
-    if (!g_fHadText) return -1;
-    const std::string &s = g_sImported;
+    // Nothing stale is converted while a read is under way.
+    if (g_copy.fPending) return PMDRIVER_CLIPBOARD_PENDING;
+    if (!g_copy.fText) return -1;
+    if (!g_copy.pCp866) {
+        // Asked for again: made anew from the original, or for our own text
+        // from the bytes Qt holds.
+        const QMimeData *md = g_copy.pOriginal ? nullptr : Clip()->mimeData(QClipboard::Clipboard);
+        g_copy.pCp866 = std::make_shared<const std::string>(
+            g_copy.pOriginal ? TextBridge::ToCp866(*g_copy.pOriginal) : md ? TextBridge::ToCp866(QtBytes(md)) : std::string());
+    }
+    const std::string &s = *g_copy.pCp866;
+    const LONG cch = static_cast<LONG>(s.size());
     if (pchBuf != nullptr && cb > 0) {
         size_t n = std::min<size_t>(s.size(), cb - 1);
         memcpy(pchBuf, s.data(), n);
         pchBuf[n] = '\0';
+        // The model keeps what it read: a big text is not held here as well.
+        if (n == s.size() && s.size() > TextBridge::kKeptWhole) g_copy.pCp866.reset();
     }
-    return static_cast<LONG>(s.size());
+    return cch;
 }
 
 BOOL WriteClipboardText(PCSZ pszText)
 {
     g_fImported = false;
+    TextBridge::Text pBytes;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        ++g_copy.gen;  // a read under way is of a text no longer there
+        XReaderHave(g_copy.gen);
+        g_copy.fPending = false;
+        g_copy.fText = pszText != nullptr;
+        g_copy.pCp866.reset();  // the model holds what it wrote
+        g_copy.pOriginal.reset();
+        if (pszText) pBytes = g_bridge.ExportText(pszText, strlen(pszText));
+    }
     if (pszText == nullptr) {
         Clip()->clear(QClipboard::Clipboard);
         return TRUE;
     }
-    Clip()->setText(QString::fromStdString(g_bridge.Export(pszText)), QClipboard::Clipboard);
+    Clip()->setMimeData(new BytesMime(std::move(pBytes)), QClipboard::Clipboard);
     return TRUE;
 }
 

@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,10 +14,9 @@
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMimeData>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <iterator>
 
 #include "os2/display/qt/qtint.h"
 #include "os2/pm/pmdriver.h"
@@ -32,21 +31,31 @@ QLocalServer *g_pServer = nullptr;
 
 // Hands the text to a process of our own that serves it until another program
 // owns the clipboard. Waits a moment for it to take over, never longer.
-void HandToKeeper(const std::string &sUtf8)
+void HandToKeeper(const QByteArray &bytes)
 {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return;
     exe[n] = '\0';
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        close(in[0]), close(in[1]);
+    // The text in a memory file of its own as the keeper's input: written at
+    // once however big, and read by the keeper while we are already gone.
+    int in = memfd_create("quenrick-clipboard", MFD_CLOEXEC);
+    if (in < 0) return;
+    size_t done = 0;
+    const size_t cb = static_cast<size_t>(bytes.size());
+    while (done < cb) {
+        ssize_t w = write(in, bytes.constData() + done, cb - done);
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
+    int out[2];
+    if (done < cb || lseek(in, 0, SEEK_SET) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+        close(in);
         return;
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, in, 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attr;
@@ -58,22 +67,13 @@ void HandToKeeper(const std::string &sUtf8)
     int rc = posix_spawn(&pid, exe, &fa, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
-    close(in[0]), close(out[1]);
+    close(in), close(out[1]);
     if (rc == 0) {
-        void (*old)(int) = signal(SIGPIPE, SIG_IGN);
-        size_t done = 0;
-        while (done < sUtf8.size()) {
-            ssize_t w = write(in[1], sUtf8.data() + done, sUtf8.size() - done);
-            if (w <= 0) break;
-            done += static_cast<size_t>(w);
-        }
-        signal(SIGPIPE, old);
-        close(in[1]);
+        // Until it owns the clipboard, so that nothing taken meanwhile is
+        // overwritten by it; never longer than a moment.
         struct pollfd p = {out[0], POLLIN, 0};
         char ack;
-        if (poll(&p, 1, 2000) > 0) (void)!read(out[0], &ack, 1);
-    } else {
-        close(in[1]);
+        if (poll(&p, 1, 700) > 0) (void)!read(out[0], &ack, 1);
     }
     close(out[0]);
 }
@@ -93,9 +93,12 @@ void Activate()
 
 }  // namespace
 
-void KeepAfterExit(const std::string &sUtf8)
+void KeepAfterExit(const QByteArray &bytes)
 {
-    if (g_fKeep) HandToKeeper(sUtf8);
+    // A native Wayland client may set the clipboard only with an input event
+    // of a window of its own, which the keeper has not: it could never own
+    // it. The compositor keeps the text there.
+    if (g_fKeep && !NativeWayland()) HandToKeeper(bytes);
 }
 
 namespace {
@@ -113,6 +116,15 @@ std::string InstanceDir()
     return dir;
 }
 
+// An activation token as compositors make them: short, printable, one word.
+bool SaneToken(const std::string &s)
+{
+    if (s.empty() || s.size() > 256) return false;
+    for (char c : s)
+        if (!(isalnum(static_cast<unsigned char>(c)) || (c != '\0' && strchr("-_.:+/=", c)))) return false;
+    return true;
+}
+
 // The other end of a connection runs as this user.
 bool PeerIsUs(int fd)
 {
@@ -127,7 +139,10 @@ std::string InstanceSocketPath()
 {
     std::string dir = InstanceDir();
     if (dir.empty()) return "";
-    std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    // Named after the X display; in a Wayland session without one, after the
+    // Wayland display.
+    const char *x = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
+    std::string display = x && *x ? x : wayland && *wayland ? std::string("wayland-") + wayland : "";
     for (char &c : display)
         if (c == '/' || c == ':') c = '_';
     return dir + "/instance-" + display;
@@ -155,7 +170,14 @@ void InstanceListen()
                 continue;
             }
             QObject::connect(s, &QLocalSocket::readyRead, [s] {
-                if (s->readAll().contains("activate")) Activate();
+                const QList<QByteArray> lines = s->readAll().split('\n');
+                if (!lines.contains("activate")) return s->disconnectFromServer();
+                // The launcher's token lets a Wayland compositor raise the window
+                // (where Qt's platform passes it on through xdg-activation).
+                for (const QByteArray &line : lines)
+                    if (line.startsWith("token ") && SaneToken(line.mid(6).toStdString()))
+                        qputenv("XDG_ACTIVATION_TOKEN", line.mid(6));
+                Activate();
                 s->disconnectFromServer();
             });
         }
@@ -174,8 +196,8 @@ void KeepClipboardAfterExit(BOOL fKeep) { g_fKeep = fKeep != FALSE; }
 
 BOOL HandOverToRunning()
 {
-    const char *display = getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return FALSE;
+    const char *x = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
+    if ((x == nullptr || *x == '\0') && (wayland == nullptr || *wayland == '\0')) return FALSE;
     std::string path = InstanceSocketPath();
     if (path.empty()) return FALSE;
     sockaddr_un addr{};
@@ -186,8 +208,10 @@ BOOL HandOverToRunning()
     if (fd < 0) return FALSE;
     bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && PeerIsUs(fd);
     if (ok) {
-        static const char msg[] = "activate\n";
-        ok = send(fd, msg, sizeof msg - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof msg - 1);
+        std::string msg = "activate\n";
+        const char *token = getenv("XDG_ACTIVATION_TOKEN");
+        if (token && SaneToken(token)) msg += std::string("token ") + token + "\n";
+        ok = send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(msg.size());
         // Wait for the answer (the running copy closes): it has heard us then.
         struct pollfd p = {fd, POLLIN, 0};
         char c;
@@ -199,18 +223,31 @@ BOOL HandOverToRunning()
 
 int ServeClipboard()
 {
-    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    QByteArray text;
+    struct stat st;
+    if (fstat(0, &st) == 0 && S_ISREG(st.st_mode)) text.reserve(static_cast<qsizetype>(st.st_size));
+    char buf[1 << 16];
+    for (ssize_t n; (n = read(0, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
+        if (n > 0) text.append(buf, n);
     setenv("QT_QPA_PLATFORM", "xcb", 0);
-    if (!XDisplayOpens()) {
+    switch (ChoosePlatform()) {
+    case 0:
         std::fputs("quenrick: " PMDRIVER_SERVE_CLIPBOARD_ARG " needs a display it can open\n", stderr);
         return 1;
+    case -1:
+        return 1;  // said why in one line
     }
     static int argc = 1;
     static char arg0[] = "quenrick";
     static char *argv[] = {arg0, nullptr};
     QGuiApplication app(argc, argv);
     QClipboard *clip = QGuiApplication::clipboard();
-    clip->setText(QString::fromStdString(text), QClipboard::Clipboard);
+    // The bytes as they came, valid UTF-8 or not, held once.
+    auto *md = new QMimeData;
+    md->setData("text/plain", text);
+    md->setData("text/plain;charset=utf-8", text);
+    text = QByteArray();
+    clip->setMimeData(md, QClipboard::Clipboard);
     // Owning it now: let the program go.
     (void)!write(1, "1", 1);
     close(1);

@@ -1,7 +1,6 @@
 // The Qt display driver: opening and closing the display, the screen, the
 // pointer, and the table of entries the window model calls.
 #include <stdlib.h>
-#include <xcb/xcb.h>
 
 #include <QCursor>
 #include <QLibraryInfo>
@@ -16,20 +15,6 @@
 #include "os2/display/qt/qtint.h"
 
 namespace qtd {
-
-// Qt aborts when its xcb platform cannot connect: find out first.
-bool XDisplayOpens()
-{
-    const char *platform = getenv("QT_QPA_PLATFORM");
-    if (platform == nullptr || strcmp(platform, "xcb") != 0) return true;
-    const char *display = getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return false;
-    xcb_connection_t *c = xcb_connect(display, nullptr);
-    bool ok = c != nullptr && xcb_connection_has_error(c) == 0;
-    if (c) xcb_disconnect(c);
-    return ok;
-}
-
 
 Ui &U()
 {
@@ -50,10 +35,12 @@ BOOL Open()
         }
         return TRUE;
     }
-    // Qt's xcb platform on X11 and, through XWayland, on Wayland: only there does
-    // the desktop tell a program of clipboard changes.
-    setenv("QT_QPA_PLATFORM", "xcb", 0);
-    if (!XDisplayOpens()) return FALSE;
+    switch (ChoosePlatform()) {
+    case 0:
+        return FALSE;  // no display at all: the program says so
+    case -1:
+        exit(1);  // said why in one line; Qt would abort
+    }
     static int argc = 1;
     static char arg0[] = "quenrick";
     static char *argv[] = {arg0, nullptr};

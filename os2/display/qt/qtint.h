@@ -34,7 +34,6 @@ struct Ui {
 };
 Ui &U();
 bool OnUiThread();  // any thread
-bool XDisplayOpens();  // true unless Qt's xcb platform is chosen and cannot connect
 
 // What every widget of ours knows: its window, and the geometry last agreed
 // with the model (so that a window manager's move is not echoed back).
@@ -100,6 +99,12 @@ void MapChanged();
 // Program text (CP866) for the screen.
 std::string ScreenText(const std::string &sCp866);
 
+// The platform (platform.cpp): sets QT_QPA_PLATFORM to one that opens; 1 when
+// one does, 0 when there is no display at all, -1 when a line on standard
+// error said why none does.
+int ChoosePlatform();
+bool NativeWayland();  // after the application object exists
+
 // Clipboard (clipboard.cpp)
 void ClipboardOpen();
 void ClipboardClose();
@@ -111,7 +116,7 @@ int ServeClipboard();
 BOOL HandOverToRunning();
 void KeepClipboardAfterExit(BOOL fKeep);
 // Hands text the program owns on the desktop to the keeper, when asked to.
-void KeepAfterExit(const std::string &sUtf8);
+void KeepAfterExit(const QByteArray &bytes);
 std::string InstanceSocketPath();
 void InstanceListen();
 void InstanceStop();

@@ -1,39 +1,115 @@
 #include "os2/display/qt/textbridge.h"
 
-#include <vector>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "core/bridge.h"
 
-std::string TextBridge::Import(const std::string &sUtf8)
+std::string TextBridge::ToCp866(const std::string &sDesktop)
 {
-    // Qt hands over valid UTF-8 (from a QString), so r.fValid always holds.
-    std::vector<char> aOut(sUtf8.size() + 1);
-    Utf8Import r = Utf8ToCp866(sUtf8.data(), sUtf8.size(), aOut.data());
-    // The program's text ends at the first NUL, as the clipboard format does.
-    // Lines end in CR LF inside, in LF on the desktop.
-    std::string sCp866;
-    for (size_t i = 0; i < r.cchOut && aOut[i] != '\0'; ++i) {
-        if (aOut[i] == '\n' && (i == 0 || aOut[i - 1] != '\r')) sCp866 += '\r';
-        sCp866 += aOut[i];
+    // Room for the CRs to come at once (CR, LF and NUL pass the conversion
+    // unchanged), so that a big text is never held twice while it grows.
+    const size_t cbIn = std::find(sDesktop.begin(), sDesktop.end(), '\0') - sDesktop.begin();
+    size_t cRoom = 0;
+    for (size_t i = 0; i < cbIn; ++i) cRoom += sDesktop[i] == '\n' && (i == 0 || sDesktop[i - 1] != '\r');
+    std::string s;
+    s.reserve(sDesktop.size() + cRoom);
+    s.resize(sDesktop.size());
+    Utf8Import r = Utf8ToCp866(sDesktop.data(), sDesktop.size(), s.data());
+    size_t cch = r.cchOut;
+    if (!r.fValid) {
+        // Never U+FFFD: the bytes themselves.
+        memcpy(s.data(), sDesktop.data(), sDesktop.size());
+        cch = sDesktop.size();
     }
+    // The program's text ends at the first NUL, as the clipboard format does.
+    cch = std::find(s.begin(), s.begin() + cch, '\0') - s.begin();
+    // Lines end in CR LF inside, in LF on the desktop: the CRs go in from the
+    // end backwards, in the one buffer.
+    size_t cLone = 0;
+    for (size_t i = 0; i < cch; ++i) cLone += s[i] == '\n' && (i == 0 || s[i - 1] != '\r');
+    s.resize(cch + cLone);
+    for (size_t i = cch, j = cch + cLone; i > 0;) {
+        --i;
+        s[--j] = s[i];
+        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) s[--j] = '\r';
+    }
+    if (s.capacity() - s.size() > s.size() / 8) s.shrink_to_fit();  // UTF-8 that shrank a good deal
+    return s;
+}
+
+namespace {
+size_t Hash(const char *pch, size_t cch) { return std::hash<std::string_view>()(std::string_view(pch, cch)); }
+}  // namespace
+
+bool TextBridge::Matches(const Seen &s, const char *pch, size_t cch, size_t *pHash) const
+{
+    if (s.cch != cch) return false;
+    if (s.pCp866) return memcmp(s.pCp866->data(), pch, cch) == 0;
+    if (*pHash == 0) *pHash = Hash(pch, cch) | 1;
+    return s.hash == *pHash && ToCp866(*s.pDesktop) == std::string_view(pch, cch);
+}
+
+void TextBridge::Remember(Text pCp866, Text pDesktop)
+{
+    const size_t cch = pCp866->size();
+    size_t hash = 0;
     for (auto it = aSeen.begin(); it != aSeen.end(); ++it)
-        if (it->first == sCp866) {
+        if (Matches(*it, pCp866->data(), cch, &hash)) {
             aSeen.erase(it);
             break;
         }
-    aSeen.emplace_front(sCp866, sUtf8);
+    Seen s{std::move(pCp866), cch, 0, std::move(pDesktop)};
+    if (cch > kKeptWhole) {
+        s.hash = Hash(s.pCp866->data(), cch) | 1;
+        s.pCp866.reset();
+    }
+    aSeen.push_front(std::move(s));
     if (aSeen.size() > kRemembered) aSeen.pop_back();
-    return sCp866;
 }
 
-std::string TextBridge::Export(const std::string &sCp866) const
+std::string TextBridge::Import(const std::string &sDesktop)
 {
+    auto pCp866 = std::make_shared<const std::string>(ToCp866(sDesktop));
+    Remember(pCp866, std::make_shared<const std::string>(sDesktop));
+    return *pCp866;
+}
+
+TextBridge::Text TextBridge::ExportText(const char *pch, size_t cch) const
+{
+    size_t hash = 0;
     for (const auto &seen : aSeen)
-        if (seen.first == sCp866) return seen.second;
-    std::string sLf;
-    for (size_t i = 0; i < sCp866.size(); ++i)
-        if (!(sCp866[i] == '\r' && i + 1 < sCp866.size() && sCp866[i + 1] == '\n')) sLf += sCp866[i];
-    std::string out(3 * sLf.size(), '\0');
-    out.resize(Cp866ToUtf8(sLf.data(), sLf.size(), out.data()));
-    return out;
+        if (Matches(seen, pch, cch, &hash)) return seen.pDesktop;
+    // Sized exactly first: a big text is not held twice over.
+    struct Utf8Of {
+        char ach[3];
+        unsigned char cb;
+    };
+    static const auto aUtf8 = [] {
+        std::array<Utf8Of, 256> a{};
+        for (int b = 0; b < 256; ++b) {
+            char in = static_cast<char>(b), out[4];
+            a[b].cb = static_cast<unsigned char>(Cp866ToUtf8(&in, 1, out));
+            memcpy(a[b].ach, out, a[b].cb);
+        }
+        return a;
+    }();
+    auto crlf = [&](size_t i) { return pch[i] == '\r' && i + 1 < cch && pch[i + 1] == '\n'; };
+    size_t cb = 0;
+    for (size_t i = 0; i < cch; ++i)
+        if (!crlf(i)) cb += aUtf8[static_cast<unsigned char>(pch[i])].cb;
+    std::string out(cb, '\0');
+    char *p = out.data();
+    for (size_t i = 0; i < cch; ++i) {
+        if (crlf(i)) continue;
+        const Utf8Of &u = aUtf8[static_cast<unsigned char>(pch[i])];
+        p[0] = u.ach[0];
+        if (u.cb > 1) p[1] = u.ach[1];
+        if (u.cb > 2) p[2] = u.ach[2];
+        p += u.cb;
+    }
+    return std::make_shared<const std::string>(std::move(out));
 }

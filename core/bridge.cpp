@@ -179,8 +179,11 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
     if (cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF)
         pStart += 3;
 
-    // Mojibake of UTF-8 comes in as the bytes it came from, for the Auto page.
-    const int iMojibakePage = FindMojibakePage(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart));
+    // Mojibake of UTF-8, or of CP866, comes in as the bytes it came from, for
+    // the Auto page.
+    int iMojibakePage = FindMojibakePage(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart));
+    if (iMojibakePage < 0)
+        iMojibakePage = FindCp866BytesPage(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart));
     if (iMojibakePage >= 0) {
         result.cchOut = WriteMojibakeBytes(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart),
                                            static_cast<unsigned>(iMojibakePage), pOut);

@@ -28,6 +28,11 @@ constexpr size_t cbRepairSample = 4096;
 // enough that short words ("Ёж", rare in the model) need only read better
 // than they are; every undone text must be almost free of junk.
 constexpr int32_t iRepairGoodPerLetter = -8;
+// Where the text as it is holds no Russian letter at all (box drawing,
+// accented Latin), an 8-bit reading makes every letter out of signs, and
+// box drawing read across two pages gives words of capitals ("ВААГ"): such
+// a reading must read better than a wrong one can.
+constexpr int32_t iRepairGoodFromNoLetters = 0;
 constexpr uint32_t cRepairLettersPerJunk = 8;
 constexpr int32_t iRepairGainUtf8 = 8;
 constexpr int32_t iRepairGain8Bit = 20;
@@ -65,6 +70,7 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSour
     if (ReadsCorrect(asIs) || (iSourcePage >= 0 && asIs.cJunk > 0))
         return best;
     int32_t iBest = INT32_MIN;
+    const int32_t iGood8Bit = asIs.cLetters ? iRepairGoodPerLetter : iRepairGoodFromNoLetters;
     auto Consider = [&](const RepairLayer *pLayers, unsigned cLayers) {
         if (iSourcePage >= 0 && (cLayers > 1 || pLayers[0].fUtf8 || pLayers[0].iRead == iSourcePage))
             return;
@@ -76,7 +82,7 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSour
         for (unsigned i = 0; i < cLayers; ++i)
             fAllUtf8 &= pLayers[i].fUtf8;
         if (tally.cJunk * cRepairLettersPerJunk > tally.cLetters ||
-            (!fAllUtf8 && (tally.iScore < iRepairGoodPerLetter * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
+            (!fAllUtf8 && (tally.iScore < iGood8Bit * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
             return;
         const int32_t iGain = (fAllUtf8 ? iRepairGainUtf8 : iRepairGain8Bit) +
                               (cLayers > 1 ? iRepairGainSecond : 0);
@@ -310,11 +316,13 @@ bool RepairDetectedInPlace(char *pText, size_t cch, uint32_t *pcch)
     }
     if (FindInvalidUtf8(pText, cch) == cch)
         return false;
-    // Only where the bytes are CP866 by the detector too: those of another
-    // page are the detector's to read.
+    // Only where the bytes are CP866 by the detector too, or read as Russian
+    // in no page (short mojibake: "оПХБЕР, ЛХП"): those of another page are
+    // the detector's to read.
     DetectResult result;
     DetectForm(pText, cch, &result);
-    return result.bForm == FORM_CYR866 && !result.bRepairRead && RepairCp866InPlace(pText, cch, &chain);
+    return (result.bForm == FORM_CYR866 || result.bForm == FORM_UNKNOWN) && !result.bRepairRead &&
+           RepairCp866InPlace(pText, cch, &chain);
 }
 
 std::string DescribeChain(const RepairChain &chain)

@@ -53,5 +53,12 @@ check auto-to-utf8 0 'Привет, мир' '' -- "$Q" --from Auto --to UTF-8 tw
 check question-d 0 '' '' -- "$Q" ?D twice.txt cp866.txt
 [ "$(od -An -tx1 cp866.txt | tr -d ' \n')" = 8fe0a8a2a5e22c20aca8e00a ] || fail "?D: $(od -An -tx1 cp866.txt)"
 
+# CP866 text of two pages confused ("оПХБЕР, ЛХП": Windows-1251 read as
+# KOI8-R), short and long, comes out whole.
+printf '\xae\x8f\x95\x81\x85\x90, \x8b\x95\x8f\n' >pages.866
+check pages-auto 0 'Привет, мир' '' -- "$Q" --from Auto --to UTF-8 pages.866
+check pages-question-d 0 '' '' -- "$Q" ?D pages.866 pages.out
+[ "$(od -An -tx1 pages.out | tr -d ' \n')" = 8fe0a8a2a5e22c20aca8e00a ] || fail "?D pages: $(od -An -tx1 pages.out)"
+
 [ "$failures" -eq 0 ] && echo "repair command line: all passed"
 exit "$failures"

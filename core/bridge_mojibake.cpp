@@ -94,8 +94,10 @@ bool IsAsciiLetter(char32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; 
 // Whether a stream of characters reads as plain Russian: Russian letters
 // only, words in small letters, capitalised or in capitals, none opening
 // with or holding ъ, ы or ь where no Russian word does (a page read as
-// another shifts letters into just these), and none of CP866's signs inside
-// a word.
+// another shifts letters into just these), and of CP866's signs only a
+// degree sign, a middle dot or a no-break space, never inside a word: each
+// character then takes two bytes of UTF-8 at most, as the one it is read from
+// takes at least.
 struct PlainRussianCheck {
     bool fAlive = true, fCapsWord = false, fFirstCapital = false, fAfterAsciiLetter = false;
     unsigned cLetters = 0, cInWord = 0;
@@ -105,7 +107,7 @@ struct PlainRussianCheck {
     {
         if (!IsRussianLetter(c)) {
             const bool fAsciiLetter = c < 0x80 && IsAsciiLetter(c);
-            if ((c >= 0x80 && (IsCyrillicLetter(c) || cInWord > 0 || (c != 0xB0 && c != 0xB7 && c != 0x2116 && c != 0xA0))) ||
+            if ((c >= 0x80 && (IsCyrillicLetter(c) || cInWord > 0 || (c != 0xB0 && c != 0xB7 && c != 0xA0))) ||
                 (fAsciiLetter && cInWord > 0))
                 fAlive = false;
             fAfterAsciiLetter = fAsciiLetter;
@@ -216,4 +218,22 @@ size_t WriteMojibakeBytes(const char *pText, size_t cb, unsigned iPage, char *pO
     while (p < pEnd)
         pOut[cchOut++] = static_cast<char>(UnicodeToFullPage(iPage, NextChar(p, pEnd)));
     return cchOut;
+}
+
+size_t WriteCp866BytesAsUtf8(const char *pText, size_t cb, unsigned iPage, char *pOut)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(pText);
+    const unsigned char *const pEnd = p + cb;
+    unsigned char *po = reinterpret_cast<unsigned char *>(pOut);
+    while (p < pEnd) {
+        const char32_t c = NextChar(p, pEnd);
+        if (c < 0x80) {
+            *po++ = static_cast<unsigned char>(c);
+            continue;
+        }
+        const char32_t r = aCp866ToUnicode[UnicodeToFullPage(iPage, c)];
+        *po++ = static_cast<unsigned char>(0xC0 | r >> 6);
+        *po++ = static_cast<unsigned char>(0x80 | (r & 0x3F));
+    }
+    return static_cast<size_t>(po - reinterpret_cast<unsigned char *>(pOut));
 }

@@ -36,14 +36,16 @@ TEST(BridgeMojibake, Utf8ReadInAWrongPageComesInAsTheUtf8Bytes)
 }
 
 // CP866 text that a desktop program read in another Cyrillic page comes in
-// as its bytes, which are the Russian text itself.
-TEST(BridgeMojibake, Cp866ReadInACyrillicPageComesInAsItsBytes)
+// as the UTF-8 of what its bytes are, for the Auto page to convert.
+TEST(BridgeMojibake, Cp866ReadInACyrillicPageComesInAsUtf8OfItsBytes)
 {
-    const std::string original = "Привет, мир";
-    for (unsigned iPage : {PAGE_WINDOWS1251, PAGE_MACCYRILLIC}) {
-        std::string out;
-        ASSERT_TRUE(Import(ReadWrongly(original, PAGE_CP866, iPage), &out).fValid);
-        EXPECT_EQ(out, "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0") << FullPageCharset(iPage);
+    for (const char *pszOriginal : {"Привет, мир", "Съешь же ещё этих мягких булок, да выпей чаю. 5°"}) {
+        for (unsigned iPage : {PAGE_WINDOWS1251, PAGE_MACCYRILLIC}) {
+            const std::string seen = ReadWrongly(pszOriginal, PAGE_CP866, iPage);
+            std::string out;
+            ASSERT_TRUE(Import(seen, &out).fValid);
+            EXPECT_EQ(out, pszOriginal) << seen;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // worker's in-place form and its bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -124,7 +125,7 @@ TEST(Repair, AutoPageRepairsEveryCaseOfTheTable)
         std::string shown(3 * cch, '\0');
         shown.resize(Cp866ToUtf8(buffer.data(), cch, &shown[0]));
         EXPECT_EQ(shown, "Привет, мир") << seen;
-        for (size_t i = seen.size(); i < buffer.size(); ++i)
+        for (size_t i = std::max(n + 1, seen.size()); i < buffer.size(); ++i)  // the bridge may use its room
             EXPECT_EQ(buffer[i], '\x5A') << seen << ": byte " << i;
     }
 }

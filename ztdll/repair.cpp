@@ -46,7 +46,7 @@ constexpr int32_t iRepairGain8Bit = 20;
 constexpr int32_t iRepairGainSecond = 8;
 constexpr uint32_t cRepairMinLetters = 2;
 constexpr uint32_t cRepairMinLetters8Bit = 5;  // two letters of any Cyrillic read as others can look right
-// Text that reads this well, with no junk, is taken as correct at once.
+// Text that reads this well, almost free of junk, is taken as correct at once.
 constexpr int32_t iRepairCorrectPerLetter = 24;
 
 RepairTally ScoreChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned char *pb, size_t cb, bool fCut,
@@ -59,10 +59,14 @@ RepairTally ScoreChain(const RepairLayer *pLayers, unsigned cLayers, const unsig
     return tally;
 }
 
+// A character Russian text seldom holds (a foreign letter, an arrow) does
+// not make a line that reads this well mojibake: no wrong reading leaves so
+// good a text around it.
 bool ReadsCorrect(const RepairTally &tally)
 {
-    return tally.cJunk == 0 && tally.cLetters >= cRepairMinLetters &&
-           tally.iScore >= iRepairCorrectPerLetter * static_cast<int32_t>(tally.cLetters);
+    const int32_t iWithoutJunk = tally.iScore + static_cast<int32_t>(tally.cJunk) * iRepairJunkPenalty;
+    return tally.cJunk * cRepairLettersPerJunk <= tally.cLetters && tally.cLetters >= cRepairMinLetters &&
+           iWithoutJunk >= iRepairCorrectPerLetter * static_cast<int32_t>(tally.cLetters);
 }
 
 // The best chain for the text, or none. A second layer must earn its place
@@ -80,23 +84,25 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSour
     const int32_t iGood8Bit = asIs.cLetters ? iRepairGoodPerLetter : iRepairGoodFromNoLetters;
     auto Consider = [&](const RepairLayer *pLayers, unsigned cLayers) {
         if (iSourcePage >= 0 && (cLayers > 1 || pLayers[0].fUtf8 || pLayers[0].iRead == iSourcePage))
-            return;
+            return false;
         const RepairTally tally = ScoreChain(pLayers, cLayers, pb, cb, fCut, &fFits, iSourcePage);
-        if (!fFits || tally.cLetters < cRepairMinLetters)
-            return;
+        if (!fFits)
+            return false;
+        if (tally.cLetters < cRepairMinLetters)
+            return true;
         const int32_t cLetters = static_cast<int32_t>(tally.cLetters);
         bool fAllUtf8 = true;
         for (unsigned i = 0; i < cLayers; ++i)
             fAllUtf8 &= pLayers[i].fUtf8;
         if (tally.cJunk * cRepairLettersPerJunk > tally.cLetters ||
             (!fAllUtf8 && (tally.iScore < iGood8Bit * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
-            return;
+            return true;
         const int32_t iGain = (fAllUtf8 ? iRepairGainUtf8 : iRepairGain8Bit) +
                               (cLayers > 1 ? iRepairGainSecond : 0);
         // Scores of texts of different length are compared per letter.
         const int64_t iNeed = static_cast<int64_t>(asIs.iScore) * cLetters / (asIs.cLetters ? asIs.cLetters : 1);
         if (asIs.cLetters && tally.iScore < iNeed + iGain * cLetters)
-            return;
+            return true;
         // Chains are compared by the whole score, so that a reading which turns
         // a letter into a sign ("«начение") does not win by its average.
         int32_t iTotal = tally.iScore;
@@ -108,17 +114,17 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSour
             best.aLayers[0] = pLayers[0];
             best.aLayers[1] = cLayers > 1 ? pLayers[1] : RepairLayer{};
         }
+        return true;
     };
     RepairLayer aPair[2];
+    bool afFits[cMaxLayerKinds];
     for (unsigned i = 0; i < cLayerKinds; ++i) {
         aPair[0] = LayerKind(i);
-        Consider(aPair, 1);
+        afFits[i] = Consider(aPair, 1);
     }
     for (unsigned i = 0; i < cLayerKinds; ++i) {
         aPair[0] = LayerKind(i);
-        bool fFirstFits;
-        ScoreChain(aPair, 1, pb, cb, fCut, &fFirstFits, iSourcePage);
-        if (!fFirstFits || iSourcePage >= 0)
+        if (!afFits[i] || iSourcePage >= 0)
             continue;
         for (unsigned j = 0; j < cLayerKinds; ++j) {
             aPair[1] = LayerKind(j);

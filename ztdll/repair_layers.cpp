@@ -14,6 +14,7 @@ constexpr uint8_t aUtf8ReadPages[] = {PAGE_WINDOWS1251, PAGE_WINDOWS1252, PAGE_I
 constexpr uint8_t a8BitReadPages[] = {PAGE_CP866,    PAGE_WINDOWS1251, PAGE_KOI8R,
                                       PAGE_ISO88595, PAGE_MACCYRILLIC, PAGE_WINDOWS1252};
 const unsigned cLayerKinds = sizeof aUtf8ReadPages + sizeof aTruePages * (sizeof a8BitReadPages - 1);
+static_assert(sizeof aUtf8ReadPages + sizeof aTruePages * (sizeof a8BitReadPages - 1) == cMaxLayerKinds);
 
 RepairLayer LayerKind(unsigned i)
 {

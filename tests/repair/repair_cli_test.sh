@@ -60,5 +60,20 @@ check pages-auto 0 'Привет, мир' '' -- "$Q" --from Auto --to UTF-8 page
 check pages-question-d 0 '' '' -- "$Q" ?D pages.866 pages.out
 [ "$(od -An -tx1 pages.out | tr -d ' \n')" = 8fe0a8a2a5e22c20aca8e00a ] || fail "?D pages: $(od -An -tx1 pages.out)"
 
+# Input past a mebibyte: correct text streams through byte for byte, also
+# from a pipe; a broken line far in, or invalid UTF-8 at the very end, is
+# still found.
+yes 'Съешь же ещё этих мягких французских булок, да выпей чаю — «№5».' | head -n 30000 >big.txt
+check big-correct 0 '' 'nothing to repair' -- "$Q" --repair -v big.txt big.out
+cmp -s big.out big.txt || fail "big-correct: not byte for byte"
+sh -c "\"$Q\" --repair <big.txt >big-pipe.out" || fail "big-pipe: exit $?"
+cmp -s big-pipe.out big.txt || fail "big-pipe: not byte for byte"
+{ cat big.txt; cat once.txt; } >big-mixed.txt
+check big-mixed 0 '' 'in some lines' -- "$Q" --repair -v big-mixed.txt big.out
+[ "$(tail -n 1 big.out)" = 'Привет, мир' ] || fail "big-mixed: $(tail -n 1 big.out)"
+{ cat big.txt; printf '\xff'; } >big-invalid.txt
+check big-invalid 1 '' 'not valid UTF-8 at byte offset' -- "$Q" --repair big-invalid.txt kept.txt
+[ "$(cat kept.txt)" = keep ] || fail "big-invalid: the output was written"
+
 [ "$failures" -eq 0 ] && echo "repair command line: all passed"
 exit "$failures"

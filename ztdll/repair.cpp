@@ -80,11 +80,21 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSour
     const RepairTally asIs = ScoreChain(nullptr, 0, pb, cb, fCut, &fFits, iSourcePage);
     if (ReadsCorrect(asIs) || (iSourcePage >= 0 && asIs.cJunk > 0))
         return best;
+    // Letters come only from non-ASCII characters, one each through a reading
+    // of single bytes, one for two or more through UTF-8: a text with too few
+    // of them (an English line with a pilcrow) gives no chain its letters.
+    size_t cHigh = 0;
+    for (size_t i = 0; i < cb; ++i)
+        cHigh += pb[i] >= 0x80 && (iSourcePage >= 0 || (pb[i] & 0xC0) != 0x80);
     int32_t iBest = INT32_MIN;
     const int32_t iGood8Bit = asIs.cLetters ? iRepairGoodPerLetter : iRepairGoodFromNoLetters;
     auto Consider = [&](const RepairLayer *pLayers, unsigned cLayers) {
         if (iSourcePage >= 0 && (cLayers > 1 || pLayers[0].fUtf8 || pLayers[0].iRead == iSourcePage))
             return false;
+        const bool fSomeUtf8 = pLayers[0].fUtf8 || (cLayers > 1 && pLayers[1].fUtf8);
+        const bool fOnlyUtf8 = pLayers[0].fUtf8 && (cLayers == 1 || pLayers[1].fUtf8);
+        if ((fSomeUtf8 ? cHigh / 2 : cHigh) < (fOnlyUtf8 ? cRepairMinLetters : cRepairMinLetters8Bit))
+            return false;  // nor can a second layer after it
         const RepairTally tally = ScoreChain(pLayers, cLayers, pb, cb, fCut, &fFits, iSourcePage);
         if (!fFits)
             return false;

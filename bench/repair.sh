@@ -196,6 +196,11 @@ size = 64 << 20
 data = (text * (size // len(text) + 1))[:size]
 data = data[:len(data.decode("utf-8", "ignore").encode())]
 open(f"{work}/correct.txt", "wb").write(data)
+# The same without the odd signs some of it holds (a pilcrow after each
+# heading): text that streams through without a line being looked at.
+keep = set("«»—–…№“”„\u00a0абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ")
+plain = "".join(c for c in data.decode("utf-8") if c < "\x80" or c in keep)
+open(f"{work}/plain.txt", "w", encoding="utf-8").write(plain)
 
 PY
 python3 - "$work" <<'PY'
@@ -207,7 +212,7 @@ cut = data[:48 << 20]
 cut = cut[:len(cut.decode("utf-8", "ignore").encode())]
 open(f"{work}/mojibake.txt", "w", encoding="utf-8").write(cut.decode("cp1251", "c1"))
 PY
-for kind in correct mojibake; do
+for kind in correct plain mojibake; do
     bytes=$(wc -c < "$work/$kind.txt")
     best=
     for run in 1 2 3; do

@@ -263,6 +263,18 @@ def main():
     same = sum(subprocess.run([QUENRICK, "?D", name, "-"], capture_output=True).stdout == data
                for name, _, _, data in sample)
     print(f"\n?D on {len(sample)} of the Western snippets: {same} left byte for byte")
+    # ?D repairs wrongly decoded text before it detects: on correct text it
+    # must decode as often right as the detector alone.
+    for set_title, cases in sets:
+        after = {}
+        for name, form, n, truth, data in cases:
+            subprocess.run([QUENRICK, "?D", name, name + ".d"], capture_output=True)
+            with open(name + ".d", "rb") as f:
+                ok = f.read() == truth
+            good, total = after.get((form, n), (0, 0))
+            after[form, n] = (good + ok, total + 1)
+        print(f"\n{set_title}: the detector alone | ?D, the repair first (decodes right, %)")
+        side_by_side((("--detect", summary["quenrick --detect", set_title], rows), ("?D", after, rows)))
     # Correct text that the detector would "repair", and real mojibake.
     cases = sets[0][1] + sets[1][1]
     files = [c[0] for c in cases]

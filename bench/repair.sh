@@ -5,9 +5,10 @@
 #   bench/repair.sh [BUILD_DIR] [SNIPPETS_PER_LENGTH]
 #
 # BUILD_DIR holds bin/quenrick (default: a release build in build-bench,
-# made when missing). The text is the held-back part of manpages-ru, which
+# made when missing). The text is the held-back part of the detector's corpus, which
 # neither the detector's model nor the repair's thresholds were tuned on,
-# cut into snippets on whole words. Single bytes are read the way browsers read them:
+# cut into snippets on whole words; TEXT=train takes the training part
+# instead, which the thresholds are tuned on. Single bytes are read the way browsers read them:
 # a byte a page leaves undefined becomes the C1 character of its number.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +24,7 @@ quenrick=$(cd "$build" && pwd)/bin/quenrick
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 "$here/tools/detector/gen_model.py" --text heldback > "$work/heldback.txt"
+python3 "$here/tools/detector/gen_model.py" --text "${TEXT:-heldback}" > "$work/heldback.txt"
 QUENRICK="$quenrick" WORK="$work" COUNT="$count" python3 - <<'PY'
 import codecs, os, random, re, subprocess, time
 
@@ -135,7 +136,7 @@ def main():
     started = time.perf_counter()
     run_many(jobs)
     seconds = time.perf_counter() - started
-    print(f"{len(jobs)} runs, {COUNT} snippets per length, held-back part of manpages-ru ({seconds:.0f} s)\n")
+    print(f"{len(jobs)} runs, {COUNT} snippets per length, {os.environ.get('TEXT', 'heldback')} part of the corpus ({seconds:.0f} s)\n")
 
     cells = {}
     for key, n, original, name in cases:
@@ -195,6 +196,11 @@ size = 64 << 20
 data = (text * (size // len(text) + 1))[:size]
 data = data[:len(data.decode("utf-8", "ignore").encode())]
 open(f"{work}/correct.txt", "wb").write(data)
+# The same without the odd signs some of it holds (a pilcrow after each
+# heading): text that streams through without a line being looked at.
+keep = set("«»—–…№“”„\u00a0абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ")
+plain = "".join(c for c in data.decode("utf-8") if c < "\x80" or c in keep)
+open(f"{work}/plain.txt", "w", encoding="utf-8").write(plain)
 
 PY
 python3 - "$work" <<'PY'
@@ -206,7 +212,7 @@ cut = data[:48 << 20]
 cut = cut[:len(cut.decode("utf-8", "ignore").encode())]
 open(f"{work}/mojibake.txt", "w", encoding="utf-8").write(cut.decode("cp1251", "c1"))
 PY
-for kind in correct mojibake; do
+for kind in correct plain mojibake; do
     bytes=$(wc -c < "$work/$kind.txt")
     best=
     for run in 1 2 3; do

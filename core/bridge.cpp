@@ -179,8 +179,16 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
     if (cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF)
         pStart += 3;
 
-    // Mojibake of UTF-8 comes in as the bytes it came from, for the Auto page.
+    // Mojibake of UTF-8 comes in as the bytes it came from, and of CP866 as
+    // the UTF-8 of what its bytes read as, for the Auto page.
     const int iMojibakePage = FindMojibakePage(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart));
+    const int iCp866Page =
+        iMojibakePage < 0 ? FindCp866BytesPage(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart)) : -1;
+    if (iCp866Page >= 0) {
+        result.cchOut = WriteCp866BytesAsUtf8(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart),
+                                              static_cast<unsigned>(iCp866Page), pOut);
+        return result;
+    }
     if (iMojibakePage >= 0) {
         result.cchOut = WriteMojibakeBytes(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart),
                                            static_cast<unsigned>(iMojibakePage), pOut);

@@ -1,6 +1,7 @@
 #include "core/bridge_mojibake.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/bridge.h"
 #include "core/codepages.h"
@@ -78,7 +79,101 @@ struct Utf8Check {
     }
 };
 
+// The pages whose bytes 8-bit Russian text is when a desktop program read
+// CP866 bytes in one of them ("ЏаЁўҐв" for "Привет").
+constexpr uint8_t aCp866Readers[] = {PAGE_WINDOWS1251, PAGE_MACCYRILLIC, PAGE_KOI8R, PAGE_ISO88595};
+constexpr unsigned cCp866Readers = sizeof aCp866Readers;
+constexpr unsigned cPlainRussianMinLetters = 5;
+
+bool IsRussianLetter(char32_t c) { return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451; }
+bool IsRussianCapital(char32_t c) { return (c >= 0x410 && c <= 0x42F) || c == 0x401; }
+char32_t RussianSmall(char32_t c) { return c == 0x401 ? 0x451 : c <= 0x42F ? c + 0x20 : c; }
+bool IsCyrillicLetter(char32_t c) { return c >= 0x400 && c <= 0x4FF; }
+bool IsAsciiLetter(char32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// Whether a stream of characters reads as plain Russian: Russian letters
+// only, words in small letters, capitalised or in capitals, none opening
+// with or holding ъ, ы or ь where no Russian word does (a page read as
+// another shifts letters into just these), and of CP866's signs only a
+// degree sign, a middle dot or a no-break space, never inside a word: each
+// character then takes two bytes of UTF-8 at most, as the one it is read from
+// takes at least.
+struct PlainRussianCheck {
+    bool fAlive = true, fCapsWord = false, fFirstCapital = false, fAfterAsciiLetter = false;
+    unsigned cLetters = 0, cInWord = 0;
+    char32_t cPrevious = 0;  // the word's last letter, small
+
+    void Feed(char32_t c)
+    {
+        if (!IsRussianLetter(c)) {
+            const bool fAsciiLetter = c < 0x80 && IsAsciiLetter(c);
+            if ((c >= 0x80 && (IsCyrillicLetter(c) || cInWord > 0 || (c != 0xB0 && c != 0xB7 && c != 0xA0))) ||
+                (fAsciiLetter && cInWord > 0))
+                fAlive = false;
+            fAfterAsciiLetter = fAsciiLetter;
+            cInWord = 0;
+            return;
+        }
+        const bool fCapital = IsRussianCapital(c);
+        const char32_t cSmall = RussianSmall(c);
+        if (fAfterAsciiLetter)
+            fAlive = false;
+        if (cInWord == 0)
+            fFirstCapital = fCapital;
+        else if (cInWord == 1 ? fCapital && !fFirstCapital : fCapital != fCapsWord)
+            fAlive = false;
+        if (cInWord == 1)
+            fCapsWord = fCapital;
+        if ((cSmall == 0x44A || cSmall == 0x44B || cSmall == 0x44C) &&
+            (cInWord == 0 || std::u32string_view(U"аеёиоуыэюяъьй").find(cPrevious) != std::u32string_view::npos))
+            fAlive = false;
+        cPrevious = cSmall;
+        ++cInWord;
+        ++cLetters;
+    }
+};
+
 }  // namespace
+
+int FindCp866BytesPage(const char *pText, size_t cb)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(pText);
+    const unsigned char *const pEnd = p + cb;
+    PlainRussianCheck aChecks[cCp866Readers];
+    unsigned cAlive = cCp866Readers;
+    bool fSomeNotCp866 = false, fOddLetter = false;
+    char32_t cPrevious = ' ';
+    // Russian text, and any text that is no such mojibake, rules out every
+    // page within a few characters.
+    while (p < pEnd && cAlive > 0) {
+        const char32_t c = NextChar(p, pEnd);
+        if (c == 0xFFFF)
+            return -1;
+        // The text as it is: a letter no Russian word has, or a sign inside a word.
+        fOddLetter |= (IsCyrillicLetter(c) && !IsRussianLetter(c)) ||
+                      (c >= 0x80 && !IsCyrillicLetter(c) && IsCyrillicLetter(cPrevious) && p < pEnd && *p >= 0x80);
+        cPrevious = c;
+        if (c >= 0x80)
+            fSomeNotCp866 |= UnicodeToCp866(c) < 0;
+        for (unsigned i = 0; i < cCp866Readers; ++i) {
+            PlainRussianCheck &check = aChecks[i];
+            if (!check.fAlive)
+                continue;
+            const int b = c < 0x80 ? static_cast<int>(c) : UnicodeToFullPage(aCp866Readers[i], c);
+            if (b <= 0)
+                check.fAlive = false;
+            else
+                check.Feed(aCp866ToUnicode[b]);
+            cAlive -= !check.fAlive;
+        }
+    }
+    if (!fSomeNotCp866 || !fOddLetter)
+        return -1;
+    for (unsigned i = 0; i < cCp866Readers; ++i)
+        if (aChecks[i].fAlive && aChecks[i].cLetters >= cPlainRussianMinLetters)
+            return aCp866Readers[i];
+    return -1;
+}
 
 int FindMojibakePage(const char *pText, size_t cb)
 {
@@ -123,4 +218,22 @@ size_t WriteMojibakeBytes(const char *pText, size_t cb, unsigned iPage, char *pO
     while (p < pEnd)
         pOut[cchOut++] = static_cast<char>(UnicodeToFullPage(iPage, NextChar(p, pEnd)));
     return cchOut;
+}
+
+size_t WriteCp866BytesAsUtf8(const char *pText, size_t cb, unsigned iPage, char *pOut)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(pText);
+    const unsigned char *const pEnd = p + cb;
+    unsigned char *po = reinterpret_cast<unsigned char *>(pOut);
+    while (p < pEnd) {
+        const char32_t c = NextChar(p, pEnd);
+        if (c < 0x80) {
+            *po++ = static_cast<unsigned char>(c);
+            continue;
+        }
+        const char32_t r = aCp866ToUnicode[UnicodeToFullPage(iPage, c)];
+        *po++ = static_cast<unsigned char>(0xC0 | r >> 6);
+        *po++ = static_cast<unsigned char>(0x80 | (r & 0x3F));
+    }
+    return static_cast<size_t>(po - reinterpret_cast<unsigned char *>(pOut));
 }

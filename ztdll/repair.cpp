@@ -5,6 +5,7 @@
 #include "ztdll/repair.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "core/bridge.h"
@@ -19,6 +20,12 @@ namespace {
 using namespace repair;
 
 constexpr size_t cbRepairSample = 4096;
+// The longest text the worker's call repairs when the detector reads it as
+// Russian in no page; longer mojibake of two pages reads as CP866.
+constexpr size_t cchShortRepair = 256;
+// Fewer letters of two pages confused ("БНПРЭ" for "ворть") read as some
+// Russian too often.
+constexpr size_t cShortRepairMinLetters = 8;
 // Per letter, in 1/16 bit: what the undone text must score at least, and by
 // how much it must beat the text as it is (more for a reading between two
 // Cyrillic pages, whose bytes any Cyrillic text fits, and for a second layer).
@@ -28,13 +35,18 @@ constexpr size_t cbRepairSample = 4096;
 // enough that short words ("Ёж", rare in the model) need only read better
 // than they are; every undone text must be almost free of junk.
 constexpr int32_t iRepairGoodPerLetter = -8;
+// Where the text as it is holds no Russian letter at all (box drawing,
+// accented Latin), an 8-bit reading makes every letter out of signs, and
+// box drawing read across two pages gives words of capitals ("ВААГ"): such
+// a reading must read better than a wrong one can.
+constexpr int32_t iRepairGoodFromNoLetters = 0;
 constexpr uint32_t cRepairLettersPerJunk = 8;
 constexpr int32_t iRepairGainUtf8 = 8;
 constexpr int32_t iRepairGain8Bit = 20;
 constexpr int32_t iRepairGainSecond = 8;
 constexpr uint32_t cRepairMinLetters = 2;
 constexpr uint32_t cRepairMinLetters8Bit = 5;  // two letters of any Cyrillic read as others can look right
-// Text that reads this well, with no junk, is taken as correct at once.
+// Text that reads this well, almost free of junk, is taken as correct at once.
 constexpr int32_t iRepairCorrectPerLetter = 24;
 
 RepairTally ScoreChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned char *pb, size_t cb, bool fCut,
@@ -47,10 +59,14 @@ RepairTally ScoreChain(const RepairLayer *pLayers, unsigned cLayers, const unsig
     return tally;
 }
 
+// A character Russian text seldom holds (a foreign letter, an arrow) does
+// not make a line that reads this well mojibake: no wrong reading leaves so
+// good a text around it.
 bool ReadsCorrect(const RepairTally &tally)
 {
-    return tally.cJunk == 0 && tally.cLetters >= cRepairMinLetters &&
-           tally.iScore >= iRepairCorrectPerLetter * static_cast<int32_t>(tally.cLetters);
+    const int32_t iWithoutJunk = tally.iScore + static_cast<int32_t>(tally.cJunk) * iRepairJunkPenalty;
+    return tally.cJunk * cRepairLettersPerJunk <= tally.cLetters && tally.cLetters >= cRepairMinLetters &&
+           iWithoutJunk >= iRepairCorrectPerLetter * static_cast<int32_t>(tally.cLetters);
 }
 
 // The best chain for the text, or none. A second layer must earn its place
@@ -64,26 +80,39 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSour
     const RepairTally asIs = ScoreChain(nullptr, 0, pb, cb, fCut, &fFits, iSourcePage);
     if (ReadsCorrect(asIs) || (iSourcePage >= 0 && asIs.cJunk > 0))
         return best;
+    // Letters come only from non-ASCII characters, one each through a reading
+    // of single bytes, one for two or more through UTF-8: a text with too few
+    // of them (an English line with a pilcrow) gives no chain its letters.
+    size_t cHigh = 0;
+    for (size_t i = 0; i < cb; ++i)
+        cHigh += pb[i] >= 0x80 && (iSourcePage >= 0 || (pb[i] & 0xC0) != 0x80);
     int32_t iBest = INT32_MIN;
+    const int32_t iGood8Bit = asIs.cLetters ? iRepairGoodPerLetter : iRepairGoodFromNoLetters;
     auto Consider = [&](const RepairLayer *pLayers, unsigned cLayers) {
         if (iSourcePage >= 0 && (cLayers > 1 || pLayers[0].fUtf8 || pLayers[0].iRead == iSourcePage))
-            return;
+            return false;
+        const bool fSomeUtf8 = pLayers[0].fUtf8 || (cLayers > 1 && pLayers[1].fUtf8);
+        const bool fOnlyUtf8 = pLayers[0].fUtf8 && (cLayers == 1 || pLayers[1].fUtf8);
+        if ((fSomeUtf8 ? cHigh / 2 : cHigh) < (fOnlyUtf8 ? cRepairMinLetters : cRepairMinLetters8Bit))
+            return false;  // nor can a second layer after it
         const RepairTally tally = ScoreChain(pLayers, cLayers, pb, cb, fCut, &fFits, iSourcePage);
-        if (!fFits || tally.cLetters < cRepairMinLetters)
-            return;
+        if (!fFits)
+            return false;
+        if (tally.cLetters < cRepairMinLetters)
+            return true;
         const int32_t cLetters = static_cast<int32_t>(tally.cLetters);
         bool fAllUtf8 = true;
         for (unsigned i = 0; i < cLayers; ++i)
             fAllUtf8 &= pLayers[i].fUtf8;
         if (tally.cJunk * cRepairLettersPerJunk > tally.cLetters ||
-            (!fAllUtf8 && (tally.iScore < iRepairGoodPerLetter * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
-            return;
+            (!fAllUtf8 && (tally.iScore < iGood8Bit * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
+            return true;
         const int32_t iGain = (fAllUtf8 ? iRepairGainUtf8 : iRepairGain8Bit) +
                               (cLayers > 1 ? iRepairGainSecond : 0);
         // Scores of texts of different length are compared per letter.
         const int64_t iNeed = static_cast<int64_t>(asIs.iScore) * cLetters / (asIs.cLetters ? asIs.cLetters : 1);
         if (asIs.cLetters && tally.iScore < iNeed + iGain * cLetters)
-            return;
+            return true;
         // Chains are compared by the whole score, so that a reading which turns
         // a letter into a sign ("«начение") does not win by its average.
         int32_t iTotal = tally.iScore;
@@ -95,17 +124,17 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSour
             best.aLayers[0] = pLayers[0];
             best.aLayers[1] = cLayers > 1 ? pLayers[1] : RepairLayer{};
         }
+        return true;
     };
     RepairLayer aPair[2];
+    bool afFits[cMaxLayerKinds];
     for (unsigned i = 0; i < cLayerKinds; ++i) {
         aPair[0] = LayerKind(i);
-        Consider(aPair, 1);
+        afFits[i] = Consider(aPair, 1);
     }
     for (unsigned i = 0; i < cLayerKinds; ++i) {
         aPair[0] = LayerKind(i);
-        bool fFirstFits;
-        ScoreChain(aPair, 1, pb, cb, fCut, &fFirstFits, iSourcePage);
-        if (!fFirstFits || iSourcePage >= 0)
+        if (!afFits[i] || iSourcePage >= 0)
             continue;
         for (unsigned j = 0; j < cLayerKinds; ++j) {
             aPair[1] = LayerKind(j);
@@ -301,6 +330,20 @@ bool RepairCp866InPlace(char *pText, size_t cch, RepairChain *pChain)
     return true;
 }
 
+namespace {
+
+size_t CountCp866Letters(const char *pText, size_t cch)
+{
+    size_t cLetters = 0;
+    for (size_t i = 0; i < cch; ++i) {
+        const unsigned char b = static_cast<unsigned char>(pText[i]);
+        cLetters += (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1);
+    }
+    return cLetters;
+}
+
+}  // namespace
+
 bool RepairDetectedInPlace(char *pText, size_t cch, uint32_t *pcch)
 {
     RepairChain chain;
@@ -314,7 +357,25 @@ bool RepairDetectedInPlace(char *pText, size_t cch, uint32_t *pcch)
     // page are the detector's to read.
     DetectResult result;
     DetectForm(pText, cch, &result);
-    return result.bForm == FORM_CYR866 && !result.bRepairRead && RepairCp866InPlace(pText, cch, &chain);
+    if (result.bRepairRead)
+        return false;
+    *pcch = static_cast<uint32_t>(cch);  // one byte for one
+    if (result.bForm == FORM_CYR866)
+        return RepairCp866InPlace(pText, cch, &chain);
+    // Short mojibake ("оПХБЕР, ЛХП") reads as Russian in no page: it is
+    // repaired when the detector reads the repaired text as Russian, and
+    // bytes that make no text stay as they are.
+    char szCopy[cchShortRepair + 1];
+    if (result.bForm != FORM_UNKNOWN || cch > cchShortRepair || CountCp866Letters(pText, cch) < cShortRepairMinLetters)
+        return false;
+    std::memcpy(szCopy, pText, cch);
+    if (!RepairCp866InPlace(szCopy, cch, &chain))
+        return false;
+    DetectForm(szCopy, cch, &result);
+    if (result.bForm != FORM_CYR866 || result.bRepairRead)
+        return false;
+    std::memcpy(pText, szCopy, cch);
+    return true;
 }
 
 std::string DescribeChain(const RepairChain &chain)

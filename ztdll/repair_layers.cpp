@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "ztdll/repair_score.h"
 
@@ -14,6 +15,7 @@ constexpr uint8_t aUtf8ReadPages[] = {PAGE_WINDOWS1251, PAGE_WINDOWS1252, PAGE_I
 constexpr uint8_t a8BitReadPages[] = {PAGE_CP866,    PAGE_WINDOWS1251, PAGE_KOI8R,
                                       PAGE_ISO88595, PAGE_MACCYRILLIC, PAGE_WINDOWS1252};
 const unsigned cLayerKinds = sizeof aUtf8ReadPages + sizeof aTruePages * (sizeof a8BitReadPages - 1);
+static_assert(sizeof aUtf8ReadPages + sizeof aTruePages * (sizeof a8BitReadPages - 1) == cMaxLayerKinds);
 
 RepairLayer LayerKind(unsigned i)
 {
@@ -141,11 +143,54 @@ const std::array<bool, 0x800> afJunkBelow800 = [] {
 // not), and whether some character is one that Russian text seldom holds.
 // Eight bytes at a time where they are ASCII or four two-byte characters,
 // as Russian words are, so that correct text passes at the speed of reading.
+namespace {
+
+__m128i InRange(__m128i v, char lo, char hi)
+{
+    const __m128i off = _mm_sub_epi8(v, _mm_set1_epi8(lo));
+    return _mm_cmpeq_epi8(_mm_subs_epu8(off, _mm_set1_epi8(static_cast<char>(hi - lo))), _mm_setzero_si128());
+}
+
+// The bytes of sixteen characters at pb that are ASCII or Russian letters
+// (with the byte after them, which the last one may need), or 0 when some
+// byte is anything else: such text is valid and holds no junk.
+size_t PlainRussianBlock(const unsigned char *pb)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb));
+    const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + 1));
+    const __m128i leadD0 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xD0)));
+    const __m128i leadD1 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xD1)));
+    const __m128i cont = InRange(v, static_cast<char>(0x80), static_cast<char>(0xBF));
+    const unsigned mAscii = static_cast<unsigned>(_mm_movemask_epi8(v)) ^ 0xFFFF;
+    const unsigned mLead = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(leadD0, leadD1)));
+    const unsigned mCont = static_cast<unsigned>(_mm_movemask_epi8(cont));
+    // А-я and Ё after D0, р-я and ё after D1.
+    const __m128i goodD0 = _mm_or_si128(_mm_cmpeq_epi8(n, _mm_set1_epi8(static_cast<char>(0x81))),
+                                        InRange(n, static_cast<char>(0x90), static_cast<char>(0xBF)));
+    const __m128i goodD1 = _mm_or_si128(_mm_cmpeq_epi8(n, _mm_set1_epi8(static_cast<char>(0x91))),
+                                        InRange(n, static_cast<char>(0x80), static_cast<char>(0x8F)));
+    const __m128i bad = _mm_or_si128(_mm_andnot_si128(goodD0, leadD0), _mm_andnot_si128(goodD1, leadD1));
+    if ((mAscii | mLead | mCont) != 0xFFFF || mCont != ((mLead << 1) & 0xFFFF) || _mm_movemask_epi8(bad) != 0)
+        return 0;
+    return 16 + ((mLead >> 15) & 1);
+}
+
+}  // namespace
+
 size_t ScanUtf8(const unsigned char *pb, size_t cb, bool *pfJunk)
 {
     bool fJunk = false;
     size_t i = 0;
+    size_t iVectorFrom = 0;  // the block test failed before here
     while (i < cb) {
+        if (i >= iVectorFrom && i + 17 <= cb) {
+            const size_t cbBlock = PlainRussianBlock(pb + i);
+            if (cbBlock) {
+                i += cbBlock;
+                continue;
+            }
+            iVectorFrom = i + 16;
+        }
         if (i + 8 <= cb) {
             uint64_t w;
             std::memcpy(&w, pb + i, sizeof w);

@@ -13,6 +13,7 @@ namespace repair {
 // Every single wrong reading: UTF-8 read in each page that people meet, and
 // each Cyrillic page read as another.
 extern const unsigned cLayerKinds;
+constexpr unsigned cMaxLayerKinds = 32;  // cLayerKinds, checked where the readings are listed
 RepairLayer LayerKind(unsigned i);
 
 // Decodes one UTF-8 character; returns its length, 0 when invalid or cut.

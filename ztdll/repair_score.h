@@ -34,6 +34,8 @@ struct RepairTally {
     bool fPreviousSmall = false;
     bool fSignAfterLetter = false;  // the last character: a sign right after a letter
     bool fPreviousLatin = false;
+    char32_t cLast = 0;  // the last letter, and how many times in a row
+    uint32_t cRun = 0;
 
     void AddJunk()
     {
@@ -56,6 +58,7 @@ struct RepairTally {
                 AddJunk();
             bPrevious = iBoundaryClass;
             fPreviousSmall = false;
+            cRun = 0;
             return;
         }
         if (fSignAfterLetter || fPreviousLatin)
@@ -68,6 +71,12 @@ struct RepairTally {
         fPreviousSmall = !fCapital;
         bPrevious = static_cast<uint8_t>(iClass);
         ++cLetters;
+        // No Russian word holds a letter three times in a row; box drawing
+        // read as letters does ("───" as "ААА").
+        cRun = c == cLast ? cRun + 1 : 1;
+        cLast = c;
+        if (cRun == 3)
+            AddJunk();
     }
     void Finish() { Feed(' '); }
 };

@@ -195,7 +195,8 @@ check "one line on standard error" 1 "$(printf '%s\n' "$err" | wc -l)"
 echo "== Auto repairs UTF-8 read in a wrong code page; Undo gives back the mojibake"
 xdotool keyup F3  # a key an earlier step pressed must not close the new dialog
 # Copied while the program is not running, so that Undo has it to go back to.
-for case in 'РџСЂРёРІРµС‚, РјРёСЂ|Привет, мир' 'ÐŸÑ€Ð¸Ð²ÐµÑ‚|Привет'; do
+for case in 'РџСЂРёРІРµС‚, РјРёСЂ|Привет, мир' 'ÐŸÑ€Ð¸Ð²ÐµÑ‚|Привет' 'оПХБЕР, ЛХП|Привет, мир' \
+            'рТЙЧЕФ, НЙТ|Привет, мир' 'ЏаЁўҐв, ¬Ёа|Привет, мир'; do
   seen=${case%%|*} want=${case#*|}
   put "$seen"
   start

@@ -53,5 +53,27 @@ check auto-to-utf8 0 'Привет, мир' '' -- "$Q" --from Auto --to UTF-8 tw
 check question-d 0 '' '' -- "$Q" ?D twice.txt cp866.txt
 [ "$(od -An -tx1 cp866.txt | tr -d ' \n')" = 8fe0a8a2a5e22c20aca8e00a ] || fail "?D: $(od -An -tx1 cp866.txt)"
 
+# CP866 text of two pages confused ("оПХБЕР, ЛХП": Windows-1251 read as
+# KOI8-R), short and long, comes out whole.
+printf '\xae\x8f\x95\x81\x85\x90, \x8b\x95\x8f\n' >pages.866
+check pages-auto 0 'Привет, мир' '' -- "$Q" --from Auto --to UTF-8 pages.866
+check pages-question-d 0 '' '' -- "$Q" ?D pages.866 pages.out
+[ "$(od -An -tx1 pages.out | tr -d ' \n')" = 8fe0a8a2a5e22c20aca8e00a ] || fail "?D pages: $(od -An -tx1 pages.out)"
+
+# Input past a mebibyte: correct text streams through byte for byte, also
+# from a pipe; a broken line far in, or invalid UTF-8 at the very end, is
+# still found.
+yes 'Съешь же ещё этих мягких французских булок, да выпей чаю — «№5».' | head -n 30000 >big.txt
+check big-correct 0 '' 'nothing to repair' -- "$Q" --repair -v big.txt big.out
+cmp -s big.out big.txt || fail "big-correct: not byte for byte"
+sh -c "\"$Q\" --repair <big.txt >big-pipe.out" || fail "big-pipe: exit $?"
+cmp -s big-pipe.out big.txt || fail "big-pipe: not byte for byte"
+{ cat big.txt; cat once.txt; } >big-mixed.txt
+check big-mixed 0 '' 'in some lines' -- "$Q" --repair -v big-mixed.txt big.out
+[ "$(tail -n 1 big.out)" = 'Привет, мир' ] || fail "big-mixed: $(tail -n 1 big.out)"
+{ cat big.txt; printf '\xff'; } >big-invalid.txt
+check big-invalid 1 '' 'not valid UTF-8 at byte offset' -- "$Q" --repair big-invalid.txt kept.txt
+[ "$(cat kept.txt)" = keep ] || fail "big-invalid: the output was written"
+
 [ "$failures" -eq 0 ] && echo "repair command line: all passed"
 exit "$failures"

@@ -35,6 +35,20 @@ TEST(BridgeMojibake, Utf8ReadInAWrongPageComesInAsTheUtf8Bytes)
     EXPECT_EQ(out, once);
 }
 
+// CP866 text that a desktop program read in another Cyrillic page comes in
+// as the UTF-8 of what its bytes are, for the Auto page to convert.
+TEST(BridgeMojibake, Cp866ReadInACyrillicPageComesInAsUtf8OfItsBytes)
+{
+    for (const char *pszOriginal : {"Привет, мир", "Съешь же ещё этих мягких булок, да выпей чаю. 5°"}) {
+        for (unsigned iPage : {PAGE_WINDOWS1251, PAGE_MACCYRILLIC}) {
+            const std::string seen = ReadWrongly(pszOriginal, PAGE_CP866, iPage);
+            std::string out;
+            ASSERT_TRUE(Import(seen, &out).fValid);
+            EXPECT_EQ(out, pszOriginal) << seen;
+        }
+    }
+}
+
 TEST(BridgeMojibake, OtherTextComesInAsBefore)
 {
     const struct {
@@ -47,6 +61,10 @@ TEST(BridgeMojibake, OtherTextComesInAsBefore)
         {"naïve Grüße", "na\xEFve Gr\xFC\xDF" "e"},
         {"Hello", "Hello"},
         {"Д—0", "\x84-0"},  // valid UTF-8 as Windows-1251 bytes, but of "ė0"
+        // Letters CP866 lacks, whose bytes in a Cyrillic page read as no plain Russian.
+        {"Ґанок", "\x83\xA0\xAD\xAE\xAA"},
+        {"Привіт, світ", "\x8F\xE0\xA8\xA2i\xE2, \xE1\xA2i\xE2"},
+        {"Љубав и Ђорђе", "?\xE3\xA1\xA0\xA2 \xA8 ?\xAE\xE0?\xA5"},
     };
     for (const auto &row : aRows) {
         std::string out;

@@ -3,6 +3,7 @@
 // worker's in-place form and its bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/bridge.h"
 #include "core/codepages.h"
 #include "mojibake.h"
+#include "ztdll/detect.h"
 #include "ztdll/repair.h"
 #include "ztdll/ztdll.h"
 
@@ -100,6 +102,34 @@ TEST(Repair, TheTableOfTheIssueAsPeopleSeeIt)
     }
 }
 
+// The Auto page: the desktop's text through the bridge, then the worker's
+// call on its buffer of n + 15 bytes; what comes back to the desktop is the
+// repaired text, and nothing past the buffer's text has moved.
+TEST(Repair, AutoPageRepairsEveryCaseOfTheTable)
+{
+    const char *const apszSeen[] = {
+        "РџСЂРёРІРµС‚, РјРёСЂ",  "ÐŸÑ€Ð¸Ð²ÐµÑ‚, Ð¼Ð¸Ñ€",  "п÷я─п╦п╡п╣я┌, п╪п╦я─",  "╨Я╤А╨╕╨▓╨╡╤В, ╨╝╨╕╤А",
+        "–Я—А–Є–≤–µ—В, –Љ–Є—А", "оПХБЕР, ЛХП",   "рТЙЧЕФ, НЙТ", "Ïðèâåò, ìèð", "ðÒÉ×ÅÔ, ÍÉÒ",
+        "ЏаЁўҐв, ¬Ёа",     "╧ЁштхЄ, ьшЁ",
+    };
+    std::vector<std::string> aSeen(std::begin(apszSeen), std::end(apszSeen));
+    const std::string original = "Привет, мир";
+    aSeen.push_back(ReadWrongly(original, iUtf8, PAGE_ISO88595));  // with C1 controls
+    aSeen.push_back(ReadWrongly(ReadWrongly(original, iUtf8, PAGE_WINDOWS1251), iUtf8, PAGE_WINDOWS1251));
+    for (const std::string &seen : aSeen) {
+        std::vector<char> buffer(seen.size() + 15, '\x5A');
+        const size_t n = Utf8ToCp866(seen.data(), seen.size(), buffer.data()).cchOut;
+        buffer[n] = '\0';
+        uint32_t cch = static_cast<uint32_t>(n);
+        DetectAndRecodeInPlace(buffer.data(), &cch);
+        std::string shown(3 * cch, '\0');
+        shown.resize(Cp866ToUtf8(buffer.data(), cch, &shown[0]));
+        EXPECT_EQ(shown, "Привет, мир") << seen;
+        for (size_t i = std::max(n + 1, seen.size()); i < buffer.size(); ++i)  // the bridge may use its room
+            EXPECT_EQ(buffer[i], '\x5A') << seen << ": byte " << i;
+    }
+}
+
 TEST(Repair, CorrectTextIsLeftByteForByte)
 {
     const char *const apszCorrect[] = {
@@ -113,6 +143,8 @@ TEST(Repair, CorrectTextIsLeftByteForByte)
         "Καλημέρα κόσμε",
         "你好，世界 😀",
         "╔═══╗ ░▒▓ │ ├──┤",
+        "▄▄▄ ███ ▀▀▀",
+        "┌──┐ │ │ └──┘",
         "ВЁ",
         "Ё",
         "цена 100 €, 5 ‰, ™ и ©",

@@ -21,10 +21,6 @@ int UnicodeToWindows1252(char32_t c);
 // '\'' for typographic quotes, ...), or '?'.
 unsigned char ClosestCp866(char32_t c);
 
-// Decodes one UTF-8 character at p (pEnd the end of the text): its length,
-// or 0 for an invalid sequence (overlong, surrogate, beyond U+10FFFF, cut).
-size_t DecodeUtf8Char(const unsigned char *p, const unsigned char *pEnd, char32_t *pc);
-
 // Writes the UTF-8 form of cch CP866 bytes; pOut needs 3 * cch bytes, and
 // the bytes of that room past the output may change. Returns the length of
 // the output. A NUL byte is written as U+0000.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/utf8.h"
 #include "core/codepages.h"
 #include "core/forms.h"
 #include "core/msgids.h"
@@ -175,7 +176,7 @@ long long Utf8ToPage(Stream &s, const unsigned char *p, size_t cb, char *pOut)
             }
         }
         char32_t c;
-        const size_t cbChar = DecodeUtf8Char(q, pEnd, &c);
+        const size_t cbChar = DecodeUtf8(q, pEnd, &c);
         const uint64_t off = s.offRaw + static_cast<uint64_t>(q - p);
         if (cbChar == 0) {
             CliError("%s is not valid UTF-8 at byte offset %llu%s", s.pIn->pszName,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/codepages.h"
+#include "core/utf8.h"
 #include "ztdll/repair.h"
 
 namespace repair {
@@ -16,8 +17,6 @@ extern const unsigned cLayerKinds;
 constexpr unsigned cMaxLayerKinds = 32;  // cLayerKinds, checked where the readings are listed
 RepairLayer LayerKind(unsigned i);
 
-// Decodes one UTF-8 character; returns its length, 0 when invalid or cut.
-size_t DecodeUtf8(const unsigned char *p, const unsigned char *pEnd, char32_t *pc);
 // The page's byte for a character, or -1: UnicodeToFullPage, faster.
 int PageByte(unsigned iPage, char32_t c);
 unsigned char *PutUtf8(unsigned char *p, char32_t c);

@@ -60,9 +60,7 @@ uint32_t PlanRecoding(uint16_t usSource, uint16_t usResult, RecodePlan *pPlan)
         std::memcpy(abResultTable, BuiltinCodeTable(usResult), 256);
 
     unsigned char abReverse[256];
-    std::memset(abReverse, 0x20, sizeof abReverse);
-    for (int i = 255; i >= 0; --i)
-        abReverse[abResultTable[i]] = static_cast<unsigned char>(i);
+    BuildReverseTable(abResultTable, abReverse);
 
     pPlan->fCuts = false;
     for (int b = 0; b < 256; ++b) {

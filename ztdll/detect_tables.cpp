@@ -105,9 +105,7 @@ DetectTables BuildDetectTables()
             }
             tables.aabPageCells[iPage][b] = bCell;
         }
-        std::memset(tables.aabReverse[iPage], 0x20, 256);
-        for (int b = 255; b >= 0; --b)
-            tables.aabReverse[iPage][pTable[b]] = static_cast<uint8_t>(b);
+        BuildReverseTable(pTable, tables.aabReverse[iPage]);
     }
     return tables;
 }

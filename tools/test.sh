@@ -48,5 +48,8 @@ ctest --test-dir build -L desktop --output-on-failure
 echo "== the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DQUENRICK_SANITIZE=address,undefined -DQUENRICK_BENCH=OFF
 # The package is built from the sources whatever the tree, once above is enough.
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -j "$jobs" -LE package \
-  --output-on-failure
+# The desktop runs one program at a time, as above; its 135 MB case measures
+# time and memory, which the sanitizers' own cost makes meaningless there.
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build-asan -j "$jobs" -LE 'package|desktop' --output-on-failure
+ctest --test-dir build-asan -L desktop -E desktop_clipboard_big --output-on-failure

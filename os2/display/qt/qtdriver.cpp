@@ -58,6 +58,7 @@ BOOL Open()
     U().pApp->setApplicationName("quenrick");
     U().pApp->setDesktopFileName("quenrick");
     U().pApp->setFont(FontFor("8.Helv"));
+    InstallAccessibility();
     auto *tr = new QTranslator(U().pApp);
     if (tr->load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         U().pApp->installTranslator(tr);

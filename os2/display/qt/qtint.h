@@ -42,6 +42,7 @@ struct Mirror {
     LONG x = -1, y = -1, cx = -1, cy = -1;
     bool fSyncing = false;
     bool fDecorated = false;  // a top-level's window flags are set
+    QWidget *pInside = nullptr;  // the group box a radio button was moved into
 };
 std::map<QWidget *, Mirror> &Mirrors();
 Mirror *MirrorOf(QWidget *w);
@@ -78,6 +79,9 @@ void CreateWindow(HWND hwnd, HWND hwndParent, PCSZ pszClass, ULONG flStyle);
 void DestroyWindow(HWND hwnd);
 void WindowChanged(HWND hwnd, ULONG flWhat);
 
+// Assistive technology (accessibility.cpp)
+void InstallAccessibility();
+
 // Message boxes (msgbox.cpp)
 void ShowMessageBox(ULONG idBox, HWND hwndOwner, PCSZ pszText, PCSZ pszTitle, ULONG flStyle);
 void CloseMessageBox(ULONG idBox, ULONG ulAnswer);
@@ -98,6 +102,9 @@ void MapChanged();
 
 // Program text (CP866) for the screen.
 std::string ScreenText(const std::string &sCp866);
+// The text as assistive technology should speak it: Latin look-alikes inside
+// Cyrillic words become the Cyrillic letters (what is drawn stays as it is).
+QString SpeechText(const QString &s);
 
 // Clipboard (clipboard.cpp)
 void ClipboardOpen();

@@ -8,9 +8,13 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cstring>
 
 #include "core/bridge.h"
@@ -95,6 +99,36 @@ USHORT Modifiers(Qt::KeyboardModifiers m)
                                ((m & Qt::AltModifier) ? KC_ALT : 0));
 }
 
+// Ctrl+Tab / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+PgUp turn the notebook the
+// key was pressed in (or the one in that window) to the next or previous page.
+bool TurnPageByKey(QWidget *w, QKeyEvent *e)
+{
+    if (!(e->modifiers() & Qt::ControlModifier) || (e->modifiers() & Qt::AltModifier)) return false;
+    int step = 0;
+    switch (e->key()) {
+    case Qt::Key_Tab: step = (e->modifiers() & Qt::ShiftModifier) ? -1 : 1; break;
+    case Qt::Key_Backtab: step = -1; break;
+    case Qt::Key_PageDown: step = 1; break;
+    case Qt::Key_PageUp: step = -1; break;
+    default: return false;
+    }
+    NotebookWidget *nb = nullptr;
+    for (QWidget *p = w; p != nullptr && nb == nullptr; p = p->parentWidget()) nb = dynamic_cast<NotebookWidget *>(p);
+    if (nb == nullptr) {
+        const QList<QWidget *> all = w->window()->findChildren<QWidget *>();
+        for (QWidget *c : all)
+            if ((nb = dynamic_cast<NotebookWidget *>(c)) != nullptr) break;
+    }
+    Mirror *m = nb ? MirrorOf(nb) : nullptr;
+    int n = nb ? static_cast<int>(nb->ids.size()) : 0;
+    if (m == nullptr || n == 0) return false;
+    int next = (nb->tabs.currentIndex() + step + n) % n;
+    HWND h = m->hwnd;
+    ULONG id = nb->ids[static_cast<size_t>(next)];
+    Act([h, id] { PmActTurnPage(h, id); }, h);
+    return true;
+}
+
 // Frames and dialogs on the desktop, and frames inside other windows (pages).
 class FrameWidget : public QWidget {
 public:
@@ -148,6 +182,15 @@ protected:
     }
     void keyPressEvent(QKeyEvent *e) override
     {
+        if (TurnPageByKey(this, e)) return;
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+            // What the system menu's Close does, for the window the key is in.
+            if (auto *top = dynamic_cast<FrameWidget *>(window())) {
+                HWND h = top->hwnd;
+                Act([h] { PmActClose(h); });
+            }
+            return;
+        }
         USHORT vk = VirtualKey(e->key());
         if (vk == 0) {
             QWidget::keyPressEvent(e);
@@ -156,6 +199,18 @@ protected:
         HWND h = hwnd;
         USHORT fs = Modifiers(e->modifiers());
         Act([h, vk, fs] { PmActKey(h, vk, fs); });
+    }
+    // The wheel over a page (its preview text included) scrolls the page's
+    // vertical scroll bar.
+    void wheelEvent(QWheelEvent *e) override
+    {
+        for (QObject *o : children())
+            if (auto *sb = qobject_cast<QScrollBar *>(o))
+                if (sb->orientation() == Qt::Vertical && sb->isVisible()) {
+                    QCoreApplication::sendEvent(sb, e);
+                    return;
+                }
+        QWidget::wheelEvent(e);
     }
 
 private:
@@ -188,31 +243,120 @@ public:
 
 protected:
     void nextCheckState() override {}
-    // Arrows move within the run of radio buttons the button belongs to.
+    // Arrows move within the button's group, in the order shown on the screen
+    // (up is up), over the buttons that can be chosen.
     void keyPressEvent(QKeyEvent *e) override
     {
         int step = (e->key() == Qt::Key_Down || e->key() == Qt::Key_Right) ? 1
                    : (e->key() == Qt::Key_Up || e->key() == Qt::Key_Left) ? -1
                                                                           : 0;
-        if (step == 0 || parentWidget() == nullptr) {
+        if (step == 0 || parentWidget() == nullptr || (e->modifiers() & ~Qt::KeypadModifier)) {
             QRadioButton::keyPressEvent(e);
             return;
         }
-        QList<QWidget *> siblings;
+        QList<RadioWidget *> group;
         for (QObject *o : parentWidget()->children())
-            if (auto *w = qobject_cast<QWidget *>(o)) siblings.push_back(w);
-        int i = static_cast<int>(siblings.indexOf(this));
-        int first = i, last = i;
-        while (first > 0 && dynamic_cast<RadioWidget *>(siblings[first - 1])) --first;
-        while (last + 1 < siblings.size() && dynamic_cast<RadioWidget *>(siblings[last + 1])) ++last;
-        int next = i + step;
-        if (next < first) next = last;
-        if (next > last) next = first;
-        auto *target = static_cast<RadioWidget *>(siblings[next]);
+            if (auto *r = dynamic_cast<RadioWidget *>(o))
+                if (r == this || (r->isEnabled() && r->isVisibleTo(parentWidget()))) group.push_back(r);
+        std::stable_sort(group.begin(), group.end(), [](RadioWidget *a, RadioWidget *b) {
+            return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+        });
+        int n = static_cast<int>(group.size());
+        if (n < 2) return;
+        int i = static_cast<int>(group.indexOf(this));
+        RadioWidget *target = group[(i + step + n) % n];
         target->setFocus(Qt::TabFocusReason);
         HWND h = target->hwnd;
         Act([h] { PmActClick(h); }, h);
     }
+};
+
+// A word-breaking text: read-only text that assistive technology can walk
+// line by line. A text on a background of its own (the preview) is a view the
+// user reads, so a Tab stop; its scrolling is the program's, never its own.
+class TextViewWidget : public QPlainTextEdit {
+public:
+    explicit TextViewWidget(QWidget *parent) : QPlainTextEdit(parent)
+    {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFrameShape(QFrame::NoFrame);
+        document()->setDocumentMargin(0);
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setCursor(Qt::ArrowCursor);
+        // The view always starts at the program's first shown line.
+        QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, [this](int v) {
+            if (v != 0) verticalScrollBar()->setValue(0);
+        });
+    }
+    void SetText(const QString &text)
+    {
+        if (toPlainText() == text) return;
+        setPlainText(text);
+        verticalScrollBar()->setValue(0);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent *e) override { e->ignore(); }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->modifiers() & Qt::ControlModifier) {
+            int k = e->key();
+            if (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_PageDown || k == Qt::Key_PageUp) {
+                e->ignore();
+                return;
+            }
+        }
+        if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+            (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12)) {
+            e->ignore();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QPlainTextEdit::focusInEvent(e);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QPlainTextEdit::focusOutEvent(e);
+        viewport()->update();
+    }
+    void paintEvent(QPaintEvent *e) override
+    {
+        QPlainTextEdit::paintEvent(e);
+        if (!hasFocus()) return;
+        QPainter p(viewport());
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+    }
+};
+
+// A scroll bar that the wheel drives through the program, a line a notch.
+class ScrollWidget : public QScrollBar {
+public:
+    ScrollWidget(Qt::Orientation o, QWidget *parent) : QScrollBar(o, parent) {}
+    HWND hwnd = NULLHANDLE;
+
+protected:
+    void wheelEvent(QWheelEvent *e) override
+    {
+        cDelta += e->angleDelta().y();
+        HWND h = hwnd;
+        while (cDelta >= 120 || cDelta <= -120) {
+            USHORT cmd = cDelta > 0 ? SB_LINEUP : SB_LINEDOWN;
+            cDelta += cDelta > 0 ? -120 : 120;
+            Act([h, cmd] { PmActScroll(h, cmd); }, h);
+        }
+        e->accept();
+    }
+
+private:
+    int cDelta = 0;
 };
 
 class CheckWidget : public QCheckBox {
@@ -266,7 +410,9 @@ QWidget *Make(HWND hwnd, HWND hwndParent, const char *pszClass, ULONG flStyle)
         case BS_RADIOBUTTON: {
             auto *r = new RadioWidget(parent);
             r->hwnd = hwnd;
-            r->setAutoExclusive(false);
+            // Exclusive, so that assistive technology sees radio buttons; the
+            // model still decides which one is checked.
+            r->setAutoExclusive(true);
             QObject::connect(r, &QAbstractButton::clicked, [h] { Act([h] { PmActClick(h); }, h); });
             return r;
         }
@@ -288,6 +434,7 @@ QWidget *Make(HWND hwnd, HWND hwndParent, const char *pszClass, ULONG flStyle)
         switch (flStyle & 0x7F) {
         case SS_GROUPBOX: return new QGroupBox(parent);
         default: {
+            if (flStyle & DT_WORDBREAK) return new TextViewWidget(parent);
             auto *l = new QLabel(parent);
             ULONG dt = flStyle;
             Qt::Alignment a = (dt & DT_CENTER) ? Qt::AlignHCenter : (dt & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
@@ -311,7 +458,8 @@ QWidget *Make(HWND hwnd, HWND hwndParent, const char *pszClass, ULONG flStyle)
         return e;
     }
     if (cls == "#8") {
-        auto *s = new QScrollBar((flStyle & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+        auto *s = new ScrollWidget((flStyle & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+        s->hwnd = hwnd;
         QObject::connect(s, &QAbstractSlider::actionTriggered, [h](int action) {
             USHORT cmd = 0;
             switch (action) {
@@ -347,6 +495,34 @@ void QueryFontMetrics(PCSZ pszFont, PLONG plAveCharWidth, PLONG plCharHeight)
     QFontMetrics fm(FontFor(pszFont));
     *plAveCharWidth = fm.averageCharWidth();
     *plCharHeight = fm.height();
+}
+
+}  // namespace qtd
+
+namespace qtd {
+
+QString SpeechText(const QString &s)
+{
+    static const char16_t aLatin[] = u"aceopxyABCEHKMOPTX";
+    static const char16_t aCyrillic[] = u"асеорхуАВСЕНКМОРТХ";
+    auto fCyrillic = [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; };
+    auto fLatin = [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); };
+    QString out = s;
+    for (qsizetype i = 0; i < out.size();) {
+        if (!out[i].isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        bool fCyr = false, fLat = false;
+        for (; j < out.size() && out[j].isLetter(); ++j) fCyr |= fCyrillic(out[j]), fLat |= fLatin(out[j]);
+        if (fCyr && fLat)
+            for (qsizetype k = i; k < j; ++k)
+                for (size_t n = 0; aLatin[n]; ++n)
+                    if (out[k].unicode() == aLatin[n]) out[k] = QChar(aCyrillic[n]);
+        i = j;
+    }
+    return out;
 }
 
 }  // namespace qtd

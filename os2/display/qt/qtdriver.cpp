@@ -114,6 +114,8 @@ void SetPointer(HPOINTER hptr, PCSZ pszImageFile)
     }
     if (U().fOverrideCursor) QApplication::restoreOverrideCursor();
     U().fOverrideCursor = fOverride;
+    U().sPointerFile = fOverride && pszImageFile ? pszImageFile : "";
+    MapChanged();
     if (fOverride) QApplication::setOverrideCursor(cursor);
 }
 

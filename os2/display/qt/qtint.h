@@ -31,6 +31,7 @@ struct Ui {
     LONG cyScreen = 768;
     QSystemTrayIcon *pTray = nullptr;
     bool fOverrideCursor = false;
+    std::string sPointerFile;  // the picture of the pointer the program set, if any
 };
 Ui &U();
 bool OnUiThread();  // any thread

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -185,6 +186,33 @@ void SyncNotebook(HWND hwnd, NotebookWidget *nb, const PMWINDOWINFO &i)
     nb->status.setVisible(!nb->status.text().isEmpty());
 }
 
+// A window on the desktop that the model sized while it shows (a size it
+// refused to go below, say) keeps the top-left corner the user left it at,
+// where the model would keep the lower left; the model hears of the move. A
+// size it refused becomes the window manager's minimum.
+QRect KeepTopLeft(HWND hwnd, QWidget *w, Mirror *m, const PMWINDOWINFO &i, QRect r)
+{
+    if (!w->isVisible() || w->isMinimized() || w->isMaximized() || (i.cx == w->width() && i.cy == w->height()))
+        return r;
+    bool fProposed = m->cx == w->width() && m->cy == w->height();  // the user's size, as reported
+    if (fProposed && (i.cx > m->cx || i.cy > m->cy)) {
+        QSize min = w->minimumSize();
+        if (i.cx > m->cx) min.setWidth(std::max(min.width(), static_cast<int>(i.cx)));
+        if (i.cy > m->cy) min.setHeight(std::max(min.height(), static_cast<int>(i.cy)));
+        w->setMinimumSize(min);
+    }
+    r.moveTopLeft(w->geometry().topLeft());
+    return r;
+}
+
+// Tells the model where a window on the desktop went when the driver placed it.
+void ReportPlace(HWND hwnd, Mirror *m, const PMWINDOWINFO &i, const QRect &r)
+{
+    LONG x = r.x(), y = U().cyScreen - r.y() - r.height();
+    m->x = x, m->y = y;
+    if (x != i.x || y != i.y) Act([hwnd, x, y] { PmActMove(hwnd, x, y); }, hwnd);
+}
+
 void SetIcon(QWidget *w, HPOINTER hptr)
 {
     std::string file = FileOfPointer(hptr);
@@ -215,10 +243,12 @@ void Sync(HWND hwnd)
     bool fTop = w->parentWidget() == nullptr;
     // Geometry: the model's origin is at the lower left of the parent.
     if (i.x != m->x || i.y != m->y || i.cx != m->cx || i.cy != m->cy) {
-        m->x = i.x, m->y = i.y, m->cx = i.cx, m->cy = i.cy;
         QWidget *host = m->pInside ? m->pInside->parentWidget() : w->parentWidget();
         LONG cyParent = fTop ? U().cyScreen : host->height();
         QRect r(i.x, cyParent - i.y - i.cy, i.cx, i.cy);
+        QRect rKept = fTop ? KeepTopLeft(hwnd, w, m, i, r) : r;
+        m->x = i.x, m->y = i.y, m->cx = i.cx, m->cy = i.cy;
+        if (rKept != r) ReportPlace(hwnd, m, i, r = rKept);
         if (dynamic_cast<QRadioButton *>(w)) MoveIntoGroup(w, m, r);
         if (m->pInside) r.translate(-m->pInside->pos());
         if (!fTop || !(i.fMinimized || i.fMaximized)) w->setGeometry(r);
@@ -290,6 +320,13 @@ void Sync(HWND hwnd)
     if (fTop && fShow && !m->fDecorated) {
         // The decorations the frame's creation flags ask for (known once it shows).
         m->fDecorated = true;
+        // First shown at the model's origin: the middle of the screen instead.
+        if (i.x == 0 && i.y == 0 && !(i.fMinimized || i.fMaximized)) {
+            QRect r = w->geometry();
+            r.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+            w->setGeometry(r);
+            ReportPlace(hwnd, m, i, r);
+        }
         ULONG fcf = i.flFrame;
         const ULONG fcfAll = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON;
         if ((fcf & fcfAll) != fcfAll) {

@@ -132,7 +132,22 @@ bool TurnPageByKey(QWidget *w, QKeyEvent *e)
 // Frames and dialogs on the desktop, and frames inside other windows (pages).
 class FrameWidget : public QWidget {
 public:
-    FrameWidget(HWND h, QWidget *parent) : QWidget(parent), hwnd(h) {}
+    FrameWidget(HWND h, QWidget *parent) : QWidget(parent), hwnd(h) { setMouseTracking(true); }
+    // The pointer moving over a window of ours, whichever widget hears of it,
+    // reaches the window's procedure (which shows the busy pointer while a job
+    // runs); one move waits for the model's loop at a time.
+    static void PointerMoved(QWidget *w)
+    {
+        static bool fPending = false;
+        auto *top = dynamic_cast<FrameWidget *>(w->window());
+        if (top == nullptr || fPending) return;
+        fPending = true;
+        HWND h = top->hwnd;
+        Act([h] {
+            fPending = false;
+            PmActMouseMove(h);
+        });
+    }
     HWND hwnd;
     bool fTopLevel() const { return parentWidget() == nullptr; }
 
@@ -230,8 +245,24 @@ private:
         }
         if (x != m->x || y != m->y) {
             m->x = x, m->y = y;
-            Act([h, x, y] { PmActMove(h, x, y); }, h);
+            // The top edge is where the user put it; the model counts from the
+            // bottom of the size it holds then (it may have refused this one).
+            LONG top = g.y();
+            Act([h, x, top] {
+                PMWINDOWINFO i;
+                if (PmQueryWindow(h, &i)) PmActMove(h, x, U().cyScreen - top - i.cy);
+            }, h);
         }
+    }
+};
+
+class PointerWatch : public QObject {
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseMove && o->isWidgetType())
+            if (static_cast<QMouseEvent *>(e)->buttons() == Qt::NoButton) FrameWidget::PointerMoved(static_cast<QWidget *>(o));
+        return false;
     }
 };
 
@@ -401,6 +432,8 @@ QWidget *Make(HWND hwnd, HWND hwndParent, const char *pszClass, ULONG flStyle)
     std::string cls = pszClass ? pszClass : "";
     HWND h = hwnd;
     if (cls == "#1") {
+        static PointerWatch *pWatch = nullptr;
+        if (pWatch == nullptr) U().pApp->installEventFilter(pWatch = new PointerWatch);
         auto *f = new FrameWidget(hwnd, parent);
         return f;
     }

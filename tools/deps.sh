@@ -9,7 +9,7 @@ case $what in
   test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev manpages-ru
                    qt6-base-dev libxcb1-dev fonts-dejavu-core xvfb xauth xclip xdotool openbox imagemagick
                    libx11-dev dbus at-spi2-core python3-pyatspi weston wl-clipboard xwayland qt6-wayland
-                   sway) ;;
+                   sway x11-utils perl-base) ;;
   bench) packages+=(libbenchmark-dev recode sharutils basez coreutils time uchardet enca manpages-ru) ;;
   *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac

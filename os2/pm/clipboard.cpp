@@ -16,6 +16,8 @@ struct Clipboard {
   bool changed = false;        // by this program during the current opening
   bool desktopChanged = false; // by the desktop while it was open
   bool current = false;        // text is the desktop's, as of its last reported change
+  bool haveOriginal = false;   // CF_DESKTOPTEXT: the desktop's own text behind text
+  std::string original;
 };
 
 Clipboard &C() {
@@ -40,6 +42,14 @@ void ReadDesktop() {
   n = d->queryClipboardText(buf.data(), static_cast<ULONG>(buf.size()));
   c.haveText = n >= 0;
   c.text.assign(buf.c_str(), n < 0 ? 0 : strnlen(buf.c_str(), static_cast<size_t>(n)));
+  n = c.haveText ? d->queryClipboardOriginal(nullptr, 0) : -1;
+  c.haveOriginal = n >= 0;
+  c.original.clear();
+  if (n < 0) return;
+  std::string org(static_cast<size_t>(n) + 1, '\0');
+  n = d->queryClipboardOriginal(org.data(), static_cast<ULONG>(org.size()));
+  c.haveOriginal = n >= 0;
+  c.original.assign(org.c_str(), n < 0 ? 0 : strnlen(org.c_str(), static_cast<size_t>(n)));
 }
 
 void ReadDesktopIfChanged() {
@@ -112,7 +122,9 @@ BOOL WinCloseClipbrd(HAB hab) {
   bool notify = false;
   if (c.changed) {
     // A desktop that did not take it holds something else: read it next time.
-    c.current = Drv()->writeClipboardText(c.haveText ? c.text.c_str() : nullptr) != FALSE;
+    // The desktop's own text where the program put it back with its bytes.
+    c.current = (c.haveText && c.haveOriginal && Drv()->writeClipboardOriginal(c.original.c_str())) ||
+                Drv()->writeClipboardText(c.haveText ? c.text.c_str() : nullptr) != FALSE;
     notify = true;
   } else if (c.desktopChanged) {
     ReadDesktop();
@@ -129,6 +141,8 @@ BOOL WinEmptyClipbrd(HAB hab) {
   if (!c.open) return FALSE;
   c.haveText = false;
   c.text.clear();
+  c.haveOriginal = false;
+  c.original.clear();
   c.changed = true;
   return TRUE;
 }
@@ -137,15 +151,25 @@ BOOL WinSetClipbrdData(HAB hab, ULONG_PTR ulData, ULONG fmt, ULONG rgfFmtInfo) {
   OS2_TRACE("WinSetClipbrdData(%u, fmt %u, 0x%X)", hab, fmt, rgfFmtInfo);
   Clipboard &c = C();
   if (!c.open) return FALSE;
-  if (fmt != CF_TEXT) {
+  if (fmt != CF_TEXT && fmt != CF_DESKTOPTEXT) {
     os2::NotSupported("WinSetClipbrdData of a format other than CF_TEXT");
     return FALSE;
   }
   const char *p = reinterpret_cast<const char *>(ulData);
   ULONG cb = DosXQueryMemSize(p);
   if (!(rgfFmtInfo & CFI_POINTER) || p == nullptr || cb == 0) return FALSE;
+  if (fmt == CF_DESKTOPTEXT) {
+    // It stands for a text: only beside one.
+    if (!c.haveText) return FALSE;
+    c.original.assign(p, strnlen(p, cb));
+    c.haveOriginal = true;
+    c.changed = true;
+    return TRUE;
+  }
   c.text.assign(p, strnlen(p, cb));
   c.haveText = true;
+  c.haveOriginal = false;
+  c.original.clear();
   c.changed = true;
   return TRUE;
 }
@@ -153,6 +177,7 @@ BOOL WinSetClipbrdData(HAB hab, ULONG_PTR ulData, ULONG fmt, ULONG rgfFmtInfo) {
 ULONG_PTR WinQueryClipbrdData(HAB hab, ULONG fmt) {
   OS2_TRACE("WinQueryClipbrdData(%u, fmt %u)", hab, fmt);
   Clipboard &c = C();
+  if (c.open && fmt == CF_DESKTOPTEXT && c.haveOriginal) return reinterpret_cast<ULONG_PTR>(c.original.c_str());
   if (!c.open || fmt != CF_TEXT || !c.haveText) return 0;
   return reinterpret_cast<ULONG_PTR>(c.text.c_str());
 }

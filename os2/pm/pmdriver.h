@@ -14,7 +14,7 @@
 #include "os2/os2.h"
 
 // Raised on every change of the table's layout or of an entry's meaning.
-#define PMDRIVER_VERSION 2
+#define PMDRIVER_VERSION 3
 
 // What changed in a window (windowChanged): the driver asks the model for the rest.
 #define PMSTATE_ACTIVE 0x0001    // activation, for frames and dialogs
@@ -64,6 +64,10 @@ typedef struct PMDRIVER {
   // program is reported with PmDesktopClipboardChanged.
   LONG (*queryClipboardText)(PCH pchBuf, ULONG cb);
   BOOL (*writeClipboardText)(PCSZ pszText);
+  // The desktop's own text (UTF-8) behind what queryClipboardText gave, with
+  // the same length rule (-1: none); write puts such a text back exactly.
+  LONG (*queryClipboardOriginal)(PCH pchBuf, ULONG cb);
+  BOOL (*writeClipboardOriginal)(PCSZ pszUtf8);
 
   // Beep (any thread)
   void (*beep)(ULONG frequency, ULONG duration);

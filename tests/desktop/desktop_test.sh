@@ -144,6 +144,31 @@ tab 3
 run
 check "Literary" "SCHuka" "$(get)"
 
+if [ $wm -eq 1 ]; then
+  echo "== Undo is exact after ten other recodings; a result reaches the desktop one way"
+  # The text comes from another program while that one is active, as a user copies it.
+  xmessage -geometry +0+0 elsewhere >/dev/null 2>&1 &
+  other=$!
+  pids+=("$other")
+  for _ in $(seq 30); do w=$(xdotool search --onlyvisible --name '^xmessage$' | head -n 1); [ -n "$w" ] && break; sleep 0.1; done
+  xdotool windowactivate --sync "$w" 2>/dev/null
+  put 'Ïðèâåò, ìèð'
+  xdotool windowactivate --sync "$dialog" 2>/dev/null
+  sleep 0.5
+  tab 1
+  click 145
+  for _ in $(seq 10); do run; done
+  click 105
+  check "Undo after ten recodings" "Ïðèâåò, ìèð" "$(get)"
+  kill "$other" 2>/dev/null
+  put 'Привет, мир'
+  click 154
+  run
+  check "Cyr866 to Win1251 goes out as code page 866 text, read before or not" "╧ЁштхЄ, ьшЁ" "$(get)"
+else
+  echo "SKIP: Undo after other recodings needs a window manager (openbox) to change the active window"
+fi
+
 echo "== the pages' area ends above the status line: the bottom row takes a click in its middle"
 tab 1
 click 146
@@ -151,8 +176,8 @@ click 145
 check "the bottom radio row chose the source Cyr866" 1 "$(checked 145)"
 check "and its result Koi8-r" 1 "$(checked 155)"
 read -r _ _ px py pw ph _ <<<"$(find_in_map '^140 ')"
-read -r _ _ sx sy sw sh _ <<<"$(find_in_map '^143 ')"
-check "the preview's scroll bar ends inside its page" 1 "$([ $((sy + sh)) -le $((py + ph)) ] && echo 1)"
+read -r _ _ nx ny nw nh _ <<<"$(find_in_map '^107 ')"
+check "the page ends above the status line" 1 "$([ $((py + ph)) -le $((ny + nh - 12)) ] && echo 1)"
 tab 4
 click 208
 check "Save in its middle writes the settings" 1 "$([ -f VELMARO.CFG ] && echo 1)"

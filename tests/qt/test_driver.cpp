@@ -133,7 +133,7 @@ TEST_F(QtDriverTest, ScrollBarMirrorsRangeAndPosition)
     EXPECT_EQ(s->value(), 5);
 }
 
-TEST_F(QtDriverTest, ClipboardCrossesTheBridgeAndRestoresExactly)
+TEST_F(QtDriverTest, ClipboardCrossesTheBridgeOneWayAndRestoresTheDesktopsOwnText)
 {
     const PMDRIVER *d = QtDriver();
     ASSERT_TRUE(d->writeClipboardText("\x8F\xE0\xA8\xA2\xA5\xE2"));
@@ -144,11 +144,19 @@ TEST_F(QtDriverTest, ClipboardCrossesTheBridgeAndRestoresExactly)
     char buf[32];
     ASSERT_EQ(d->queryClipboardText(buf, sizeof buf), 3);
     EXPECT_STREQ(buf, "\"\x84\"");
-    d->writeClipboardText(buf);  // an undo: the same bytes back
+    char org[32];
+    ASSERT_EQ(d->queryClipboardOriginal(org, sizeof org), 8);
+    EXPECT_EQ(QString::fromUtf8(org), original);
+    // The same bytes as a result: the one rule, whatever was read before.
+    d->writeClipboardText(buf);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("\"Д\""));
+    // Put back as the desktop's own text (an undo): exactly.
+    ASSERT_TRUE(d->writeClipboardOriginal(org));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), original);
 
     d->writeClipboardText(nullptr);
     EXPECT_EQ(d->queryClipboardText(nullptr, 0), -1);
+    EXPECT_EQ(d->queryClipboardOriginal(nullptr, 0), -1);
 }
 
 }  // namespace

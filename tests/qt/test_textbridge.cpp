@@ -1,4 +1,4 @@
-// The clipboard's edge: CP866 out, desktop text in, and exact restore.
+// The clipboard's edge: CP866 out, desktop text in, one rule each way.
 #include <gtest/gtest.h>
 
 #include "os2/display/qt/textbridge.h"
@@ -46,26 +46,15 @@ TEST(TextBridge, ExportsCp866AsUnicodeWithLfLineEnds)
     }());
 }
 
-TEST(TextBridge, PuttingTheReadBytesBackRestoresTheOriginal)
+TEST(TextBridge, ExportsByOneRuleWhateverWasImported)
 {
     TextBridge b;
-    const std::string original = "\xE2\x80\x9C\xD0\x94\xE2\x80\x9D \xE2\x80\x94 text\n";  // “Д” — text
-    std::string bytes = b.Import(original);
-    EXPECT_EQ(bytes, "\"\x84\" - text\r\n");
-    EXPECT_EQ(b.Export(bytes), original);
-    // Changed bytes are new text.
-    EXPECT_EQ(b.Export("\"\x84\" - text!"), "\"Д\" - text!");
-}
-
-TEST(TextBridge, RemembersOnlyTheLastFewTexts)
-{
-    TextBridge b;
-    const std::string dash = "Д\xE2\x80\x94";  // CP866 has no dash: it becomes '-'
-    std::string first = b.Import(dash + "0");
-    for (size_t i = 1; i <= TextBridge::kRemembered; ++i) b.Import(dash + std::to_string(i));
-    EXPECT_EQ(b.Export(first), "Д-0");
-    std::string last = "\x84-" + std::to_string(TextBridge::kRemembered);
-    EXPECT_EQ(b.Export(last), dash + std::to_string(TextBridge::kRemembered));
+    std::string bytes = b.Import("Ïðèâåò, ìèð");  // read as Windows-1252 bytes
+    EXPECT_EQ(bytes, "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0");
+    // Those bytes as a result (Cyr866 to Win1251 of "Привет, мир") go out as
+    // CP866, as they would had nothing been read.
+    EXPECT_EQ(b.Export(bytes), "╧ЁштхЄ, ьшЁ");
+    EXPECT_EQ(TextBridge().Export(bytes), "╧ЁштхЄ, ьшЁ");
 }
 
 }  // namespace

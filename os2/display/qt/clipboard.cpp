@@ -18,6 +18,7 @@ QMetaObject::Connection g_watch;
 // The desktop's text as imported, kept until the desktop changes: the model's
 // length probe and its read that follows import it once.
 std::string g_sImported;
+std::string g_sOriginal;  // what it was imported from
 bool g_fImported = false;
 bool g_fHadText = false;
 
@@ -54,7 +55,8 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb)
     if (!g_fImported) {
         const QMimeData *md = Clip()->mimeData(QClipboard::Clipboard);
         g_fHadText = md != nullptr && md->hasText();
-        g_sImported = g_fHadText ? g_bridge.Import(md->text().toStdString()) : std::string();
+        g_sOriginal = g_fHadText ? md->text().toStdString() : std::string();
+        g_sImported = g_bridge.Import(g_sOriginal);
         g_fImported = true;
     }
     if (!g_fHadText) return -1;
@@ -65,6 +67,25 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb)
         pchBuf[n] = '\0';
     }
     return static_cast<LONG>(s.size());
+}
+
+LONG QueryClipboardOriginal(PCH pchBuf, ULONG cb)
+{
+    if (QueryClipboardText(nullptr, 0) < 0) return -1;
+    if (pchBuf != nullptr && cb > 0) {
+        size_t n = std::min<size_t>(g_sOriginal.size(), cb - 1);
+        memcpy(pchBuf, g_sOriginal.data(), n);
+        pchBuf[n] = '\0';
+    }
+    return static_cast<LONG>(g_sOriginal.size());
+}
+
+BOOL WriteClipboardOriginal(PCSZ pszUtf8)
+{
+    if (pszUtf8 == nullptr) return FALSE;
+    g_fImported = false;
+    Clip()->setText(QString::fromUtf8(pszUtf8), QClipboard::Clipboard);
+    return TRUE;
 }
 
 BOOL WriteClipboardText(PCSZ pszText)

@@ -112,6 +112,8 @@ void ClipboardOpen();
 void ClipboardClose();
 LONG QueryClipboardText(PCH pchBuf, ULONG cb);
 BOOL WriteClipboardText(PCSZ pszText);
+LONG QueryClipboardOriginal(PCH pchBuf, ULONG cb);
+BOOL WriteClipboardOriginal(PCSZ pszUtf8);
 
 // The keeper and the single instance on a display (keeper.cpp)
 int ServeClipboard();

@@ -4,7 +4,7 @@
 
 #include "core/bridge.h"
 
-std::string TextBridge::Import(const std::string &sUtf8)
+std::string TextBridge::Import(const std::string &sUtf8) const
 {
     // Qt hands over valid UTF-8 (from a QString), so r.fValid always holds.
     std::vector<char> aOut(sUtf8.size() + 1);
@@ -16,20 +16,11 @@ std::string TextBridge::Import(const std::string &sUtf8)
         if (aOut[i] == '\n' && (i == 0 || aOut[i - 1] != '\r')) sCp866 += '\r';
         sCp866 += aOut[i];
     }
-    for (auto it = aSeen.begin(); it != aSeen.end(); ++it)
-        if (it->first == sCp866) {
-            aSeen.erase(it);
-            break;
-        }
-    aSeen.emplace_front(sCp866, sUtf8);
-    if (aSeen.size() > kRemembered) aSeen.pop_back();
     return sCp866;
 }
 
 std::string TextBridge::Export(const std::string &sCp866) const
 {
-    for (const auto &seen : aSeen)
-        if (seen.first == sCp866) return seen.second;
     std::string sLf;
     for (size_t i = 0; i < sCp866.size(); ++i)
         if (!(sCp866[i] == '\r' && i + 1 < sCp866.size() && sCp866[i + 1] == '\n')) sLf += sCp866[i];

@@ -100,10 +100,16 @@ TEST_F(QtDriverTest, DialogUnitsComeFromTheNamedFont)
     QFont mono("DejaVu Sans Mono");
     mono.setPointSize(8);
     QFontMetrics fm(mono);
+    // Every letter of a monospaced font is as wide as the average; a line and its leading.
     EXPECT_EQ(cxMono, fm.horizontalAdvance('M'));
-    EXPECT_EQ(cyMono, fm.height());
-    EXPECT_GT(cxSans, 0);
-    EXPECT_GT(cySans, 0);
+    EXPECT_EQ(cyMono, fm.lineSpacing() + 3);
+    QFont sans("DejaVu Sans");
+    sans.setPointSize(8);
+    QFontMetrics fmSans(sans);
+    // Wide enough for the letters the program writes, wider than the font's own average.
+    EXPECT_GE(cxSans * 4, fmSans.horizontalAdvance(QString::fromUtf8("Сохранить")) * 4 / 9);
+    EXPECT_GT(cxSans, fmSans.averageCharWidth());
+    EXPECT_EQ(cySans, fmSans.lineSpacing() + 3);
 }
 
 TEST_F(QtDriverTest, AClickComesBackAsTheOwnersCommand)

@@ -251,6 +251,8 @@ void Sync(HWND hwnd)
         if (rKept != r) ReportPlace(hwnd, m, i, r = rKept);
         if (dynamic_cast<QRadioButton *>(w)) MoveIntoGroup(w, m, r);
         if (m->pInside) r.translate(-m->pInside->pos());
+        // An entry field with a margin has its frame around the given place.
+        if (cls == "#6" && (i.flStyle & ES_MARGIN)) r.adjust(-2, -2, 2, 2);
         if (!fTop || !(i.fMinimized || i.fMaximized)) w->setGeometry(r);
         // Buttons inside a group box keep their place in the window when it moves.
         if (qobject_cast<QGroupBox *>(w))

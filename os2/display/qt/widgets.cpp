@@ -274,6 +274,8 @@ public:
 
 protected:
     void nextCheckState() override {}
+    // The whole control takes a click, not only its circle and text.
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
     // Arrows move within the button's group, in the order shown on the screen
     // (up is up), over the buttons that can be chosen.
     void keyPressEvent(QKeyEvent *e) override
@@ -396,6 +398,7 @@ public:
 
 protected:
     void nextCheckState() override {}
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
 class PushWidget : public QPushButton {
@@ -525,9 +528,15 @@ QWidget *Make(HWND hwnd, HWND hwndParent, const char *pszClass, ULONG flStyle)
 
 void QueryFontMetrics(PCSZ pszFont, PLONG plAveCharWidth, PLONG plCharHeight)
 {
+    // The average of the letters the program writes (Latin and Cyrillic), not
+    // the font's own figure, which counts narrow signs and comes out too small
+    // for the templates' texts; a line with the font's leading.
     QFontMetrics fm(FontFor(pszFont));
-    *plAveCharWidth = fm.averageCharWidth();
-    *plCharHeight = fm.height();
+    static const QString sLetters = QString::fromUtf8(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+        "абвгдежзийклмнопрстуфхцчшщъыьэюяАБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
+    *plAveCharWidth = (fm.horizontalAdvance(sLetters) + sLetters.size() - 1) / sLetters.size();
+    *plCharHeight = fm.lineSpacing() + 3;
 }
 
 }  // namespace qtd

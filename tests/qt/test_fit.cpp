@@ -47,15 +47,29 @@ QString Overflow(QWidget *w)
     return QString();
 }
 
-TEST(TemplateTexts, FitTheirControls)
+class Templates : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        PmUseDriver(QtDriver());
+        hab = WinInitialize(0);
+        ASSERT_NE(hab, NULLHANDLE);
+        hmq = WinCreateMsgQueue(hab, 0);
+        ASSERT_TRUE(RegisterStringTable());
+        ASSERT_TRUE(RegisterDialogTemplates());
+    }
+    void TearDown() override
+    {
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    }
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+};
+
+TEST_F(Templates, TextsFitTheirControls)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    PmUseDriver(QtDriver());
-    HAB hab = WinInitialize(0);
-    ASSERT_NE(hab, NULLHANDLE);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
-    ASSERT_TRUE(RegisterStringTable());
-    ASSERT_TRUE(RegisterDialogTemplates());
     const ULONG aDialogs[] = {IDD_MAIN, IDD_AUTO, IDD_MANUAL, IDD_MIME, IDD_VOLAPYUK, IDD_EXTERNAL, IDD_ABOUT};
     for (ULONG id : aDialogs) {
         HWND hwnd = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, NULLHANDLE, id, nullptr);
@@ -72,8 +86,49 @@ TEST(TemplateTexts, FitTheirControls)
         }
         WinDestroyWindow(hwnd);
     }
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
+}
+
+// A dark desktop theme gives near-white text: wherever the program chose a
+// background, the text colour that reads on it goes with it.
+TEST_F(Templates, TextOnTheProgramsBackgroundsReadsUnderADarkTheme)
+{
+    QPalette dark;
+    for (auto r : {QPalette::Window, QPalette::Base, QPalette::Button}) dark.setColor(r, QColor(0x20, 0x20, 0x20));
+    for (auto r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) dark.setColor(r, QColor(0xF0, 0xF0, 0xF0));
+    const QPalette old = QApplication::palette();
+    QApplication::setPalette(dark);
+    HWND hwnd = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, NULLHANDLE, IDD_AUTO, nullptr);
+    ASSERT_NE(hwnd, NULLHANDLE);
+    HWND nb = WinCreateWindow(hwnd, WC_NOTEBOOK, "", WS_VISIBLE | BKS_MAJORTABTOP, 0, 0, 200, 100, hwnd, HWND_TOP, 1,
+                              nullptr, nullptr);
+    ASSERT_NE(nb, NULLHANDLE);
+    for (ULONG where : {BKA_BACKGROUNDPAGECOLOR, BKA_BACKGROUNDMAJORCOLOR})
+        ASSERT_TRUE(WinSendMsg(nb, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(0xCCCCCC), MPFROMLONG(where)));
+    ULONG id = LONGFROMMR(WinSendMsg(nb, BKM_INSERTPAGE, nullptr, MPFROM2SHORT(BKA_STATUSTEXTON | BKA_MAJOR, BKA_LAST)));
+    WinSendMsg(nb, BKM_SETSTATUSLINETEXT, MPFROMLONG(id), MPFROMP("page 1"));
+    WinSendMsg(nb, BKM_SETTABTEXT, MPFROMLONG(id), MPFROMP("tab"));
+    WinShowWindow(hwnd, TRUE);
+    QApplication::processEvents();
+    int cChecked = 0;
+    auto expectDarkOn = [&](QWidget *w, QPalette::ColorRole back, QPalette::ColorRole text, const char *what) {
+        EXPECT_EQ(w->palette().color(back), QColor(0xCC, 0xCC, 0xCC)) << what;
+        EXPECT_EQ(w->palette().color(text), QColor(Qt::black)) << what;
+        ++cChecked;
+    };
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (auto *t = qobject_cast<QPlainTextEdit *>(w)) {
+            EXPECT_EQ(t->palette().color(QPalette::Base), QColor(255, 255, 220));
+            EXPECT_EQ(t->palette().color(QPalette::Text), QColor(Qt::black));
+            ++cChecked;
+        } else if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == "page 1") {
+            expectDarkOn(l, QPalette::Window, QPalette::WindowText, "the status line");
+        } else if (w->inherits("QTabBar")) {
+            expectDarkOn(w, QPalette::Button, QPalette::ButtonText, "the tabs");
+        }
+    }
+    EXPECT_EQ(cChecked, 3);
+    WinDestroyWindow(hwnd);
+    QApplication::setPalette(old);
 }
 
 }  // namespace

@@ -160,7 +160,9 @@ void SyncNotebook(HWND hwnd, NotebookWidget *nb, const PMWINDOWINFO &i)
     LONG l;
     if (PmQueryNotebookColor(hwnd, BKA_BACKGROUNDPAGECOLOR, &l)) {
         QPalette p = nb->palette();
-        SetBackground(p, Rgb(l), {QPalette::Window}, {QPalette::WindowText});
+        // The pages' texts and fields take the colours that go with it too.
+        SetBackground(p, Rgb(l), {QPalette::Window}, {QPalette::WindowText, QPalette::Text});
+        p.setColor(QPalette::Base, TextOn(Rgb(l)) == QColor(Qt::black) ? QColor(Qt::white) : QColor(Qt::black));
         nb->setPalette(p);
         nb->setAutoFillBackground(true);
     }

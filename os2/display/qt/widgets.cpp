@@ -319,6 +319,10 @@ public:
         document()->setDocumentMargin(0);
         setFocusPolicy(Qt::NoFocus);
         viewport()->setCursor(Qt::ArrowCursor);
+        // Drawn on its window's background, as a text is, unless given one.
+        QPalette p = palette();
+        p.setBrush(QPalette::Base, Qt::transparent);
+        setPalette(p);
         // The view always starts at the program's first shown line.
         QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, [this](int v) {
             if (v != 0) verticalScrollBar()->setValue(0);

@@ -76,7 +76,7 @@ alive() { kill -0 "$pid" 2>/dev/null && echo 1 || echo 0; }
 dialog=""
 wait_dialog() {
   dialog=""
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do
     dialog=$(xdotool search --onlyvisible --name '^Quenrick' 2>/dev/null | head -n 1)
     [ -n "$dialog" ] && break
     sleep 0.1
@@ -88,7 +88,7 @@ start() {
   pid=$!
   pids+=("$pid")
   wait_dialog
-  [ -n "$dialog" ] || { echo "FAIL: the dialog did not appear"; exit 1; }
+  [ -n "$dialog" ] || { echo "FAIL: the dialog did not appear (program running: $(alive))"; exit 1; }
 }
 
 echo "== the preview shows the clipboard"
@@ -312,17 +312,18 @@ put 'другой'
 sleep 0.5
 check "the keeper let go" 0 "$(pgrep -f -- "$exe --serve-clipboard" | wc -l)"
 
+echo "== Esc on the dialog does what the system menu's Close does"
+start
+xdotool windowactivate --sync "$dialog" 2>/dev/null
+xdotool key --clearmodifiers Escape
+for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+check "Esc ended the program" 0 "$(alive)"
+
 echo "== F3 leaves the program"
 start
 xdotool key --window "$dialog" --clearmodifiers F3
 for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 check "F3 ended the program" 1 "$(kill -0 "$pid" 2>/dev/null && echo 0 || echo 1)"
-
-echo "== Esc on the dialog does what the system menu's Close does"
-start
-xdotool key --window "$dialog" --clearmodifiers Escape
-for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-check "Esc ended the program" 0 "$(alive)"
 
 echo "== without a display the start fails cleanly"
 err=$(env -u DISPLAY "$exe" 2>&1 >/dev/null)

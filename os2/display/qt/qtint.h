@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTabBar>
+#include <QKeyEvent>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -79,6 +80,12 @@ void Sync(HWND hwnd);
 void CreateWindow(HWND hwnd, HWND hwndParent, PCSZ pszClass, ULONG flStyle);
 void DestroyWindow(HWND hwnd);
 void WindowChanged(HWND hwnd, ULONG flWhat);
+
+// The keyboard (keyboard.cpp)
+USHORT VirtualKey(int key);  // 0: none the model knows
+USHORT Modifiers(Qt::KeyboardModifiers m);
+// Ctrl+Tab and the like turn the notebook near w; TRUE when the key was one.
+bool TurnPageByKey(QWidget *w, QKeyEvent *e);
 
 // Assistive technology (accessibility.cpp)
 void InstallAccessibility();

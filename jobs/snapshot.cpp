@@ -1,5 +1,6 @@
 // The undo snapshot: the clipboard text as the user last brought it from
-// elsewhere, and its way back into the clipboard.
+// elsewhere, and its way back into the clipboard. The block holds the text,
+// its NUL, then the desktop's own text behind it (empty when none) and a NUL.
 #include <cstring>
 
 #include "jobs/jobs.h"
@@ -38,6 +39,14 @@ void NoteStoredResult(const char *pszText)
     fStoredDigest = TRUE;
 }
 
+// The desktop's own text behind the clipboard text, if any: kept after the
+// snapshot's NUL, so that the undo gives the desktop exactly what it held.
+static const char *DesktopOriginal(void)
+{
+    const char *pszOriginal = reinterpret_cast<const char *>(WinQueryClipbrdData(hab, CF_DESKTOPTEXT));
+    return pszOriginal ? pszOriginal : "";
+}
+
 void TakeSnapshot(void)
 {
     // The program's own writes happen while the dialog is active, so they
@@ -54,12 +63,18 @@ void TakeSnapshot(void)
 
     if (pszPreview == nullptr || pszPreview[0] == '\0')
         return;
+    const BOOL fOpen = WinOpenClipbrd(hab);
+    const char *pszOriginal = fOpen ? DesktopOriginal() : "";
     const size_t cb = std::strlen(pszPreview) + 1;
+    const size_t cbOriginal = std::strlen(pszOriginal) + 1;
     PVOID pv = nullptr;
-    if (DosAllocMem(&pv, static_cast<ULONG>(cb), PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
-        return;
-    std::memcpy(pv, pszPreview, cb);
-    pszUndo = static_cast<char *>(pv);
+    if (DosAllocMem(&pv, static_cast<ULONG>(cb + cbOriginal), PAG_READ | PAG_WRITE | PAG_COMMIT) == NO_ERROR) {
+        std::memcpy(pv, pszPreview, cb);
+        std::memcpy(static_cast<char *>(pv) + cb, pszOriginal, cbOriginal);
+        pszUndo = static_cast<char *>(pv);
+    }
+    if (fOpen)
+        WinCloseClipbrd(hab);
 }
 
 void RestoreSnapshot(void)
@@ -86,6 +101,14 @@ void RestoreSnapshot(void)
     std::memcpy(pvShared, pszUndo, cb);
     WinEmptyClipbrd(hab);
     WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pvShared), CF_TEXT, CFI_POINTER);
-    WinCloseClipbrd(hab);
     DosFreeMem(pvShared);
+    const char *pszOriginal = pszUndo + cb;
+    const size_t cbOriginal = std::strlen(pszOriginal) + 1;
+    if (cbOriginal > 1 && DosAllocSharedMem(&pvShared, nullptr, static_cast<ULONG>(cbOriginal),
+                                            OBJ_GIVEABLE | PAG_COMMIT | PAG_WRITE | PAG_READ) == NO_ERROR) {
+        std::memcpy(pvShared, pszOriginal, cbOriginal);
+        WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pvShared), CF_DESKTOPTEXT, CFI_POINTER);
+        DosFreeMem(pvShared);
+    }
+    WinCloseClipbrd(hab);
 }

@@ -54,6 +54,10 @@ void StoreResult(void)
     char *pszShared = static_cast<char *>(pvShared);
     std::memcpy(pszShared, pszResult, cchText);
     pszShared[cchText] = '\0';
+    // Let go of the work buffer before the clipboard makes its copies.
+    DosFreeMem(pszResult);
+    pszResult = nullptr;
+    pszSource = nullptr;
 
     if (WinOpenClipbrd(hab)) {
         WinEmptyClipbrd(hab);
@@ -63,7 +67,4 @@ void StoreResult(void)
     }
     // The clipboard keeps a copy of its own.
     DosFreeMem(pvShared);
-    DosFreeMem(pszResult);
-    pszResult = nullptr;
-    pszSource = nullptr;
 }

@@ -1014,6 +1014,11 @@ BOOL WinUpdateWindow(HWND hwnd);
 // block may be freed right after WinSetClipbrdData. The pointer that
 // WinQueryClipbrdData gives stays valid while the clipboard is open. Changes go
 // to the desktop, and WM_DRAWCLIPBOARD to the viewer, when it is closed.
+// CF_DESKTOPTEXT (this platform's own): the desktop's text (UTF-8) that the
+// current CF_TEXT was read from, while it is such a text. Whoever keeps a text
+// to put back later (an undo) keeps this with it and sets it after CF_TEXT,
+// and the desktop gets its text back exactly; setting CF_TEXT drops it.
+#define CF_DESKTOPTEXT 0x7E01
 BOOL WinOpenClipbrd(HAB hab);
 BOOL WinCloseClipbrd(HAB hab);
 BOOL WinEmptyClipbrd(HAB hab);

@@ -17,6 +17,10 @@ struct Clipboard {
   bool desktopChanged = false; // by the desktop while it was open
   bool current = false;        // text is the desktop's, as of its last reported change
   bool pending = false;        // the driver is still reading the desktop: no text, no notice yet
+  // CF_DESKTOPTEXT, the desktop's own bytes behind text: asked of the driver
+  // or put here during an opening only, so that a big one is not held twice.
+  bool haveOriginal = false;
+  std::string original;
 };
 
 Clipboard &C() {
@@ -38,10 +42,11 @@ void ReadDesktop() {
     c.text.clear();
     return;
   }
-  std::string buf(static_cast<size_t>(n) + 1, '\0');
-  n = d->queryClipboardText(buf.data(), static_cast<ULONG>(buf.size()));
+  // Read into their places: a big text is not held twice on the way.
+  c.text.assign(static_cast<size_t>(n) + 1, '\0');
+  n = d->queryClipboardText(c.text.data(), static_cast<ULONG>(c.text.size()));
   c.haveText = n >= 0;
-  c.text.assign(buf.c_str(), n < 0 ? 0 : strnlen(buf.c_str(), static_cast<size_t>(n)));
+  c.text.resize(n < 0 ? 0 : strnlen(c.text.c_str(), static_cast<size_t>(n)));
 }
 
 void ReadDesktopIfChanged() {
@@ -118,13 +123,17 @@ BOOL WinCloseClipbrd(HAB hab) {
   bool notify = false;
   if (c.changed) {
     // A desktop that did not take it holds something else: read it next time.
-    c.current = Drv()->writeClipboardText(c.haveText ? c.text.c_str() : nullptr) != FALSE;
+    // The desktop's own text where the program put it back with its bytes.
+    c.current = (c.haveText && c.haveOriginal && Drv()->writeClipboardOriginal(c.original.c_str())) ||
+                Drv()->writeClipboardText(c.haveText ? c.text.c_str() : nullptr) != FALSE;
     notify = true;
   } else if (c.desktopChanged) {
     ReadDesktop();
     notify = true;
   }
   c.changed = c.desktopChanged = false;
+  c.haveOriginal = false;
+  c.original = std::string();
   if (notify) NotifyViewer();
   return TRUE;
 }
@@ -135,6 +144,8 @@ BOOL WinEmptyClipbrd(HAB hab) {
   if (!c.open) return FALSE;
   c.haveText = false;
   c.text.clear();
+  c.haveOriginal = false;
+  c.original = std::string();  // its room too: a big one is not held beside the result
   c.changed = true;
   return TRUE;
 }
@@ -143,15 +154,25 @@ BOOL WinSetClipbrdData(HAB hab, ULONG_PTR ulData, ULONG fmt, ULONG rgfFmtInfo) {
   OS2_TRACE("WinSetClipbrdData(%u, fmt %u, 0x%X)", hab, fmt, rgfFmtInfo);
   Clipboard &c = C();
   if (!c.open) return FALSE;
-  if (fmt != CF_TEXT) {
+  if (fmt != CF_TEXT && fmt != CF_DESKTOPTEXT) {
     os2::NotSupported("WinSetClipbrdData of a format other than CF_TEXT");
     return FALSE;
   }
   const char *p = reinterpret_cast<const char *>(ulData);
   ULONG cb = DosXQueryMemSize(p);
   if (!(rgfFmtInfo & CFI_POINTER) || p == nullptr || cb == 0) return FALSE;
+  if (fmt == CF_DESKTOPTEXT) {
+    // It stands for a text: only beside one.
+    if (!c.haveText) return FALSE;
+    c.original.assign(p, strnlen(p, cb));
+    c.haveOriginal = true;
+    c.changed = true;
+    return TRUE;
+  }
   c.text.assign(p, strnlen(p, cb));
   c.haveText = true;
+  c.haveOriginal = false;
+  c.original = std::string();
   c.changed = true;
   return TRUE;
 }
@@ -159,6 +180,20 @@ BOOL WinSetClipbrdData(HAB hab, ULONG_PTR ulData, ULONG fmt, ULONG rgfFmtInfo) {
 ULONG_PTR WinQueryClipbrdData(HAB hab, ULONG fmt) {
   OS2_TRACE("WinQueryClipbrdData(%u, fmt %u)", hab, fmt);
   Clipboard &c = C();
+  if (c.open && fmt == CF_DESKTOPTEXT) {
+    // The driver's, for the text it last gave (-1 when that is no longer so).
+    if (!c.haveOriginal && !c.changed && c.haveText && c.current) {
+      const PMDRIVER *d = Drv();
+      LONG n = d->queryClipboardOriginal(nullptr, 0);
+      if (n >= 0) {
+        c.original.assign(static_cast<size_t>(n) + 1, '\0');
+        n = d->queryClipboardOriginal(c.original.data(), static_cast<ULONG>(c.original.size()));
+      }
+      c.haveOriginal = n >= 0;
+      c.original.resize(n < 0 ? 0 : strnlen(c.original.c_str(), static_cast<size_t>(n)));
+    }
+    return c.haveOriginal ? reinterpret_cast<ULONG_PTR>(c.original.c_str()) : 0;
+  }
   if (!c.open || fmt != CF_TEXT || !c.haveText) return 0;
   return reinterpret_cast<ULONG_PTR>(c.text.c_str());
 }

@@ -30,6 +30,8 @@ void NullShowMessageBox(ULONG, HWND, PCSZ, PCSZ, ULONG) {}
 void NullCloseMessageBox(ULONG, ULONG) {}
 LONG NullQueryClipboard(PCH, ULONG) { return -1; }
 BOOL NullWriteClipboard(PCSZ) { return FALSE; }
+LONG NullQueryOriginal(PCH, ULONG) { return -1; }
+BOOL NullWriteOriginal(PCSZ) { return FALSE; }
 void NullBeep(ULONG, ULONG) {}
 void NullPump() {}
 void NullWakeUp() {}
@@ -54,6 +56,8 @@ const PMDRIVER kNull = {
     .closeMessageBox = NullCloseMessageBox,
     .queryClipboardText = NullQueryClipboard,
     .writeClipboardText = NullWriteClipboard,
+    .queryClipboardOriginal = NullQueryOriginal,
+    .writeClipboardOriginal = NullWriteOriginal,
     .beep = NullBeep,
     .pumpEvents = NullPump,
     .wakeUp = NullWakeUp,
@@ -98,6 +102,8 @@ const PMDRIVER *Complete(const PMDRIVER *pDriver) {
   Fill(t.closeMessageBox, kNull.closeMessageBox);
   Fill(t.queryClipboardText, kNull.queryClipboardText);
   Fill(t.writeClipboardText, kNull.writeClipboardText);
+  Fill(t.queryClipboardOriginal, kNull.queryClipboardOriginal);
+  Fill(t.writeClipboardOriginal, kNull.writeClipboardOriginal);
   Fill(t.beep, kNull.beep);
   S().fDriverPumps = t.pumpEvents != nullptr;
   Fill(t.pumpEvents, kNull.pumpEvents);

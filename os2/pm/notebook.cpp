@@ -1,6 +1,8 @@
 // The notebook: pages with ids, tab and status texts and page windows. The page
 // area is the notebook's whole window less the major tabs' height when the tabs
-// are on top; the page on top is shown there, the others are hidden.
+// are on top and less the status line at the bottom when the page has one, so
+// that nothing is drawn over a page; the page on top is shown there, the
+// others are hidden.
 #include <algorithm>
 #include <cstring>
 
@@ -21,14 +23,23 @@ long IndexOf(Window *nb, ULONG id) {
   return -1;
 }
 
-void PageArea(Window *nb, LONG *pcx, LONG *pcy) {
+// One line of the notebook's font and a margin above and below it.
+LONG StatusLineHeight(Window *nb) {
+  LONG cxChar = 0, cyChar = 0;
+  Drv()->queryFontMetrics(nb->font.c_str(), &cxChar, &cyChar);
+  return cyChar + 4;
+}
+
+void PageArea(Window *nb, const NbPage &p, LONG *py, LONG *pcx, LONG *pcy) {
   LONG tab = 0;
   if (nb->style & BKS_MAJORTABTOP) {
     auto it = nb->nbDims.find(BKA_MAJORTAB);
     tab = it == nb->nbDims.end() ? 0 : static_cast<LONG>(it->second >> 16);
   }
+  LONG status = (p.style & BKA_STATUSTEXTON) ? StatusLineHeight(nb) : 0;
+  *py = std::min(status, std::max<LONG>(0, nb->cy - tab));
   *pcx = nb->cx;
-  *pcy = std::max<LONG>(0, nb->cy - tab);
+  *pcy = std::max<LONG>(0, nb->cy - tab - status);
 }
 
 void PlacePage(Window *nb, NbPage &p, bool top) {
@@ -38,10 +49,10 @@ void PlacePage(Window *nb, NbPage &p, bool top) {
     if (pw->style & WS_VISIBLE) SetPos(pw, HWND_TOP, 0, 0, 0, 0, SWP_HIDE);
     return;
   }
-  LONG cx, cy;
-  PageArea(nb, &cx, &cy);
+  LONG y, cx, cy;
+  PageArea(nb, p, &y, &cx, &cy);
   if (p.style & BKA_AUTOPAGESIZE)
-    SetPos(pw, HWND_TOP, 0, 0, cx, cy, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    SetPos(pw, HWND_TOP, 0, y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_SHOW);
   else
     SetPos(pw, HWND_TOP, 0, 0, 0, 0, SWP_SHOW);
 }

@@ -14,7 +14,7 @@
 #include "os2/os2.h"
 
 // Raised on every change of the table's layout or of an entry's meaning.
-#define PMDRIVER_VERSION 3
+#define PMDRIVER_VERSION 4
 
 // What changed in a window (windowChanged): the driver asks the model for the rest.
 #define PMSTATE_ACTIVE 0x0001    // activation, for frames and dialogs
@@ -68,6 +68,11 @@ typedef struct PMDRIVER {
   // program is reported with PmDesktopClipboardChanged.
   LONG (*queryClipboardText)(PCH pchBuf, ULONG cb);
   BOOL (*writeClipboardText)(PCSZ pszText);
+  // The desktop's own bytes behind what queryClipboardText gave (UTF-8 or
+  // not, as their owner sent them), with the same length rule (-1: none, as
+  // for a text this program wrote); write puts such bytes back exactly.
+  LONG (*queryClipboardOriginal)(PCH pchBuf, ULONG cb);
+  BOOL (*writeClipboardOriginal)(PCSZ pszOriginal);
 
   // Beep (any thread)
   void (*beep)(ULONG frequency, ULONG duration);

@@ -9,7 +9,7 @@ exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 out=$2
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-for tool in Xvfb xclip xdotool; do
+for tool in Xvfb xclip xdotool xprop perl; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (tools/deps.sh test installs it)"
     exit 77
@@ -68,11 +68,15 @@ click_at() {  # LINE: the fields after the first two are x y width height
 click() { click_at "$(find_in_map "^$1 ")" || echo "FAIL: no control $1 on the screen"; }
 tab() { click_at "$(find_in_map "^tab $1 ")"; }
 run() { click 102; }
+# A control's check state and text, as the map has them now.
+checked() { sleep 0.3; find_in_map "^$1 " | awk '{print $7}'; }
+shown_text() { sleep 0.3; find_in_map "^$1 " | cut -d' ' -f8-; }
+alive() { kill -0 "$pid" 2>/dev/null && echo 1 || echo 0; }
 
 dialog=""
 wait_dialog() {
   dialog=""
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do
     dialog=$(xdotool search --onlyvisible --name '^Quenrick' 2>/dev/null | head -n 1)
     [ -n "$dialog" ] && break
     sleep 0.1
@@ -84,7 +88,7 @@ start() {
   pid=$!
   pids+=("$pid")
   wait_dialog
-  [ -n "$dialog" ] || { echo "FAIL: the dialog did not appear"; exit 1; }
+  [ -n "$dialog" ] || { echo "FAIL: the dialog did not appear (program running: $(alive))"; exit 1; }
 }
 
 echo "== the preview shows the clipboard"
@@ -140,13 +144,139 @@ tab 3
 run
 check "Literary" "SCHuka" "$(get)"
 
-echo "== sizing below the minimum snaps back"
+if [ $wm -eq 1 ]; then
+  echo "== Undo is exact after ten other recodings; a result reaches the desktop one way"
+  # The text comes from another program while that one is active, as a user copies it.
+  xmessage -geometry +0+0 elsewhere >/dev/null 2>&1 &
+  other=$!
+  pids+=("$other")
+  for _ in $(seq 30); do w=$(xdotool search --onlyvisible --name '^xmessage$' | head -n 1); [ -n "$w" ] && break; sleep 0.1; done
+  xdotool windowactivate --sync "$w" 2>/dev/null
+  put 'Ïðèâåò, ìèð'
+  xdotool windowactivate --sync "$dialog" 2>/dev/null
+  sleep 0.5
+  tab 1
+  click 145
+  for _ in $(seq 10); do run; done
+  click 105
+  check "Undo after ten recodings" "Ïðèâåò, ìèð" "$(get)"
+  kill "$other" 2>/dev/null
+  put 'Привет, мир'
+  click 154
+  run
+  check "Cyr866 to Win1251 goes out as code page 866 text, read before or not" "╧ЁштхЄ, ьшЁ" "$(get)"
+else
+  echo "SKIP: Undo after other recodings needs a window manager (openbox) to change the active window"
+fi
+
+echo "== the pages' area ends above the status line: the bottom row takes a click in its middle"
+tab 1
+click 146
+click 145
+check "the bottom radio row chose the source Cyr866" 1 "$(checked 145)"
+check "and its result Koi8-r" 1 "$(checked 155)"
+read -r _ _ px py pw ph _ <<<"$(find_in_map '^140 ')"
+read -r _ _ nx ny nw nh _ <<<"$(find_in_map '^107 ')"
+check "the page ends above the status line" 1 "$([ $((py + ph)) -le $((ny + nh - 12)) ] && echo 1)"
+tab 4
+click 208
+check "Save in its middle writes the settings" 1 "$([ -f VELMARO.CFG ] && echo 1)"
+shot external
+
+echo "== Enter, Enter on the run button runs twice and does not quit"
+put 'Ïðèâåò'
+tab 0
+click 102
+xdotool key --clearmodifiers Return
+sleep 0.8
+xdotool key --clearmodifiers Return
+sleep 0.8
+check "still running after Enter, Enter" 1 "$(alive)"
+check "the dialog still shows" 1 "$(xdotool search --onlyvisible --name '^Quenrick' | wc -l)"
+
+echo "== keyboard: a radio group is one Tab stop, arrows go the way they point and skip what is disabled"
+tab 1
+click 145
+xdotool key --clearmodifiers Tab
+sleep 0.5
+xdotool key --clearmodifiers Up
+check "Tab went to the result group, Up chose the button above Koi8-r" 1 "$(checked 156)"
+xdotool key --clearmodifiers Down Down
+check "Down twice: Win1251" 1 "$(checked 154)"
+xdotool key --clearmodifiers Down
+check "Down skips the disabled Cyr866 and wraps to User" 1 "$(checked 159)"
+check "the source stayed Cyr866" 1 "$(checked 145)"
+xdotool key --clearmodifiers ctrl+Next
+check "Ctrl+PgDn turns to MIME" 1 "$(find_in_map '^165 ' >/dev/null && echo 1)"
+xdotool key --clearmodifiers ctrl+Tab
+check "Ctrl+Tab turns to Volapyuk" 1 "$(find_in_map '^185 ' >/dev/null && echo 1)"
+xdotool key --clearmodifiers ctrl+shift+Tab ctrl+Prior
+check "Ctrl+Shift+Tab, Ctrl+PgUp turn back to Manual" 1 "$(find_in_map '^145 ' >/dev/null && echo 1)"
+put 'текст'
+click 151
+click 153
+run
+check "a refused job's box" 1 "$(find_in_map '^box ' >/dev/null && echo 1)"
+xdotool key --clearmodifiers Escape
+sleep 0.8
+check "Esc closed the box" "" "$(grep '^box ' "$QUENRICK_QT_MAP")"
+check "and left the program running" 1 "$(alive)"
+
+echo "== the wheel scrolls the preview, over its text and over its scroll bar"
+put "$(printf 'one\ntwo\nthree\nfour\nfive')"
+tab 0
+read -r _ _ x y w h _ <<<"$(find_in_map '^122 ')"
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 5
+check "a notch down over the text" "two  three  four  five" "$(shown_text 122)"
+read -r _ _ x y w h _ <<<"$(find_in_map '^123 ')"
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 5 click 5
+check "two notches down over the scroll bar" "four  five" "$(shown_text 122)"
+xdotool click 4
+check "a notch up" "three  four  five" "$(shown_text 122)"
+
+echo "== the busy pointer shows over the dialog while a job runs"
+put 'текст'
+tab 4
+click 207
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 5 '/usr/bin/perl -esleep(3);system("cp",@ARGV) < >'
+run
+sleep 1.2
+read -r _ _ x y w h _ <<<"$(find_in_map '^100 ')"
+xdotool mousemove $((x + w / 2)) $((y + h / 2))
+sleep 0.2
+xdotool mousemove_relative 3 3
+pointer=$(find_in_map '^pointer ')
+check "the busy pointer's picture" busy_pointer.png "$(basename "${pointer#pointer }")"
+shot busy
+sleep 2.5
+xdotool mousemove_relative 3 3
+sleep 0.5
+check "the pointer back after the job" "" "$(grep '^pointer ' "$QUENRICK_QT_MAP")"
+check "the outside program's result" "текст" "$(get)"
+
+echo "== placement: first in the middle of the screen; a snap-back keeps the top-left corner"
+read -r _ _ x0 y0 w0 h0 _ <<<"$(find_in_map '^100 ')"
+check "first opening centred" "$(((1024 - w0) / 2)) $(((768 - h0) / 2))" "$x0 $y0"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 width=$WIDTH height=$HEIGHT
 xdotool windowsize "$dialog" 100 80
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 check "size after a too small one" "${width}x$height" "${WIDTH}x$HEIGHT"
+read -r _ _ x y _ <<<"$(find_in_map '^100 ')"
+check "the top-left corner stayed" "$x0 $y0" "$x $y"
+check "the window manager knows the minimum" "program specified minimum size: $w0 by $h0" \
+  "$(xprop -id "$dialog" WM_NORMAL_HINTS | grep -o 'program specified minimum size: .*')"
+xdotool windowsize "$dialog" "$w0" $((h0 + 20))
+sleep 1
+xdotool windowsize "$dialog" $((w0 - 50)) $((h0 + 20))
+sleep 1
+read -r _ _ x y w h _ <<<"$(find_in_map '^100 ')"
+check "only the width snaps back, the corner kept" "$x0 $y0 $w0 $((h0 + 20))" "$x $y $w $h"
+xdotool windowmove "$dialog" 100 80
+sleep 1
+read -r _ _ xMoved yMoved _ <<<"$(find_in_map '^100 ')"
 
 if [ $wm -eq 1 ]; then
   echo "== minimize, then a second start brings the dialog back"
@@ -158,6 +288,8 @@ if [ $wm -eq 1 ]; then
   check "second start says nothing" "" "$(cat "$out/second.log")"
   wait_dialog
   check "the dialog is back" 1 "$(xdotool search --onlyvisible --name '^Quenrick' | wc -l)"
+  read -r _ _ x y _ <<<"$(find_in_map '^100 ')"
+  check "at its last place" "$xMoved $yMoved" "$x $y"
 else
   echo "SKIP: minimize and reopen need a window manager (openbox)"
 fi
@@ -179,6 +311,13 @@ check "text after exit" "Привет, мир" "$(get)"
 put 'другой'
 sleep 0.5
 check "the keeper let go" 0 "$(pgrep -f -- "$exe --serve-clipboard" | wc -l)"
+
+echo "== Esc on the dialog does what the system menu's Close does"
+start
+xdotool windowactivate --sync "$dialog" 2>/dev/null
+xdotool key --clearmodifiers Escape
+for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+check "Esc ended the program" 0 "$(alive)"
 
 echo "== F3 leaves the program"
 start

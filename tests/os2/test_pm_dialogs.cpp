@@ -282,13 +282,15 @@ TEST_F(PmTest, NotebookPagesInsertQueryAndTurn) {
   EXPECT_STREQ(tab, "От  авторов");
   EXPECT_EQ(LONGFROMMR(WinSendMsg(nb, BKM_INSERTPAGE, MPFROMLONG(999), MPFROM2SHORT(0, BKA_NEXT))), 0u);
 
-  // Only the top page shows, sized to the page area (the notebook less the tabs).
+  // Only the top page shows, sized to the page area: the notebook less the tabs
+  // and less the status line below it (a line of the font, 16, and margins).
   EXPECT_TRUE(WinIsWindowVisible(pages[0]));
   EXPECT_FALSE(WinIsWindowVisible(pages[1]));
   SWP swp;
   WinQueryWindowPos(pages[0], &swp);
   EXPECT_EQ(swp.cx, 704);
-  EXPECT_EQ(swp.cy, 240);
+  EXPECT_EQ(swp.y, 20);
+  EXPECT_EQ(swp.cy, 220);
   EXPECT_EQ(WinQueryWindow(pages[0], QW_PARENT), nb);
 
   Log().clear();
@@ -308,7 +310,7 @@ TEST_F(PmTest, NotebookPagesInsertQueryAndTurn) {
   WinSetWindowPos(nb, HWND_TOP, 0, 0, 784, 298, SWP_SIZE);
   WinQueryWindowPos(pages[1], &swp);
   EXPECT_EQ(swp.cx, 784);
-  EXPECT_EQ(swp.cy, 280);
+  EXPECT_EQ(swp.cy, 260);
   PMPAGEINFO pi;
   ASSERT_TRUE(PmQueryNotebookPage(nb, 0, &pi));
   EXPECT_STREQ(pi.szStatus, "стр.1 из 6");

@@ -167,6 +167,63 @@ std::string ClipboardText(HAB hab) {
   return s;
 }
 
+struct Original {
+  std::string sRead = "“Д”", sWritten;
+  int cPlainWrites = 0;
+} g_original;
+
+LONG OriginalQuery(PCH pchBuf, ULONG cb) {
+  if (pchBuf != nullptr && cb > 0) snprintf(pchBuf, cb, "%s", g_original.sRead.c_str());
+  return static_cast<LONG>(g_original.sRead.size());
+}
+BOOL OriginalWrite(PCSZ psz) {
+  g_original.sWritten = psz;
+  return TRUE;
+}
+BOOL PlainWrite(PCSZ psz) {
+  ++g_original.cPlainWrites;
+  return CountedWrite(psz);
+}
+
+void SetData(HAB hab, ULONG fmt, const char *pszText, BOOL fExpected) {
+  PSZ psz = nullptr;
+  const ULONG cb = static_cast<ULONG>(strlen(pszText) + 1);
+  ASSERT_EQ(DosAllocSharedMem(reinterpret_cast<PPVOID>(&psz), nullptr, cb, PAG_COMMIT | PAG_READ | PAG_WRITE | OBJ_GIVEABLE), NO_ERROR);
+  memcpy(psz, pszText, cb);
+  EXPECT_EQ(WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(psz), fmt, CFI_POINTER), fExpected) << pszText;
+  DosFreeMem(psz);
+}
+
+TEST_F(DriverTest, TheDesktopsOwnTextGoesBackOnlyBesideItsBytes) {
+  PMDRIVER d = kSparse;
+  d.queryClipboardText = CountedQuery;
+  d.writeClipboardText = PlainWrite;
+  d.queryClipboardOriginal = OriginalQuery;
+  d.writeClipboardOriginal = OriginalWrite;
+  g_desktop = Desktop{};
+  g_original = Original{};
+  Start(&d);
+  ASSERT_TRUE(WinOpenClipbrd(hab));
+  const char *psz = reinterpret_cast<const char *>(WinQueryClipbrdData(hab, CF_DESKTOPTEXT));
+  EXPECT_STREQ(psz, "“Д”");
+  WinEmptyClipbrd(hab);
+  EXPECT_EQ(WinQueryClipbrdData(hab, CF_DESKTOPTEXT), 0u);
+  SetData(hab, CF_DESKTOPTEXT, "“Д”", FALSE);  // stands for a text: none there
+  SetData(hab, CF_TEXT, "\"\x84\"", TRUE);
+  SetData(hab, CF_DESKTOPTEXT, "“Д”", TRUE);
+  WinCloseClipbrd(hab);
+  EXPECT_EQ(g_original.sWritten, "“Д”");
+  EXPECT_EQ(g_original.cPlainWrites, 0);
+
+  // Bytes alone (a result) go the plain way; the text set drops the original.
+  ASSERT_TRUE(WinOpenClipbrd(hab));
+  SetData(hab, CF_TEXT, "\"\x84\"", TRUE);
+  EXPECT_EQ(WinQueryClipbrdData(hab, CF_DESKTOPTEXT), 0u);
+  WinCloseClipbrd(hab);
+  EXPECT_EQ(g_original.cPlainWrites, 1);
+  EXPECT_EQ(g_desktop.text, "\"\x84\"");
+}
+
 TEST_F(DriverTest, TheDesktopIsReadOncePerChange) {
   PMDRIVER d = kSparse;
   d.queryClipboardText = CountedQuery;

@@ -100,10 +100,16 @@ TEST_F(QtDriverTest, DialogUnitsComeFromTheNamedFont)
     QFont mono("DejaVu Sans Mono");
     mono.setPointSize(8);
     QFontMetrics fm(mono);
+    // Every letter of a monospaced font is as wide as the average; a line and its leading.
     EXPECT_EQ(cxMono, fm.horizontalAdvance('M'));
-    EXPECT_EQ(cyMono, fm.height());
-    EXPECT_GT(cxSans, 0);
-    EXPECT_GT(cySans, 0);
+    EXPECT_EQ(cyMono, fm.lineSpacing() + 3);
+    QFont sans("DejaVu Sans");
+    sans.setPointSize(8);
+    QFontMetrics fmSans(sans);
+    // Wide enough for the letters the program writes, wider than the font's own average.
+    EXPECT_GE(cxSans * 4, fmSans.horizontalAdvance(QString::fromUtf8("Сохранить")) * 4 / 9);
+    EXPECT_GT(cxSans, fmSans.averageCharWidth());
+    EXPECT_EQ(cySans, fmSans.lineSpacing() + 3);
 }
 
 TEST_F(QtDriverTest, AClickComesBackAsTheOwnersCommand)
@@ -133,7 +139,7 @@ TEST_F(QtDriverTest, ScrollBarMirrorsRangeAndPosition)
     EXPECT_EQ(s->value(), 5);
 }
 
-TEST_F(QtDriverTest, ClipboardCrossesTheBridgeAndRestoresExactly)
+TEST_F(QtDriverTest, ClipboardCrossesTheBridgeOneWayAndRestoresTheDesktopsOwnText)
 {
     const PMDRIVER *d = QtDriver();
     ASSERT_TRUE(d->writeClipboardText("\x8F\xE0\xA8\xA2\xA5\xE2"));
@@ -144,11 +150,19 @@ TEST_F(QtDriverTest, ClipboardCrossesTheBridgeAndRestoresExactly)
     char buf[32];
     ASSERT_EQ(d->queryClipboardText(buf, sizeof buf), 3);
     EXPECT_STREQ(buf, "\"\x84\"");
-    d->writeClipboardText(buf);  // an undo: the same bytes back
+    char org[32];
+    ASSERT_EQ(d->queryClipboardOriginal(org, sizeof org), 8);
+    EXPECT_EQ(QString::fromUtf8(org), original);
+    // The same bytes as a result: the one rule, whatever was read before.
+    d->writeClipboardText(buf);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("\"Д\""));
+    // Put back as the desktop's own text (an undo): exactly.
+    ASSERT_TRUE(d->writeClipboardOriginal(org));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), original);
 
     d->writeClipboardText(nullptr);
     EXPECT_EQ(d->queryClipboardText(nullptr, 0), -1);
+    EXPECT_EQ(d->queryClipboardOriginal(nullptr, 0), -1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The clipboard's edge: CP866 out, desktop text in, and exact restore.
+// The clipboard's edge: CP866 out, desktop text in, one rule each way.
 #include <gtest/gtest.h>
 
 #include "os2/display/qt/textbridge.h"
@@ -46,48 +46,36 @@ TEST(TextBridge, ExportsCp866AsUnicodeWithLfLineEnds)
     }());
 }
 
-TEST(TextBridge, PuttingTheReadBytesBackRestoresTheOriginal)
+TEST(TextBridge, ExportsByOneRuleWhateverWasImported)
 {
     TextBridge b;
-    const std::string original = "\xE2\x80\x9C\xD0\x94\xE2\x80\x9D \xE2\x80\x94 text\n";  // “Д” — text
-    std::string bytes = b.Import(original);
-    EXPECT_EQ(bytes, "\"\x84\" - text\r\n");
-    EXPECT_EQ(b.Export(bytes), original);
-    // Changed bytes are new text.
-    EXPECT_EQ(b.Export("\"\x84\" - text!"), "\"Д\" - text!");
+    std::string bytes = b.Import("Ïðèâåò, ìèð");  // read as Windows-1252 bytes
+    EXPECT_EQ(bytes, "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0");
+    // Those bytes as a result (Cyr866 to Win1251 of "Привет, мир") go out as
+    // CP866, as they would had nothing been read.
+    EXPECT_EQ(b.Export(bytes), "╧ЁштхЄ, ьшЁ");
+    EXPECT_EQ(TextBridge().Export(bytes), "╧ЁштхЄ, ьшЁ");
 }
 
-TEST(TextBridge, RemembersOnlyTheLastFewTexts)
+TEST(TextBridge, BytesThatAreNotUtf8AreTakenAsTheyAre)
 {
-    TextBridge b;
-    const std::string dash = "Д\xE2\x80\x94";  // CP866 has no dash: it becomes '-'
-    std::string first = b.Import(dash + "0");
-    for (size_t i = 1; i <= TextBridge::kRemembered; ++i) b.Import(dash + std::to_string(i));
-    EXPECT_EQ(b.Export(first), "Д-0");
-    std::string last = "\x84-" + std::to_string(TextBridge::kRemembered);
-    EXPECT_EQ(b.Export(last), dash + std::to_string(TextBridge::kRemembered));
-}
-
-TEST(TextBridge, BytesThatAreNotUtf8AreTakenAsTheyAreAndGoBackExactly)
-{
-    TextBridge b;
-    // Windows-1251 labelled UTF-8, with a stray lead byte at the end.
+    // Windows-1251 labelled UTF-8, with a stray lead byte at the end: never
+    // U+FFFD; going out, those bytes are CP866 like any result (the exact
+    // original goes back beside its text, not through the bridge).
     const std::string original = "\xff\xfe\xcf\xf0\xe8\xe2\xe5\xf2\n\xd0";
-    const std::string bytes = b.Import(original);
+    const std::string bytes = TextBridge::Import(original);
     EXPECT_EQ(bytes, "\xff\xfe\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xd0");
-    EXPECT_EQ(b.Export(bytes), original);
-    EXPECT_EQ(b.Import(std::string("\xc3(ab\0cd", 7)), "\xc3(ab") << "up to the first NUL";
+    EXPECT_EQ(TextBridge::Export(bytes), "\u00a0\u25a0\u2567\u0401\u0448\u0442\u0445\u0404\n\u2568");
+    EXPECT_EQ(TextBridge::Import(std::string("\xc3(ab\0cd", 7)), "\xc3(ab") << "up to the first NUL";
 }
 
-TEST(TextBridge, ABigTextIsRememberedByItsHashAndStillRestoredExactly)
+TEST(TextBridge, ABigTextGoesOutSizedExactly)
 {
-    TextBridge b;
-    std::string original;
-    while (original.size() <= TextBridge::kKeptWhole) original += "\xE2\x80\x9CД\xE2\x80\x9D\n";
-    std::string bytes = b.Import(original);
-    EXPECT_EQ(b.Export(bytes), original);
-    bytes[0] = 'x';  // same length, other bytes: a conversion, not the original
-    EXPECT_EQ(b.Export(bytes).substr(0, 4), "xД\"");
+    std::string bytes;
+    while (bytes.size() <= TextBridge::kKeptWhole) bytes += "\x84\r\n";
+    const TextBridge::Text p = TextBridge::ExportText(bytes.data(), bytes.size());
+    EXPECT_EQ(p->size(), p->capacity());
+    EXPECT_EQ(TextBridge::Import(*p), bytes);
 }
 
 }  // namespace

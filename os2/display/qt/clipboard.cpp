@@ -24,10 +24,11 @@ struct Copy {
     bool fText = false;
     TextBridge::Text pCp866;     // null once the model took a big one, and for what we wrote
     TextBridge::Text pOriginal;  // what it was made of, null for what we wrote (Qt holds it)
+    uint64_t genGiven = 0;       // the text the model last took whole, whose original it may ask for
+    bool fGiven = false;
 };
-std::mutex g_lock;  // the copy and the bridge: the reader's thread fills them
+std::mutex g_lock;  // the copy: the reader's thread fills it
 Copy g_copy;
-TextBridge g_bridge;
 bool g_fOffThread = false;
 QMetaObject::Connection g_watch, g_focus;
 // Without the reader: Qt's text as imported, kept until the desktop changes.
@@ -65,15 +66,12 @@ std::string QtBytes(const QMimeData *md)
 void ReadDone(uint64_t gen, XRead &&r)
 {
     TextBridge::Text pCp866;
-    if (r.kind == XRead::Text) pCp866 = std::make_shared<const std::string>(TextBridge::ToCp866(r.sBytes));
+    if (r.kind == XRead::Text) pCp866 = std::make_shared<const std::string>(TextBridge::Import(r.sBytes));
     {
         std::lock_guard<std::mutex> hold(g_lock);
         if (gen != g_copy.gen) return;  // superseded while it was converted
         g_copy.pOriginal.reset();
-        if (pCp866) {
-            g_copy.pOriginal = std::make_shared<const std::string>(std::move(r.sBytes));
-            g_bridge.Remember(pCp866, g_copy.pOriginal);
-        }
+        if (pCp866) g_copy.pOriginal = std::make_shared<const std::string>(std::move(r.sBytes));
         g_copy.fPending = false;
         g_copy.fText = pCp866 != nullptr;
         g_copy.pCp866 = std::move(pCp866);
@@ -151,19 +149,32 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb)
         g_copy.fText = md != nullptr && md->hasText();
         g_copy.pCp866.reset();
         g_copy.pOriginal.reset();
-        if (g_copy.fText) g_copy.pCp866 = std::make_shared<const std::string>(g_bridge.Import(QtBytes(md)));
+        if (g_copy.fText) {
+            g_copy.pOriginal = std::make_shared<const std::string>(QtBytes(md));
+            g_copy.pCp866 = std::make_shared<const std::string>(TextBridge::Import(*g_copy.pOriginal));
+        }
         g_copy.fPending = false;
+        g_copy.fGiven = false;
         g_fImported = true;
     }
     // Nothing stale is converted while a read is under way.
     if (g_copy.fPending) return PMDRIVER_CLIPBOARD_PENDING;
     if (!g_copy.fText) return -1;
+    if (!g_copy.pCp866 && !g_copy.pOriginal && g_fOffThread && !Clip()->ownsClipboard()) {
+        // A big text the model took whole, asked for again: read anew.
+        const uint64_t gen = ++g_copy.gen;
+        g_copy.fPending = true;
+        g_copy.fText = false;
+        hold.unlock();
+        XReaderWant(gen);
+        return PMDRIVER_CLIPBOARD_PENDING;
+    }
     if (!g_copy.pCp866) {
         // Asked for again: made anew from the original, or for our own text
         // from the bytes Qt holds.
         const QMimeData *md = g_copy.pOriginal ? nullptr : Clip()->mimeData(QClipboard::Clipboard);
         g_copy.pCp866 = std::make_shared<const std::string>(
-            g_copy.pOriginal ? TextBridge::ToCp866(*g_copy.pOriginal) : md ? TextBridge::ToCp866(QtBytes(md)) : std::string());
+            g_copy.pOriginal ? TextBridge::Import(*g_copy.pOriginal) : md ? TextBridge::Import(QtBytes(md)) : std::string());
     }
     const std::string &s = *g_copy.pCp866;
     const LONG cch = static_cast<LONG>(s.size());
@@ -171,10 +182,53 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb)
         size_t n = std::min<size_t>(s.size(), cb - 1);
         memcpy(pchBuf, s.data(), n);
         pchBuf[n] = '\0';
-        // The model keeps what it read: a big text is not held here as well.
-        if (n == s.size() && s.size() > TextBridge::kKeptWhole) g_copy.pCp866.reset();
+        if (n == s.size()) {
+            g_copy.genGiven = g_copy.gen;
+            g_copy.fGiven = true;
+            // The model keeps what it read: a big text is not held here as well.
+            if (s.size() > TextBridge::kKeptWhole) g_copy.pCp866.reset();
+        }
     }
     return cch;
+}
+
+LONG QueryClipboardOriginal(PCH pchBuf, ULONG cb)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    // Only a text read from the desktop has one; what we wrote has none.
+    if (g_copy.fPending) return PMDRIVER_CLIPBOARD_PENDING;
+    if (!g_copy.fText || !g_copy.pOriginal || !g_copy.fGiven || g_copy.genGiven != g_copy.gen) return -1;
+    const std::string &s = *g_copy.pOriginal;
+    if (pchBuf != nullptr && cb > 0) {
+        size_t n = std::min<size_t>(s.size(), cb - 1);
+        memcpy(pchBuf, s.data(), n);
+        pchBuf[n] = '\0';
+        // Now the model has both, in the snapshot: a big text is not kept here too.
+        if (n == s.size() && s.size() > TextBridge::kKeptWhole && !g_copy.pCp866 && g_fOffThread) {
+            const LONG cch = static_cast<LONG>(s.size());
+            g_copy.pOriginal.reset();
+            return cch;
+        }
+    }
+    return static_cast<LONG>(s.size());
+}
+
+BOOL WriteClipboardOriginal(PCSZ pszOriginal)
+{
+    if (pszOriginal == nullptr) return FALSE;
+    g_fImported = false;
+    TextBridge::Text pBytes = std::make_shared<const std::string>(pszOriginal);
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        ++g_copy.gen;  // a read under way is of a text no longer there
+        XReaderHave(g_copy.gen);
+        g_copy.fPending = false;
+        g_copy.fText = true;
+        g_copy.pCp866.reset();  // the model holds the text it made of them
+        g_copy.pOriginal = pBytes;
+    }
+    Clip()->setMimeData(new BytesMime(std::move(pBytes)), QClipboard::Clipboard);
+    return TRUE;
 }
 
 BOOL WriteClipboardText(PCSZ pszText)
@@ -189,7 +243,7 @@ BOOL WriteClipboardText(PCSZ pszText)
         g_copy.fText = pszText != nullptr;
         g_copy.pCp866.reset();  // the model holds what it wrote
         g_copy.pOriginal.reset();
-        if (pszText) pBytes = g_bridge.ExportText(pszText, strlen(pszText));
+        if (pszText) pBytes = TextBridge::ExportText(pszText, strlen(pszText));
     }
     if (pszText == nullptr) {
         Clip()->clear(QClipboard::Clipboard);

@@ -50,6 +50,7 @@ BOOL Open()
     U().pApp->setApplicationName("quenrick");
     U().pApp->setDesktopFileName("quenrick");
     U().pApp->setFont(FontFor("8.Helv"));
+    InstallAccessibility();
     auto *tr = new QTranslator(U().pApp);
     if (tr->load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         U().pApp->installTranslator(tr);
@@ -105,6 +106,8 @@ void SetPointer(HPOINTER hptr, PCSZ pszImageFile)
     }
     if (U().fOverrideCursor) QApplication::restoreOverrideCursor();
     U().fOverrideCursor = fOverride;
+    U().sPointerFile = fOverride && pszImageFile ? pszImageFile : "";
+    MapChanged();
     if (fOverride) QApplication::setOverrideCursor(cursor);
 }
 
@@ -138,6 +141,8 @@ const PMDRIVER kQt = {
     .closeMessageBox = CloseMessageBox,
     .queryClipboardText = QueryClipboardText,
     .writeClipboardText = WriteClipboardText,
+    .queryClipboardOriginal = QueryClipboardOriginal,
+    .writeClipboardOriginal = WriteClipboardOriginal,
     .beep = Beep,
     .pumpEvents = PumpEvents,
     .wakeUp = WakeUp,

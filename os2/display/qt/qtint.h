@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTabBar>
+#include <QKeyEvent>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -31,6 +32,7 @@ struct Ui {
     LONG cyScreen = 768;
     QSystemTrayIcon *pTray = nullptr;
     bool fOverrideCursor = false;
+    std::string sPointerFile;  // the picture of the pointer the program set, if any
 };
 Ui &U();
 bool OnUiThread();  // any thread
@@ -42,6 +44,7 @@ struct Mirror {
     LONG x = -1, y = -1, cx = -1, cy = -1;
     bool fSyncing = false;
     bool fDecorated = false;  // a top-level's window flags are set
+    QWidget *pInside = nullptr;  // the group box a radio button was moved into
 };
 std::map<QWidget *, Mirror> &Mirrors();
 Mirror *MirrorOf(QWidget *w);
@@ -78,6 +81,15 @@ void CreateWindow(HWND hwnd, HWND hwndParent, PCSZ pszClass, ULONG flStyle);
 void DestroyWindow(HWND hwnd);
 void WindowChanged(HWND hwnd, ULONG flWhat);
 
+// The keyboard (keyboard.cpp)
+USHORT VirtualKey(int key);  // 0: none the model knows
+USHORT Modifiers(Qt::KeyboardModifiers m);
+// Ctrl+Tab and the like turn the notebook near w; TRUE when the key was one.
+bool TurnPageByKey(QWidget *w, QKeyEvent *e);
+
+// Assistive technology (accessibility.cpp)
+void InstallAccessibility();
+
 // Message boxes (msgbox.cpp)
 void ShowMessageBox(ULONG idBox, HWND hwndOwner, PCSZ pszText, PCSZ pszTitle, ULONG flStyle);
 void CloseMessageBox(ULONG idBox, ULONG ulAnswer);
@@ -98,6 +110,9 @@ void MapChanged();
 
 // Program text (CP866) for the screen.
 std::string ScreenText(const std::string &sCp866);
+// The text as assistive technology should speak it: Latin look-alikes inside
+// Cyrillic words become the Cyrillic letters (what is drawn stays as it is).
+QString SpeechText(const QString &s);
 
 // The platform (platform.cpp): sets QT_QPA_PLATFORM to one that opens; 1 when
 // one does, 0 when there is no display at all, -1 when a line on standard
@@ -110,6 +125,8 @@ void ClipboardOpen();
 void ClipboardClose();
 LONG QueryClipboardText(PCH pchBuf, ULONG cb);
 BOOL WriteClipboardText(PCSZ pszText);
+LONG QueryClipboardOriginal(PCH pchBuf, ULONG cb);
+BOOL WriteClipboardOriginal(PCSZ pszOriginal);
 
 // The keeper and the single instance on a display (keeper.cpp)
 int ServeClipboard();

@@ -38,6 +38,7 @@ void WriteMap()
                 fprintf(f, "tab %d %d %d %d %d %s\n", t, p.x(), p.y(), r.width(), r.height(),
                         nb->tabs.tabText(t).toStdString().c_str());
             }
+    if (U().fOverrideCursor) fprintf(f, "pointer %s\n", U().sPointerFile.c_str());
     for (auto &kv : U().boxes)
         if (kv.second->isVisible()) fprintf(f, "box %u %s\n", kv.first, kv.second->text().toStdString().c_str());
     fclose(f);

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
-#include <string_view>
 
 #include "core/bridge.h"
 
-std::string TextBridge::ToCp866(const std::string &sDesktop)
+std::string TextBridge::Import(const std::string &sDesktop)
 {
     // Room for the CRs to come at once (CR, LF and NUL pass the conversion
     // unchanged), so that a big text is never held twice while it grows.
@@ -41,48 +39,8 @@ std::string TextBridge::ToCp866(const std::string &sDesktop)
     return s;
 }
 
-namespace {
-size_t Hash(const char *pch, size_t cch) { return std::hash<std::string_view>()(std::string_view(pch, cch)); }
-}  // namespace
-
-bool TextBridge::Matches(const Seen &s, const char *pch, size_t cch, size_t *pHash) const
+TextBridge::Text TextBridge::ExportText(const char *pch, size_t cch)
 {
-    if (s.cch != cch) return false;
-    if (s.pCp866) return memcmp(s.pCp866->data(), pch, cch) == 0;
-    if (*pHash == 0) *pHash = Hash(pch, cch) | 1;
-    return s.hash == *pHash && ToCp866(*s.pDesktop) == std::string_view(pch, cch);
-}
-
-void TextBridge::Remember(Text pCp866, Text pDesktop)
-{
-    const size_t cch = pCp866->size();
-    size_t hash = 0;
-    for (auto it = aSeen.begin(); it != aSeen.end(); ++it)
-        if (Matches(*it, pCp866->data(), cch, &hash)) {
-            aSeen.erase(it);
-            break;
-        }
-    Seen s{std::move(pCp866), cch, 0, std::move(pDesktop)};
-    if (cch > kKeptWhole) {
-        s.hash = Hash(s.pCp866->data(), cch) | 1;
-        s.pCp866.reset();
-    }
-    aSeen.push_front(std::move(s));
-    if (aSeen.size() > kRemembered) aSeen.pop_back();
-}
-
-std::string TextBridge::Import(const std::string &sDesktop)
-{
-    auto pCp866 = std::make_shared<const std::string>(ToCp866(sDesktop));
-    Remember(pCp866, std::make_shared<const std::string>(sDesktop));
-    return *pCp866;
-}
-
-TextBridge::Text TextBridge::ExportText(const char *pch, size_t cch) const
-{
-    size_t hash = 0;
-    for (const auto &seen : aSeen)
-        if (Matches(seen, pch, cch, &hash)) return seen.pDesktop;
     // Sized exactly first: a big text is not held twice over.
     struct Utf8Of {
         char ach[3];

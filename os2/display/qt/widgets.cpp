@@ -8,9 +8,13 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cstring>
 
 #include "core/bridge.h"
@@ -78,27 +82,25 @@ Mirror *MirrorOf(QWidget *w)
 
 namespace {
 
-USHORT VirtualKey(int key)
-{
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<USHORT>(VK_F1 + (key - Qt::Key_F1));
-    switch (key) {
-    case Qt::Key_Escape: return VK_ESC;
-    case Qt::Key_Return: return VK_NEWLINE;
-    case Qt::Key_Enter: return VK_ENTER;
-    default: return 0;
-    }
-}
-
-USHORT Modifiers(Qt::KeyboardModifiers m)
-{
-    return static_cast<USHORT>(((m & Qt::ShiftModifier) ? KC_SHIFT : 0) | ((m & Qt::ControlModifier) ? KC_CTRL : 0) |
-                               ((m & Qt::AltModifier) ? KC_ALT : 0));
-}
-
 // Frames and dialogs on the desktop, and frames inside other windows (pages).
 class FrameWidget : public QWidget {
 public:
-    FrameWidget(HWND h, QWidget *parent) : QWidget(parent), hwnd(h) {}
+    FrameWidget(HWND h, QWidget *parent) : QWidget(parent), hwnd(h) { setMouseTracking(true); }
+    // The pointer moving over a window of ours, whichever widget hears of it,
+    // reaches the window's procedure (which shows the busy pointer while a job
+    // runs); one move waits for the model's loop at a time.
+    static void PointerMoved(QWidget *w)
+    {
+        static bool fPending = false;
+        auto *top = dynamic_cast<FrameWidget *>(w->window());
+        if (top == nullptr || fPending) return;
+        fPending = true;
+        HWND h = top->hwnd;
+        Act([h] {
+            fPending = false;
+            PmActMouseMove(h);
+        });
+    }
     HWND hwnd;
     bool fTopLevel() const { return parentWidget() == nullptr; }
 
@@ -148,6 +150,15 @@ protected:
     }
     void keyPressEvent(QKeyEvent *e) override
     {
+        if (TurnPageByKey(this, e)) return;
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+            // What the system menu's Close does, for the window the key is in.
+            if (auto *top = dynamic_cast<FrameWidget *>(window())) {
+                HWND h = top->hwnd;
+                Act([h] { PmActClose(h); });
+            }
+            return;
+        }
         USHORT vk = VirtualKey(e->key());
         if (vk == 0) {
             QWidget::keyPressEvent(e);
@@ -156,6 +167,18 @@ protected:
         HWND h = hwnd;
         USHORT fs = Modifiers(e->modifiers());
         Act([h, vk, fs] { PmActKey(h, vk, fs); });
+    }
+    // The wheel over a page (its preview text included) scrolls the page's
+    // vertical scroll bar.
+    void wheelEvent(QWheelEvent *e) override
+    {
+        for (QObject *o : children())
+            if (auto *sb = qobject_cast<QScrollBar *>(o))
+                if (sb->orientation() == Qt::Vertical && sb->isVisible()) {
+                    QCoreApplication::sendEvent(sb, e);
+                    return;
+                }
+        QWidget::wheelEvent(e);
     }
 
 private:
@@ -175,8 +198,24 @@ private:
         }
         if (x != m->x || y != m->y) {
             m->x = x, m->y = y;
-            Act([h, x, y] { PmActMove(h, x, y); }, h);
+            // The top edge is where the user put it; the model counts from the
+            // bottom of the size it holds then (it may have refused this one).
+            LONG top = g.y();
+            Act([h, x, top] {
+                PMWINDOWINFO i;
+                if (PmQueryWindow(h, &i)) PmActMove(h, x, U().cyScreen - top - i.cy);
+            }, h);
         }
+    }
+};
+
+class PointerWatch : public QObject {
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseMove && o->isWidgetType())
+            if (static_cast<QMouseEvent *>(e)->buttons() == Qt::NoButton) FrameWidget::PointerMoved(static_cast<QWidget *>(o));
+        return false;
     }
 };
 
@@ -188,31 +227,126 @@ public:
 
 protected:
     void nextCheckState() override {}
-    // Arrows move within the run of radio buttons the button belongs to.
+    // The whole control takes a click, not only its circle and text.
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+    // Arrows move within the button's group, in the order shown on the screen
+    // (up is up), over the buttons that can be chosen.
     void keyPressEvent(QKeyEvent *e) override
     {
         int step = (e->key() == Qt::Key_Down || e->key() == Qt::Key_Right) ? 1
                    : (e->key() == Qt::Key_Up || e->key() == Qt::Key_Left) ? -1
                                                                           : 0;
-        if (step == 0 || parentWidget() == nullptr) {
+        if (step == 0 || parentWidget() == nullptr || (e->modifiers() & ~Qt::KeypadModifier)) {
             QRadioButton::keyPressEvent(e);
             return;
         }
-        QList<QWidget *> siblings;
+        QList<RadioWidget *> group;
         for (QObject *o : parentWidget()->children())
-            if (auto *w = qobject_cast<QWidget *>(o)) siblings.push_back(w);
-        int i = static_cast<int>(siblings.indexOf(this));
-        int first = i, last = i;
-        while (first > 0 && dynamic_cast<RadioWidget *>(siblings[first - 1])) --first;
-        while (last + 1 < siblings.size() && dynamic_cast<RadioWidget *>(siblings[last + 1])) ++last;
-        int next = i + step;
-        if (next < first) next = last;
-        if (next > last) next = first;
-        auto *target = static_cast<RadioWidget *>(siblings[next]);
+            if (auto *r = dynamic_cast<RadioWidget *>(o))
+                if (r == this || (r->isEnabled() && r->isVisibleTo(parentWidget()))) group.push_back(r);
+        std::stable_sort(group.begin(), group.end(), [](RadioWidget *a, RadioWidget *b) {
+            return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+        });
+        int n = static_cast<int>(group.size());
+        if (n < 2) return;
+        int i = static_cast<int>(group.indexOf(this));
+        RadioWidget *target = group[(i + step + n) % n];
         target->setFocus(Qt::TabFocusReason);
         HWND h = target->hwnd;
         Act([h] { PmActClick(h); }, h);
     }
+};
+
+// A word-breaking text: read-only text that assistive technology can walk
+// line by line. A text on a background of its own (the preview) is a view the
+// user reads, so a Tab stop; its scrolling is the program's, never its own.
+class TextViewWidget : public QPlainTextEdit {
+public:
+    explicit TextViewWidget(QWidget *parent) : QPlainTextEdit(parent)
+    {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFrameShape(QFrame::NoFrame);
+        document()->setDocumentMargin(0);
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setCursor(Qt::ArrowCursor);
+        // Drawn on its window's background, as a text is, unless given one.
+        QPalette p = palette();
+        p.setBrush(QPalette::Base, Qt::transparent);
+        setPalette(p);
+        // The view always starts at the program's first shown line.
+        QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, [this](int v) {
+            if (v != 0) verticalScrollBar()->setValue(0);
+        });
+    }
+    void SetText(const QString &text)
+    {
+        if (toPlainText() == text) return;
+        setPlainText(text);
+        verticalScrollBar()->setValue(0);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent *e) override { e->ignore(); }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->modifiers() & Qt::ControlModifier) {
+            int k = e->key();
+            if (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_PageDown || k == Qt::Key_PageUp) {
+                e->ignore();
+                return;
+            }
+        }
+        if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+            (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12)) {
+            e->ignore();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QPlainTextEdit::focusInEvent(e);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QPlainTextEdit::focusOutEvent(e);
+        viewport()->update();
+    }
+    void paintEvent(QPaintEvent *e) override
+    {
+        QPlainTextEdit::paintEvent(e);
+        if (!hasFocus()) return;
+        QPainter p(viewport());
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+    }
+};
+
+// A scroll bar that the wheel drives through the program, a line a notch.
+class ScrollWidget : public QScrollBar {
+public:
+    ScrollWidget(Qt::Orientation o, QWidget *parent) : QScrollBar(o, parent) {}
+    HWND hwnd = NULLHANDLE;
+
+protected:
+    void wheelEvent(QWheelEvent *e) override
+    {
+        cDelta += e->angleDelta().y();
+        HWND h = hwnd;
+        while (cDelta >= 120 || cDelta <= -120) {
+            USHORT cmd = cDelta > 0 ? SB_LINEUP : SB_LINEDOWN;
+            cDelta += cDelta > 0 ? -120 : 120;
+            Act([h, cmd] { PmActScroll(h, cmd); }, h);
+        }
+        e->accept();
+    }
+
+private:
+    int cDelta = 0;
 };
 
 class CheckWidget : public QCheckBox {
@@ -221,6 +355,7 @@ public:
 
 protected:
     void nextCheckState() override {}
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
 class PushWidget : public QPushButton {
@@ -257,6 +392,8 @@ QWidget *Make(HWND hwnd, HWND hwndParent, const char *pszClass, ULONG flStyle)
     std::string cls = pszClass ? pszClass : "";
     HWND h = hwnd;
     if (cls == "#1") {
+        static PointerWatch *pWatch = nullptr;
+        if (pWatch == nullptr) U().pApp->installEventFilter(pWatch = new PointerWatch);
         auto *f = new FrameWidget(hwnd, parent);
         return f;
     }
@@ -266,7 +403,9 @@ QWidget *Make(HWND hwnd, HWND hwndParent, const char *pszClass, ULONG flStyle)
         case BS_RADIOBUTTON: {
             auto *r = new RadioWidget(parent);
             r->hwnd = hwnd;
-            r->setAutoExclusive(false);
+            // Exclusive, so that assistive technology sees radio buttons; the
+            // model still decides which one is checked.
+            r->setAutoExclusive(true);
             QObject::connect(r, &QAbstractButton::clicked, [h] { Act([h] { PmActClick(h); }, h); });
             return r;
         }
@@ -288,6 +427,7 @@ QWidget *Make(HWND hwnd, HWND hwndParent, const char *pszClass, ULONG flStyle)
         switch (flStyle & 0x7F) {
         case SS_GROUPBOX: return new QGroupBox(parent);
         default: {
+            if (flStyle & DT_WORDBREAK) return new TextViewWidget(parent);
             auto *l = new QLabel(parent);
             ULONG dt = flStyle;
             Qt::Alignment a = (dt & DT_CENTER) ? Qt::AlignHCenter : (dt & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
@@ -311,7 +451,8 @@ QWidget *Make(HWND hwnd, HWND hwndParent, const char *pszClass, ULONG flStyle)
         return e;
     }
     if (cls == "#8") {
-        auto *s = new QScrollBar((flStyle & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+        auto *s = new ScrollWidget((flStyle & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+        s->hwnd = hwnd;
         QObject::connect(s, &QAbstractSlider::actionTriggered, [h](int action) {
             USHORT cmd = 0;
             switch (action) {
@@ -344,9 +485,16 @@ QWidget *Make(HWND hwnd, HWND hwndParent, const char *pszClass, ULONG flStyle)
 
 void QueryFontMetrics(PCSZ pszFont, PLONG plAveCharWidth, PLONG plCharHeight)
 {
+    // The average of the letters the program writes (Latin and Cyrillic), not
+    // the font's own figure, which counts narrow signs and comes out too small
+    // for the templates' texts; a line with the font's leading.
     QFontMetrics fm(FontFor(pszFont));
-    *plAveCharWidth = fm.averageCharWidth();
-    *plCharHeight = fm.height();
+    static const QString sLetters = QString::fromUtf8(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+        "абвгдежзийклмнопрстуфхцчшщъыьэюяАБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
+    *plAveCharWidth = (fm.horizontalAdvance(sLetters) + sLetters.size() - 1) / sLetters.size();
+    *plCharHeight = fm.lineSpacing() + 3;
 }
 
 }  // namespace qtd
+

@@ -43,7 +43,7 @@ QString Overflow(QWidget *w)
         QRect r = fm.boundingRect(QRect(0, 0, w->width(), 100000), Qt::TextWordWrap, s);
         return tooSmall(s.left(24) + "...", r.width(), r.height());
     }
-    if (auto *e = qobject_cast<QLineEdit *>(w)) return tooSmall("entry field", 0, fm.height() + 2);
+    if (qobject_cast<QLineEdit *>(w)) return tooSmall("entry field", 0, fm.height() + 2);
     return QString();
 }
 

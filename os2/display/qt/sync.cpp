@@ -192,7 +192,7 @@ void SyncNotebook(HWND hwnd, NotebookWidget *nb, const PMWINDOWINFO &i)
 // refused to go below, say) keeps the top-left corner the user left it at,
 // where the model would keep the lower left; the model hears of the move. A
 // size it refused becomes the window manager's minimum.
-QRect KeepTopLeft(HWND hwnd, QWidget *w, Mirror *m, const PMWINDOWINFO &i, QRect r)
+QRect KeepTopLeft(HWND, QWidget *w, Mirror *m, const PMWINDOWINFO &i, QRect r)
 {
     if (!w->isVisible() || w->isMinimized() || w->isMaximized() || (i.cx == w->width() && i.cy == w->height()))
         return r;

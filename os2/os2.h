@@ -1092,6 +1092,10 @@ BOOL PmRegisterAccelTable(ULONG id, const ACCEL *aAccel, ULONG cAccel);
 // Forgets every registered resource (tests).
 void PmClearResources(void);
 
+// TRUE when the clipboard holds no text because the program that owns the
+// desktop's clipboard did not answer in time (ours: shown, not an error).
+BOOL PmQueryClipbrdNoAnswer(HAB hab);
+
 // ---------------------------------------------------------------------------
 // Display drivers (ours). WinInitialize opens the selected driver; with none
 // selected it takes the one QUENRICK_DRIVER names ("qt", the default: the

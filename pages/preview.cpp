@@ -12,6 +12,7 @@
 namespace {
 
 const char szNoText[] = "";
+char szNoAnswer[80] = "";
 const ULONG cbShownMax = 4096;
 const ULONG ulSliderMax = 32767;
 
@@ -94,6 +95,11 @@ void RebuildPreview(void)
         const char *pszText = nullptr;
         if (WinQueryClipbrdFmtInfo(hab, CF_TEXT, &flInfo))
             pszText = reinterpret_cast<const char *>(WinQueryClipbrdData(hab, CF_TEXT));
+        // No text because its owner never answered: say so in its place.
+        if (pszText == nullptr && PmQueryClipbrdNoAnswer(hab)) {
+            WinLoadString(hab, NULLHANDLE, IDS_NO_ANSWER, sizeof szNoAnswer, szNoAnswer);
+            pszPreviewTop = szNoAnswer;
+        }
         const size_t cchText = pszText ? std::strlen(pszText) : 0;
         PVOID pv = nullptr;
         // Memory that cannot be had leaves the preview empty, silently.

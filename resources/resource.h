@@ -74,8 +74,10 @@
 
 // String table: error texts 901..909 and 930..933 (core/msgids.h names them),
 // tab texts 910..915, status lines 920..925; 896..900, 916..919, 926, 927 are
-// empty.
+// empty. Ours beside them: the preview's word for a clipboard owner that did
+// not answer, 940.
 #define IDS_TAB_FIRST 910
 #define IDS_STATUS_FIRST 920
+#define IDS_NO_ANSWER 940
 
 #endif

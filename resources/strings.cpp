@@ -36,6 +36,8 @@ const PMSTRING aStringsUtf8[] = {
     {931, "Ошибка создания очереди завершения программы"},
     {932, "Внешняя программа выдала пустой файл"},
     {933, "Ошибка запуска внешней программы"},
+    // Ours: the preview's word for a clipboard owner that did not answer.
+    {940, "Программа, владеющая буфером обмена, не ответила"},
 };
 
 const ULONG cStrings = sizeof aStringsUtf8 / sizeof aStringsUtf8[0];

@@ -17,6 +17,7 @@ struct Clipboard {
   bool desktopChanged = false; // by the desktop while it was open
   bool current = false;        // text is the desktop's, as of its last reported change
   bool pending = false;        // the driver is still reading the desktop: no text, no notice yet
+  bool noAnswer = false;       // no text: its owner did not answer
   // CF_DESKTOPTEXT, the desktop's own bytes behind text: asked of the driver
   // or put here during an opening only, so that a big one is not held twice.
   bool haveOriginal = false;
@@ -36,6 +37,7 @@ void ReadDesktop() {
   const PMDRIVER *d = Drv();
   LONG n = d ? d->queryClipboardText(nullptr, 0) : -1;
   c.pending = n == PMDRIVER_CLIPBOARD_PENDING;
+  c.noAnswer = n == PMDRIVER_CLIPBOARD_NO_ANSWER;
   c.current = d != nullptr && !c.pending;  // pending: ask again at the next open
   if (n < 0) {
     c.haveText = false;
@@ -143,6 +145,7 @@ BOOL WinEmptyClipbrd(HAB hab) {
   Clipboard &c = C();
   if (!c.open) return FALSE;
   c.haveText = false;
+  c.noAnswer = false;
   c.text.clear();
   c.haveOriginal = false;
   c.original = std::string();  // its room too: a big one is not held beside the result
@@ -196,6 +199,11 @@ ULONG_PTR WinQueryClipbrdData(HAB hab, ULONG fmt) {
   }
   if (!c.open || fmt != CF_TEXT || !c.haveText) return 0;
   return reinterpret_cast<ULONG_PTR>(c.text.c_str());
+}
+
+BOOL PmQueryClipbrdNoAnswer(HAB hab) {
+  (void)hab;
+  return C().noAnswer && !C().haveText;
 }
 
 BOOL WinQueryClipbrdFmtInfo(HAB hab, ULONG fmt, PULONG prgfFmtInfo) {

@@ -33,6 +33,7 @@
 #define PMDRIVER_SERVE_CLIPBOARD_ARG "--serve-clipboard"
 
 #define PMDRIVER_CLIPBOARD_PENDING (-2)
+#define PMDRIVER_CLIPBOARD_NO_ANSWER (-3)  // the owner did not answer in time: no text
 
 typedef struct PMDRIVER {
   ULONG cbSize;     // sizeof(PMDRIVER) as the driver was built
@@ -64,7 +65,8 @@ typedef struct PMDRIVER {
   // copies at most cb - 1 bytes and a NUL (cb 0: length only), -1 when the
   // desktop holds no text, or PMDRIVER_CLIPBOARD_PENDING while its text is
   // still being read (treated as no text, and no viewer told until the read
-  // is reported). write with NULL empties it. A change made by another
+  // is reported), or PMDRIVER_CLIPBOARD_NO_ANSWER when the read ended without
+  // an answer from the owner (no text). write with NULL empties it. A change made by another
   // program is reported with PmDesktopClipboardChanged.
   LONG (*queryClipboardText)(PCH pchBuf, ULONG cb);
   BOOL (*writeClipboardText)(PCSZ pszText);

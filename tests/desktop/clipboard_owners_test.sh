@@ -125,6 +125,8 @@ gap_below "gap at start with a silent owner (ms)"
 meter_on 3
 click 102
 gap_below "gap on Run with a silent owner (ms)"
+no_answer='Программа, владеющая буфером обмена, не ответила'
+check "the preview says the owner did not answer" shown "$(preview "$no_answer" 80)"
 check "the silent owner still holds it" 1 "$(kill -0 "$owner_pid" 2>/dev/null && echo 1)"
 below "Exit with a silent owner (ms)" 1000 "$(quit_ms exit_button)"
 kill "$owner_pid" 2>/dev/null
@@ -136,6 +138,7 @@ sleep 1
 meter_on 3
 own owner_silent
 gap_below "gap while a silent owner takes it (ms)"
+check "the preview says so in place of the text before" shown "$(preview "$no_answer" 80)"
 below "Exit with a silent owner (ms)" 1000 "$(quit_ms exit_button)"
 kill "$owner_pid" 2>/dev/null
 

@@ -309,6 +309,33 @@ TEST_F(DriverTest, ATextStillBeingReadIsNoTextAndTellsTheViewerOnlyOnceThere) {
   WinDestroyWindow(viewer);
 }
 
+// A read its owner never answered: no text, said so until a text comes.
+bool g_fNoAnswer = false;
+LONG SilentQuery(PCH pchBuf, ULONG cb) {
+  if (g_fNoAnswer) return PMDRIVER_CLIPBOARD_NO_ANSWER;
+  return CountedQuery(pchBuf, cb);
+}
+
+TEST_F(DriverTest, AnOwnerThatDidNotAnswerIsNoTextAndSaidSo) {
+  PMDRIVER d = kSparse;
+  d.queryClipboardText = SilentQuery;
+  d.writeClipboardText = CountedWrite;
+  g_desktop = Desktop{};
+  g_fNoAnswer = true;
+  Start(&d);
+  ASSERT_TRUE(WinOpenClipbrd(hab));
+  ULONG fl;
+  EXPECT_FALSE(WinQueryClipbrdFmtInfo(hab, CF_TEXT, &fl));
+  EXPECT_TRUE(PmQueryClipbrdNoAnswer(hab));
+  WinCloseClipbrd(hab);
+
+  g_fNoAnswer = false;
+  PmDesktopClipboardChanged();
+  PmWaitIdle();
+  EXPECT_EQ(ClipboardText(hab), "one");
+  EXPECT_FALSE(PmQueryClipbrdNoAnswer(hab));
+}
+
 // A driver whose pump blocks until woken, as a toolkit's event loop does.
 struct Pump {
   std::mutex m;

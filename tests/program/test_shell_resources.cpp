@@ -69,6 +69,7 @@ const StringRow aStrings[] = {
     {923, "стр.4 из 6   Запись русских текстов латинскими буквами"},
     {924, "стр.5 из 6"},
     {925, "стр.6 из 6"},
+    {940, "Программа, владеющая буфером обмена, не ответила"},
 };
 
 // Where the Latin letters stand in place of Cyrillic ones of the same shape.

@@ -147,6 +147,7 @@ TEST_F(QtDriverTest, ClipboardCrossesTheBridgeOneWayAndRestoresTheDesktopsOwnTex
 
     const QString original = QString::fromUtf8("\xE2\x80\x9C\xD0\x94\xE2\x80\x9D");  // “Д”
     QGuiApplication::clipboard()->setText(original);
+    EXPECT_EQ(d->queryClipboardOriginal(nullptr, 0), -1) << "only beside a text the model took whole";
     char buf[32];
     ASSERT_EQ(d->queryClipboardText(buf, sizeof buf), 3);
     EXPECT_STREQ(buf, "\"\x84\"");

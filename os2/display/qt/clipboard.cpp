@@ -22,6 +22,7 @@ struct Copy {
     uint64_t gen = 0;
     bool fPending = false;  // a read of gen is under way
     bool fText = false;
+    bool fNoAnswer = false;  // the last read ended without the owner's answer
     TextBridge::Text pCp866;     // null once the model took a big one, and for what we wrote
     TextBridge::Text pOriginal;  // what it was made of, null for what we wrote (Qt holds it)
     uint64_t genGiven = 0;       // the text the model last took whole, whose original it may ask for
@@ -73,6 +74,7 @@ void ReadDone(uint64_t gen, XRead &&r)
         g_copy.pOriginal.reset();
         if (pCp866) g_copy.pOriginal = std::make_shared<const std::string>(std::move(r.sBytes));
         g_copy.fPending = false;
+        g_copy.fNoAnswer = r.kind == XRead::NoAnswer;
         g_copy.fText = pCp866 != nullptr;
         g_copy.pCp866 = std::move(pCp866);
     }
@@ -90,6 +92,7 @@ void Want()
         std::lock_guard<std::mutex> hold(g_lock);
         gen = ++g_copy.gen;
         g_copy.fPending = true;
+        g_copy.fNoAnswer = false;
         g_copy.fText = false;
         g_copy.pCp866.reset();
         g_copy.pOriginal.reset();
@@ -159,11 +162,12 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb)
     }
     // Nothing stale is converted while a read is under way.
     if (g_copy.fPending) return PMDRIVER_CLIPBOARD_PENDING;
-    if (!g_copy.fText) return -1;
+    if (!g_copy.fText) return g_copy.fNoAnswer ? PMDRIVER_CLIPBOARD_NO_ANSWER : -1;
     if (!g_copy.pCp866 && !g_copy.pOriginal && g_fOffThread && !Clip()->ownsClipboard()) {
         // A big text the model took whole, asked for again: read anew.
         const uint64_t gen = ++g_copy.gen;
         g_copy.fPending = true;
+        g_copy.fNoAnswer = false;
         g_copy.fText = false;
         hold.unlock();
         XReaderWant(gen);
@@ -223,6 +227,7 @@ BOOL WriteClipboardOriginal(PCSZ pszOriginal)
         ++g_copy.gen;  // a read under way is of a text no longer there
         XReaderHave(g_copy.gen);
         g_copy.fPending = false;
+        g_copy.fNoAnswer = false;
         g_copy.fText = true;
         g_copy.pCp866.reset();  // the model holds the text it made of them
         g_copy.pOriginal = pBytes;
@@ -240,6 +245,7 @@ BOOL WriteClipboardText(PCSZ pszText)
         ++g_copy.gen;  // a read under way is of a text no longer there
         XReaderHave(g_copy.gen);
         g_copy.fPending = false;
+        g_copy.fNoAnswer = false;
         g_copy.fText = pszText != nullptr;
         g_copy.pCp866.reset();  // the model holds what it wrote
         g_copy.pOriginal.reset();

@@ -6,6 +6,8 @@
 #ifdef QUENRICK_X86_KERNELS
 #include <immintrin.h>
 
+#include "core/shuffle_tables.h"
+
 namespace {
 
 // Shuffles that close the gaps, one per 8-bit mask; 0x80 fills the rest.
@@ -25,28 +27,6 @@ constexpr auto aaExpand = [] {
     }
     return a;
 }();
-
-// Import: the bytes of eight positions whose mask bit is set, in order.
-constexpr auto aaCompress = [] {
-    std::array<std::array<uint8_t, 16>, 256> a{};
-    for (unsigned m = 0; m < 256; ++m) {
-        unsigned k = 0;
-        for (unsigned j = 0; j < 8; ++j)
-            if (m >> j & 1)
-                a[m][k++] = static_cast<uint8_t>(j);
-        while (k < 16)
-            a[m][k++] = 0x80;
-    }
-    return a;
-}();
-
-// Shuffle indices that move bytes: loaded at 16 - k, they move a vector k
-// bytes up; at 16 + k, k bytes down (0x80 clears a byte).
-constexpr uint8_t abShift[48] = {
-    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
-    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
-    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
-};
 
 #define SSE4_INLINE __attribute__((target("sse4.2"), always_inline)) inline
 
@@ -142,9 +122,9 @@ SSE4_INLINE unsigned ImportBlock(const unsigned char *p, unsigned char *&o)
     const unsigned keep = ~trail & all;
     const unsigned cbLow = static_cast<unsigned>(__builtin_popcount(keep & 0xFF));
     const unsigned cbOut = static_cast<unsigned>(__builtin_popcount(keep));
-    const __m128i high = Shuffle(_mm_srli_si128(out, 8), aaCompress[keep >> 8]);
-    const __m128i packed = _mm_or_si128(Shuffle(out, aaCompress[keep & 0xFF]),
-                                        _mm_shuffle_epi8(high, Load(abShift + 16 - cbLow)));
+    const __m128i high = Shuffle(_mm_srli_si128(out, 8), aaKeepBytes[keep >> 8]);
+    const __m128i packed = _mm_or_si128(Shuffle(out, aaKeepBytes[keep & 0xFF]),
+                                        _mm_shuffle_epi8(high, Load(abShiftBytes + 16 - cbLow)));
     if (cbRead == 16) {
         Store(o, packed);
     } else {
@@ -153,7 +133,7 @@ SSE4_INLINE unsigned ImportBlock(const unsigned char *p, unsigned char *&o)
         // two stores of eight that overlap cover them exactly.
         _mm_storel_epi64(reinterpret_cast<__m128i *>(o), packed);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(o + cbOut - 8),
-                         _mm_shuffle_epi8(packed, Load(abShift + 16 + cbOut - 8)));
+                         _mm_shuffle_epi8(packed, Load(abShiftBytes + 16 + cbOut - 8)));
     }
     o += cbOut;
     return cbRead;

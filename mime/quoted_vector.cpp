@@ -7,6 +7,8 @@
 #ifdef QUENRICK_X86_KERNELS
 #include <immintrin.h>
 
+#include "core/shuffle_tables.h"
+
 namespace {
 
 constexpr unsigned kMaxColumn = 71;
@@ -76,24 +78,6 @@ done:
     return i;
 }
 
-// Shuffles that keep the bytes of the set mask bits, in order, for eight
-// lanes; and indices that move a vector k bytes up when loaded at 16 - k.
-constexpr auto aaKeep = [] {
-    std::array<std::array<uint8_t, 16>, 256> a{};
-    for (unsigned m = 0; m < 256; ++m) {
-        unsigned k = 0;
-        for (unsigned j = 0; j < 8; ++j)
-            if (m >> j & 1)
-                a[m][k++] = static_cast<uint8_t>(j);
-        while (k < 16)
-            a[m][k++] = 0x80;
-    }
-    return a;
-}();
-constexpr uint8_t abShiftUp[32] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
-                                   0x80, 0x80, 0x80, 0x80, 0x80, 0,    1,    2,    3,    4,    5,
-                                   6,    7,    8,    9,    10,   11,   12,   13,   14,   15};
-
 __attribute__((target("sse4.2"), always_inline)) inline __m128i InRange(__m128i c, char lo, char hi)
 {
     const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8(lo));
@@ -155,10 +139,10 @@ __attribute__((target("sse4.2"), always_inline)) inline QuotedRun DecodeBlocks(c
         const unsigned keep = ~digits & all;
         const unsigned cbLow = static_cast<unsigned>(__builtin_popcount(keep & 0xFF));
         const __m128i packedHigh = _mm_shuffle_epi8(_mm_srli_si128(out, 8),
-                                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(aaKeep[keep >> 8].data())));
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(aaKeepBytes[keep >> 8].data())));
         const __m128i packed = _mm_or_si128(
-            _mm_shuffle_epi8(out, _mm_loadu_si128(reinterpret_cast<const __m128i *>(aaKeep[keep & 0xFF].data()))),
-            _mm_shuffle_epi8(packedHigh, _mm_loadu_si128(reinterpret_cast<const __m128i *>(abShiftUp + 16 - cbLow))));
+            _mm_shuffle_epi8(out, _mm_loadu_si128(reinterpret_cast<const __m128i *>(aaKeepBytes[keep & 0xFF].data()))),
+            _mm_shuffle_epi8(packedHigh, _mm_loadu_si128(reinterpret_cast<const __m128i *>(abShiftBytes + 16 - cbLow))));
         const unsigned cbOut = static_cast<unsigned>(__builtin_popcount(keep));
         StoreFirst(pOut + run.cbOut, packed, cbOut);
         run.cchIn += cchBlock, run.cbOut += cbOut;

@@ -2,6 +2,8 @@
 // elsewhere, and its way back into the clipboard. The block holds the text,
 // its NUL, then the desktop's own text behind it (empty when none) and a NUL.
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "jobs/jobs.h"
 
@@ -14,13 +16,9 @@ BOOL fStoredDigest = FALSE;
 unsigned long long ullStoredDigest = 0;
 size_t cchStored = 0;
 
-unsigned long long DigestText(const char *psz, size_t cch)
-{
-    unsigned long long ull = 0xCBF29CE484222325ull;  // FNV-1a
-    for (size_t i = 0; i < cch; ++i)
-        ull = (ull ^ static_cast<unsigned char>(psz[i])) * 0x100000001B3ull;
-    return ull;
-}
+// The standard library's string hash: several times faster than a byte loop
+// on a big result, which is hashed on the user-interface thread.
+unsigned long long DigestText(const char *psz, size_t cch) { return std::hash<std::string_view>()(std::string_view(psz, cch)); }
 
 BOOL IsStoredResult(const char *psz)
 {

@@ -28,6 +28,7 @@ ULONG ulPreviewTop = 0;
 ULONG ulPreviewLines = 0;
 
 char *pszUndo = nullptr;
+BOOL fRunAwaitsText = FALSE;
 BOOL fForceSnapshot = TRUE;
 
 char *pszSource = nullptr;

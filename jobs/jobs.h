@@ -70,6 +70,11 @@ extern ULONG ulPreviewLines;       // line feeds in pszPreview
 extern char *pszUndo;              // null: none; never an empty text
 extern BOOL fForceSnapshot;        // TRUE until the first snapshot step
 
+// The run button pressed while the clipboard's text was still on its way
+// from the program that holds it (UI only): the job starts once it is there,
+// and until then the dialog looks and stops as during a job (fJobRunning).
+extern BOOL fRunAwaitsText;
+
 // The current job. The UI thread writes these before a worker exists and
 // reads them again only after its UM_JOBDONE (or after killing it).
 extern char *pszSource;            // the input inside the work buffer

@@ -1095,6 +1095,10 @@ void PmClearResources(void);
 // TRUE when the clipboard holds no text because the program that owns the
 // desktop's clipboard did not answer in time (ours: shown, not an error).
 BOOL PmQueryClipbrdNoAnswer(HAB hab);
+// TRUE while the desktop's clipboard is still being read from the program
+// that owns it (ours): its text, or that it has none, reaches the viewer
+// as a change once the read has ended.
+BOOL PmQueryClipbrdPending(HAB hab);
 
 // ---------------------------------------------------------------------------
 // Display drivers (ours). WinInitialize opens the selected driver; with none

@@ -67,6 +67,7 @@ void SetInitialValues(void)
     pszResult = NULL;
     fJobRunning = FALSE;
     fSessionRunning = FALSE;
+    fRunAwaitsText = FALSE;
 }
 
 void FreeIfSet(char **ppsz)
@@ -85,7 +86,7 @@ void ShutDown(void)
     if (fSessionRunning)
         DosStopSession(STOP_SESSION_SPECIFIED, idSession);
     DosSleep(SHUTDOWN_GRACE_MS);
-    if (fJobRunning) {
+    if (fJobRunning && !fRunAwaitsText) {
         DosKillThread(tidWorker);
         DeleteExternalFilesLeft();
     }

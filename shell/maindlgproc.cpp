@@ -112,6 +112,11 @@ MRESULT AdjustMainDialogPos(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
     if (pswp->fl & SWP_MINIMIZE) {
+        // A run still waiting for its text needs the page on top: it ends here.
+        if (fRunAwaitsText) {
+            fRunAwaitsText = FALSE;
+            fJobRunning = FALSE;
+        }
         if (!fJobRunning)
             ReleaseClipboardViewer();
         WinDismissDlg(hwnd, TRUE);
@@ -131,6 +136,13 @@ MRESULT AdjustMainDialogPos(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 // worker and do the button's own step once the client has taken the end.
 void StopRunningJob(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
+    if (fRunAwaitsText) {
+        // Nothing runs yet: the wait ends as a job would.
+        fRunAwaitsText = FALSE;
+        WinPostMsg(hwndMainClient, UM_JOBDONE, MPVOID, MPVOID);
+        WinPostMsg(hwnd, WM_COMMAND, mp1, mp2);
+        return;
+    }
     if (fSessionRunning) {
         DosStopSession(STOP_SESSION_SPECIFIED, idSession);
         return;
@@ -147,6 +159,12 @@ void DoCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
         if (DosCreateThread(&tidBusy, BusyTimer, 0, 0, WORKER_STACK) != NO_ERROR)
             return;
         WinEnableWindow(WinWindowFromID(hwnd, IDC_RUN), FALSE);
+        if (PmQueryClipbrdPending(hab)) {
+            // Still the viewer, so that its arrival is heard.
+            fRunAwaitsText = TRUE;
+            fJobRunning = TRUE;
+            return;
+        }
         ReleaseClipboardViewer();
         DispatchJob(hwnd);
         return;
@@ -205,6 +223,18 @@ MRESULT EXPENTRY MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return 0;
 
     case UM_CLIPCHANGED:
+        if (fRunAwaitsText && !PmQueryClipbrdPending(hab)) {
+            // The text the user ran on is the one to undo to, even though
+            // the dialog is active as it arrives; no text leaves the snapshot.
+            fRunAwaitsText = FALSE;
+            ULONG flInfo = 0;
+            if (WinQueryClipbrdFmtInfo(hab, CF_TEXT, &flInfo))
+                fForceSnapshot = TRUE;
+            RebuildPreview();
+            ReleaseClipboardViewer();
+            DispatchJob(hwnd);
+            return 0;
+        }
         RebuildPreview();
         return 0;
 

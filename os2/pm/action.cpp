@@ -221,6 +221,12 @@ BOOL PmActSetDesktopClipboard(PCSZ pszText) {
   return ok;
 }
 
+BOOL PmActBeginDesktopClipboard(void) {
+  if (!HeadlessBeginRead()) return FALSE;
+  OnThreadOf(NULLHANDLE, [] { PmDesktopClipboardPending(); });
+  return TRUE;
+}
+
 LONG PmActQueryDesktopClipboard(PCH pchBuf, ULONG cb) {
   LONG n = -1;
   OnThreadOf(NULLHANDLE, [&] {

@@ -206,6 +206,12 @@ BOOL PmQueryClipbrdNoAnswer(HAB hab) {
   return C().noAnswer && !C().haveText;
 }
 
+BOOL PmQueryClipbrdPending(HAB hab) {
+  (void)hab;
+  if (!C().open) ReadDesktopIfChanged();
+  return C().pending;
+}
+
 BOOL WinQueryClipbrdFmtInfo(HAB hab, ULONG fmt, PULONG prgfFmtInfo) {
   OS2_TRACE("WinQueryClipbrdFmtInfo(0x%X)", static_cast<unsigned>(hab));
   (void)hab;

@@ -12,6 +12,7 @@ namespace {
 struct Headless {
   std::mutex lock;
   bool haveText = false;
+  bool pending = false;  // another program's text is on its way
   std::string text;
   std::vector<std::pair<ULONG, ULONG>> beeps;
 };
@@ -24,6 +25,7 @@ Headless &H() {
 BOOL Open() {
   std::lock_guard<std::mutex> hold(H().lock);
   H().haveText = false;
+  H().pending = false;
   H().text.clear();
   H().beeps.clear();
   return TRUE;
@@ -31,6 +33,7 @@ BOOL Open() {
 
 LONG QueryClipboard(PCH pchBuf, ULONG cb) {
   std::lock_guard<std::mutex> hold(H().lock);
+  if (H().pending) return PMDRIVER_CLIPBOARD_PENDING;
   if (!H().haveText) return -1;
   if (pchBuf != nullptr && cb > 0) {
     size_t n = std::min<size_t>(H().text.size(), cb - 1);
@@ -43,6 +46,7 @@ LONG QueryClipboard(PCH pchBuf, ULONG cb) {
 BOOL WriteClipboard(PCSZ psz) {
   std::lock_guard<std::mutex> hold(H().lock);
   H().haveText = psz != nullptr;
+  H().pending = false;  // what is written now supersedes a text on its way
   H().text = psz ? psz : "";
   return TRUE;
 }
@@ -65,6 +69,18 @@ const PMDRIVER kHeadless = {
 }  // namespace
 
 void PmUseHeadlessDriver(void) { PmUseDriver(&kHeadless); }
+
+namespace pm {
+bool HeadlessBeginRead() {
+  // The platform holds a completed copy of the table: known by its entry.
+  if (Drv() == nullptr || Drv()->queryClipboardText != QueryClipboard) return false;
+  std::lock_guard<std::mutex> hold(H().lock);
+  H().pending = true;
+  H().haveText = false;
+  H().text.clear();
+  return true;
+}
+}  // namespace pm
 
 ULONG PmQueryBeepCount(void) {
   std::lock_guard<std::mutex> hold(H().lock);

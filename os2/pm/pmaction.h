@@ -54,6 +54,9 @@ void PmActDeactivate(void);         // the user went to another program
 BOOL PmActSetDesktopClipboard(PCSZ pszText);  // NULL: empty
 // Length of the desktop's text (copies at most cb - 1 bytes and a NUL), -1: none.
 LONG PmActQueryDesktopClipboard(PCH pchBuf, ULONG cb);
+// Headless: another program took the clipboard and its text is still on the
+// way; PmActSetDesktopClipboard delivers it.
+BOOL PmActBeginDesktopClipboard(void);
 
 // Message boxes: idBox 0 answers the latest box still open.
 BOOL PmActAnswerMessageBox(ULONG idBox, ULONG ulAnswer);

@@ -117,6 +117,9 @@ State &S();
 Queue *&ThisQueue();
 
 const PMDRIVER *Drv();
+// The headless driver's clipboard: another program's text now on its way
+// (false under another driver).
+bool HeadlessBeginRead();
 // The driver to open: the one a test chose, else the one the environment names
 // (loaded once); nullptr when none can be had.
 const PMDRIVER *ChosenDriver();

@@ -160,6 +160,29 @@ sleep 0.3
 below "Exit while a slow owner is read (ms)" 1000 "$(quit_ms exit_button)"
 kill "$owner_pid" 2>/dev/null
 
+echo "== Run while a slow owner's text is on its way: it waits, busy, and converts that text"
+put 'x'
+start
+sleep 1
+own owner_slow 3 'Ïðèâåò, ìèð'
+meter_on 6
+click 102
+check "the busy look while Run waits" shown "$(find_in_map '^101 ' 28 >/dev/null && echo shown)"
+for _ in $(seq 80); do [ "$(get)" = 'Привет, мир' ] && break; sleep 0.1; done
+check "Run on the text that was on its way" 'Привет, мир' "$(get)"
+gap_below "gap while Run waits (ms)"
+click 105
+sleep 0.5
+check "Undo: the slow owner's text" 'Ïðèâåò, ìèð' "$(get)"
+own owner_slow 3 'другой'
+click 102
+sleep 0.5
+click 105
+sleep 0.5
+check "Undo stops the wait and gives the snapshot back" 'Ïðèâåò, ìèð' "$(get)"
+below "Exit (ms)" 1000 "$(quit_ms exit_button)"
+kill "$owner_pid" 2>/dev/null
+
 echo "== an image alone: Run and Undo leave it on the clipboard"
 printf '\x89PNG\r\n\x1a\nnot really a picture' >pic.png
 own owner_image pic.png

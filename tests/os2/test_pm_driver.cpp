@@ -287,12 +287,14 @@ TEST_F(DriverTest, ATextStillBeingReadIsNoTextAndTellsTheViewerOnlyOnceThere) {
   EXPECT_FALSE(WinQueryClipbrdFmtInfo(hab, CF_TEXT, &fl));
   WinCloseClipbrd(hab);
   EXPECT_EQ(g_cDraws, 0) << "a text not yet there is not announced";
+  EXPECT_TRUE(PmQueryClipbrdPending(hab));
 
   g_fReading = false;
   PmDesktopClipboardChanged();
   PmWaitIdle();
   EXPECT_EQ(g_cDraws, 1);
   EXPECT_EQ(ClipboardText(hab), "one");
+  EXPECT_FALSE(PmQueryClipbrdPending(hab));
 
   // Another change under way: the old text is not offered meanwhile.
   g_fReading = true;

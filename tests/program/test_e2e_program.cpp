@@ -198,6 +198,53 @@ TEST_F(Program, ClearDuringALongJobKillsItAndEmptiesTheClipboard)
     EXPECT_TRUE(Info(DialogControl(IDC_RUN)).fEnabled);
 }
 
+// Run pressed while another program's text is still on its way: the job
+// waits for it, busy and stoppable as a running one, and undoes to it.
+TEST_F(Program, RunWhileTheTextIsOnItsWayStartsWhenItArrives)
+{
+    CopyInAnotherProgram(this, "раньше");
+    TurnTo(PAGE_MANUAL);  // Cyr866 -> Koi8-r
+    ASSERT_TRUE(PmActBeginDesktopClipboard());
+    PmWaitIdle();
+    ASSERT_TRUE(PmActClick(DialogControl(IDC_RUN)));
+    PmWaitIdle();
+    EXPECT_TRUE(fJobRunning.load());
+    EXPECT_FALSE(Info(DialogControl(IDC_RUN)).fEnabled);
+    EXPECT_TRUE(Within(3000, [this] {
+        PmWaitIdle();
+        return Info(DialogControl(IDC_BUSYPICTURE)).fVisible;
+    })) << "the busy look after a second";
+    CopyElsewhere("Привет");
+    WaitUntilSettled();
+    EXPECT_EQ(ClipboardBytes(), "\xf0\xd2\xc9\xd7\xc5\xd4");
+    EXPECT_FALSE(Info(DialogControl(IDC_BUSYPICTURE)).fVisible);
+    Click(DialogControl(IDC_UNDO));
+    EXPECT_EQ(ClipboardUtf8(), "Привет") << "the awaited text is the snapshot";
+}
+
+TEST_F(Program, UndoOrClearWhileRunWaitsForTheTextEndsTheWait)
+{
+    for (const ULONG idButton : {IDC_UNDO, IDC_CLEAR}) {
+        SCOPED_TRACE(idButton);
+        CopyInAnotherProgram(this, "оригинал");
+        ASSERT_TRUE(PmActBeginDesktopClipboard());
+        PmWaitIdle();
+        ASSERT_TRUE(PmActClick(DialogControl(IDC_RUN)));
+        PmWaitIdle();
+        ASSERT_TRUE(fJobRunning.load());
+        Click(DialogControl(idButton));
+        EXPECT_TRUE(Info(DialogControl(IDC_RUN)).fEnabled);
+        if (idButton == IDC_UNDO)
+            EXPECT_EQ(ClipboardUtf8(), "оригинал");
+        else
+            EXPECT_FALSE(ClipboardHasText());
+        CopyElsewhere("поздно");  // arrives after the wait: nothing runs on it
+        PmWaitIdle();
+        EXPECT_EQ(ClipboardUtf8(), "поздно");
+        EXPECT_FALSE(fJobRunning.load());
+    }
+}
+
 TEST_F(Program, BusyPictureAndPointerOnlyAfterOneSecond)
 {
     CopyElsewhere("текст");

@@ -2,6 +2,7 @@
 // top line for all pages. The scroll bar takes signed 16-bit positions, so a
 // text with more lines than that is shown on a scaled slider; line and page
 // steps still move one line of the text.
+#include <cstdint>
 #include <cstring>
 
 #include "jobs/jobs.h"
@@ -69,6 +70,40 @@ void ShowPreview(HWND hwndPage, ULONG idText, ULONG idScroll, BOOL fNewRange)
         *pchCut = chCut;
 }
 
+// Makes the CRs blanks and counts the line feeds, eight bytes at a time: a
+// big text is scanned on the user-interface thread whenever it changes.
+ULONG BlankCrsAndCountFeeds(char *pch, size_t cch)
+{
+    const uint64_t kOnes = 0x0101010101010101ull, kLow = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t kPairs = 0x00FF00FF00FF00FFull;
+    // 0x80 in each byte of w that is zero, and nothing else.
+    auto zeros = [kLow](uint64_t w) { return ~(((w & kLow) + kLow) | w | kLow); };
+    ULONG cFeeds = 0;
+    size_t i = 0;
+    while (i + 8 <= cch) {
+        uint64_t acc = 0;  // a count in each byte, emptied before it can pass 255
+        for (int iWord = 0; iWord < 255 && i + 8 <= cch; ++iWord, i += 8) {
+            uint64_t w;
+            std::memcpy(&w, pch + i, 8);
+            const uint64_t crs = zeros(w ^ (kOnes * '\r'));
+            if (crs != 0) {
+                w ^= (crs >> 7) * ('\r' ^ ' ');
+                std::memcpy(pch + i, &w, 8);
+            }
+            acc += zeros(w ^ (kOnes * '\n')) >> 7;
+        }
+        const uint64_t pairs = (acc & kPairs) + ((acc >> 8) & kPairs);
+        cFeeds += static_cast<ULONG>((pairs * 0x0001000100010001ull) >> 48);
+    }
+    for (; i < cch; ++i) {
+        if (pch[i] == '\r')
+            pch[i] = ' ';
+        else if (pch[i] == '\n')
+            ++cFeeds;
+    }
+    return cFeeds;
+}
+
 BOOL IsPreviewScrollBar(USHORT id)
 {
     static const ULONG aidPage[] = {IDD_AUTO, IDD_MANUAL, IDD_MIME, IDD_VOLAPYUK, IDD_EXTERNAL};
@@ -90,6 +125,7 @@ void RebuildPreview(void)
     ulPreviewTop = 0;
     ulPreviewLines = 0;
 
+    size_t cchText = 0;
     if (WinOpenClipbrd(hab)) {
         ULONG flInfo = 0;
         const char *pszText = nullptr;
@@ -100,7 +136,7 @@ void RebuildPreview(void)
             WinLoadString(hab, NULLHANDLE, IDS_NO_ANSWER, sizeof szNoAnswer, szNoAnswer);
             pszPreviewTop = szNoAnswer;
         }
-        const size_t cchText = pszText ? std::strlen(pszText) : 0;
+        cchText = pszText ? std::strlen(pszText) : 0;
         PVOID pv = nullptr;
         // Memory that cannot be had leaves the preview empty, silently.
         if (cchText != 0 && cchText < 0xFFFFFFFFu &&
@@ -116,12 +152,7 @@ void RebuildPreview(void)
 
     if (pszPreview != nullptr) {
         pszPreviewTop = pszPreview;
-        for (char *pch = pszPreview; *pch != '\0'; ++pch) {
-            if (*pch == '\r')
-                *pch = ' ';
-            else if (*pch == '\n')
-                ++ulPreviewLines;
-        }
+        ulPreviewLines = BlankCrsAndCountFeeds(pszPreview, cchText);
     }
     PostToAllPages(hwndDlg, UM_PREVIEWNEW);
 }

@@ -258,9 +258,7 @@ if [ "$big" = big ]; then
   click 102
   # Done when the program holds the clipboard: the owner has left.
   for _ in $(seq 400); do kill -0 "$owner_pid" 2>/dev/null || break; sleep 0.05; done
-  # The program's own passes over 135 MB (its copies and the export) still
-  # take the user-interface thread for about a second on a busy machine.
-  gap_below "gap on Run (ms)" 2000
+  gap_below "gap on Run (ms)"
   expect=$(iconv -f cp1251 -t utf-8 <big.txt | md5)
   check "the converted text" "$expect" "$(timeout 60 xclip -selection clipboard -o | md5)"
   click 105

@@ -77,6 +77,36 @@ TEST_F(Preview, EveryPageShowsTheCopyWithItsLineCount)
     }
 }
 
+// Longer texts are scanned in words: CRs and line feeds at every place in a
+// word, runs of them, and counts that pass what a byte holds.
+TEST_F(Preview, EveryCarriageReturnIsBlankedAndEveryLineFeedCounted)
+{
+    for (const size_t cch : {size_t{7}, size_t{8}, size_t{2047}, size_t{2048}, size_t{5003}}) {
+        std::string s(cch, 'x'), sShown(cch, 'x');
+        ULONG cFeeds = 0;
+        for (size_t i = 0; i < cch; ++i) {
+            const size_t r = i * 7 % 11;
+            if (r < 3 || i % 64 > 60) {
+                s[i] = '\n';
+                sShown[i] = '\n';
+                ++cFeeds;
+            } else if (r < 6) {
+                s[i] = '\r';
+                sShown[i] = ' ';
+            } else {
+                s[i] = static_cast<char>(0x80 + i % 0x70);  // high bytes: no false matches
+                sShown[i] = s[i];
+            }
+        }
+        Copy(s);
+        ASSERT_NE(pszPreview, nullptr);
+        EXPECT_EQ(std::string(pszPreview), sShown) << cch;
+        EXPECT_EQ(ulPreviewLines, cFeeds) << cch;
+    }
+    Copy(std::string(4100, '\n'));
+    EXPECT_EQ(ulPreviewLines, 4100u);
+}
+
 TEST_F(Preview, ScrollingOnOnePageMovesThemAll)
 {
     Copy("a\nb\n");

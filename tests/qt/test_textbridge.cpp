@@ -1,6 +1,9 @@
 // The clipboard's edge: CP866 out, desktop text in, one rule each way.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "core/bridge.h"
 #include "os2/display/qt/textbridge.h"
 
 namespace {
@@ -69,13 +72,52 @@ TEST(TextBridge, BytesThatAreNotUtf8AreTakenAsTheyAre)
     EXPECT_EQ(TextBridge::Import(std::string("\xc3(ab\0cd", 7)), "\xc3(ab") << "up to the first NUL";
 }
 
+// Byte by byte: each CP866 byte's UTF-8, the CR of a CR LF left out.
+std::string ExportedByteByByte(const std::string &s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+        char ach[4];
+        out.append(ach, Cp866ToUtf8(&s[i], 1, ach));
+    }
+    return out;
+}
+
+TEST(TextBridge, LineEndsGoOutAsLineFeeds)
+{
+    for (const char *psz : {"", "\r\n", "\r", "a\r", "\r\r\n", "\n\r", "\r\n\r\n\x84\r"})
+        EXPECT_EQ(TextBridge::Export(psz), ExportedByteByByte(psz)) << psz;
+}
+
+// Big enough to be cut into slices, whatever the number of processors: a
+// CR LF is split across every 4 KiB boundary, which every block and slice
+// boundary is at this size.
+TEST(TextBridge, ABigTextGoesOutAsByteByByte)
+{
+    std::string s(4096 * 840 * 2, ' ');
+    std::mt19937 rng(7);
+    for (char &c : s) {
+        const unsigned r = rng() % 24;
+        c = r == 0 ? '\r' : r == 1 ? '\n' : static_cast<char>(1 + rng() % 255);
+    }
+    for (size_t i = 4096; i < s.size(); i += 4096) {
+        s[i - 1] = '\r';
+        s[i] = '\n';
+    }
+    s[4096 * 7 - 1] = '\r';
+    s[4096 * 7] = 'x';  // and a CR alone there
+    s.back() = '\r';
+    EXPECT_TRUE(TextBridge::Export(s) == ExportedByteByByte(s));
+}
+
 TEST(TextBridge, ABigTextGoesOutSizedExactly)
 {
     std::string bytes;
     while (bytes.size() <= TextBridge::kKeptWhole) bytes += "\x84\r\n";
-    const TextBridge::Text p = TextBridge::ExportText(bytes.data(), bytes.size());
-    EXPECT_EQ(p->size(), p->capacity());
-    EXPECT_EQ(TextBridge::Import(*p), bytes);
+    const QByteArray out = TextBridge::ExportText(bytes.data(), bytes.size());
+    EXPECT_EQ(out.size(), out.capacity());
+    EXPECT_EQ(TextBridge::Import(out.toStdString()), bytes);
 }
 
 }  // namespace

@@ -42,7 +42,12 @@ QClipboard *Clip() { return QGuiApplication::clipboard(); }
 // once however often Qt serves them.
 class BytesMime : public QMimeData {
 public:
-    explicit BytesMime(TextBridge::Text p) : p(std::move(p)) {}
+    explicit BytesMime(QByteArray bytes) : bytes(std::move(bytes)) {}
+    // Served from the text the copy keeps too, without a copy of it.
+    explicit BytesMime(TextBridge::Text p)
+        : bytes(QByteArray::fromRawData(p->data(), static_cast<qsizetype>(p->size()))), pKept(std::move(p))
+    {
+    }
     QStringList formats() const override { return {"text/plain", "text/plain;charset=utf-8"}; }
     bool hasFormat(const QString &f) const override { return formats().contains(f); }
 
@@ -50,11 +55,12 @@ protected:
     QVariant retrieveData(const QString &f, QMetaType) const override
     {
         if (!hasFormat(f)) return {};
-        return QByteArray::fromRawData(p->data(), static_cast<qsizetype>(p->size()));
+        return bytes;
     }
 
 private:
-    TextBridge::Text p;
+    QByteArray bytes;
+    TextBridge::Text pKept;
 };
 
 // The desktop's bytes of Qt's clipboard: the owner's UTF-8 where offered as such.
@@ -239,7 +245,7 @@ BOOL WriteClipboardOriginal(PCSZ pszOriginal)
 BOOL WriteClipboardText(PCSZ pszText)
 {
     g_fImported = false;
-    TextBridge::Text pBytes;
+    QByteArray bytes;
     {
         std::lock_guard<std::mutex> hold(g_lock);
         ++g_copy.gen;  // a read under way is of a text no longer there
@@ -249,13 +255,13 @@ BOOL WriteClipboardText(PCSZ pszText)
         g_copy.fText = pszText != nullptr;
         g_copy.pCp866.reset();  // the model holds what it wrote
         g_copy.pOriginal.reset();
-        if (pszText) pBytes = TextBridge::ExportText(pszText, strlen(pszText));
+        if (pszText) bytes = TextBridge::ExportText(pszText, strlen(pszText));
     }
     if (pszText == nullptr) {
         Clip()->clear(QClipboard::Clipboard);
         return TRUE;
     }
-    Clip()->setMimeData(new BytesMime(std::move(pBytes)), QClipboard::Clipboard);
+    Clip()->setMimeData(new BytesMime(std::move(bytes)), QClipboard::Clipboard);
     return TRUE;
 }
 

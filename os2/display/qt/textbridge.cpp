@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "core/bridge.h"
 
@@ -39,35 +41,74 @@ std::string TextBridge::Import(const std::string &sDesktop)
     return s;
 }
 
-TextBridge::Text TextBridge::ExportText(const char *pch, size_t cch)
+namespace {
+
+// Each thread converts in blocks that stay in its cache.
+constexpr size_t kBlock = 64 * 1024;
+// Below this a text goes out on the calling thread alone.
+constexpr size_t kSliceMin = 4 << 20;
+
+// The desktop text of pch[b, e), a slice of the whole text of cch bytes:
+// written at pOut when it is given; its length either way. CR and LF come
+// out of the conversion as themselves and nothing else makes their bytes, so
+// the CR of each CR LF is dropped from the converted block; one that ends the
+// block is settled by the byte after it in the whole text.
+size_t ExportSlice(const char *pch, size_t cch, size_t b, size_t e, char *pOut, char *pScratch)
 {
-    // Sized exactly first: a big text is not held twice over.
-    struct Utf8Of {
-        char ach[3];
-        unsigned char cb;
-    };
-    static const auto aUtf8 = [] {
-        std::array<Utf8Of, 256> a{};
-        for (int b = 0; b < 256; ++b) {
-            char in = static_cast<char>(b), out[4];
-            a[b].cb = static_cast<unsigned char>(Cp866ToUtf8(&in, 1, out));
-            memcpy(a[b].ach, out, a[b].cb);
-        }
-        return a;
-    }();
-    auto crlf = [&](size_t i) { return pch[i] == '\r' && i + 1 < cch && pch[i + 1] == '\n'; };
     size_t cb = 0;
-    for (size_t i = 0; i < cch; ++i)
-        if (!crlf(i)) cb += aUtf8[static_cast<unsigned char>(pch[i])].cb;
-    std::string out(cb, '\0');
-    char *p = out.data();
-    for (size_t i = 0; i < cch; ++i) {
-        if (crlf(i)) continue;
-        const Utf8Of &u = aUtf8[static_cast<unsigned char>(pch[i])];
-        p[0] = u.ach[0];
-        if (u.cb > 1) p[1] = u.ach[1];
-        if (u.cb > 2) p[2] = u.ach[2];
-        p += u.cb;
+    for (size_t i = b; i < e; i += kBlock) {
+        const size_t n = std::min(kBlock, e - i);
+        const char *s = pScratch;
+        const char *const sEnd = pScratch + Cp866ToUtf8(pch + i, n, pScratch);
+        while (s < sEnd) {
+            const char *pCr = static_cast<const char *>(memchr(s, '\r', static_cast<size_t>(sEnd - s)));
+            const char *const pKeptEnd = pCr ? pCr : sEnd;
+            if (pOut) memcpy(pOut + cb, s, static_cast<size_t>(pKeptEnd - s));
+            cb += static_cast<size_t>(pKeptEnd - s);
+            if (pCr == nullptr) break;
+            const bool fDropped = pCr + 1 < sEnd ? pCr[1] == '\n' : i + n < cch && pch[i + n] == '\n';
+            if (!fDropped) {
+                if (pOut) pOut[cb] = '\r';
+                ++cb;
+            }
+            s = pCr + 1;
+        }
     }
-    return std::make_shared<const std::string>(std::move(out));
+    return cb;
+}
+
+// Runs f(slice) for each slice, the first on this thread.
+template <class F>
+void ForEachSlice(size_t cSlices, F f)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(cSlices);
+    for (size_t k = 1; k < cSlices; ++k) threads.emplace_back(f, k);
+    f(0);
+    for (std::thread &t : threads) t.join();
+}
+
+}  // namespace
+
+QByteArray TextBridge::ExportText(const char *pch, size_t cch)
+{
+    // Sized exactly first, so that a big text is not held twice over; a big
+    // one is cut into slices converted side by side, as the pages of its
+    // output are first written, which is most of the time it takes.
+    const size_t cSlices = cch < kSliceMin ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<size_t> aBegin(cSlices + 1), aLength(cSlices), aOffset(cSlices);
+    for (size_t k = 0; k <= cSlices; ++k) aBegin[k] = cch / cSlices * k;
+    aBegin[cSlices] = cch;
+    std::vector<std::unique_ptr<char[]>> aScratch(cSlices);
+    for (auto &p : aScratch) p.reset(new char[3 * kBlock]);
+    ForEachSlice(cSlices, [&](size_t k) { aLength[k] = ExportSlice(pch, cch, aBegin[k], aBegin[k + 1], nullptr, aScratch[k].get()); });
+    size_t cb = 0;
+    for (size_t k = 0; k < cSlices; ++k) {
+        aOffset[k] = cb;
+        cb += aLength[k];
+    }
+    QByteArray out(static_cast<qsizetype>(cb), Qt::Uninitialized);
+    char *pOut = out.data();
+    ForEachSlice(cSlices, [&](size_t k) { ExportSlice(pch, cch, aBegin[k], aBegin[k + 1], pOut + aOffset[k], aScratch[k].get()); });
+    return out;
 }

@@ -81,11 +81,13 @@ void FreeIfSet(char **ppsz)
 // A running outside program is told to stop and given time, and a worker
 // that still runs is killed: its output never reaches the clipboard, and the
 // temporary files it could not delete (the clipboard text among them) go.
+// Without an outside program nothing is waited for: the exit is at once.
 void ShutDown(void)
 {
-    if (fSessionRunning)
+    if (fSessionRunning) {
         DosStopSession(STOP_SESSION_SPECIFIED, idSession);
-    DosSleep(SHUTDOWN_GRACE_MS);
+        DosSleep(SHUTDOWN_GRACE_MS);
+    }
     if (fJobRunning && !fRunAwaitsText) {
         DosKillThread(tidWorker);
         DeleteExternalFilesLeft();

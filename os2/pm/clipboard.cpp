@@ -1,6 +1,7 @@
 // The clipboard: one opener at a time, CF_TEXT kept as our own copy, the
 // desktop's clipboard behind it (through the driver), and the viewer.
 #include <cstring>
+#include <memory>
 
 #include "os2/os2fault.h"
 #include "os2/pm/pmint.h"
@@ -8,11 +9,50 @@
 namespace pm {
 
 namespace {
+// A text's bytes and a NUL. Room is taken unfilled, so that the driver's
+// copy into it is the first write into a big text's pages (which it makes
+// side by side), and kept while the next text fits.
+class Bytes {
+public:
+  // Room for n bytes and a NUL; unset until Fit.
+  char *Room(size_t n) {
+    if (n + 1 > cb_) {
+      p_.reset(new char[n + 1]);
+      cb_ = n + 1;
+    }
+    return p_.get();
+  }
+  // The text written into the room, up to its first NUL within n bytes.
+  void Fit(size_t n) {
+    n_ = strnlen(p_.get(), n < cb_ ? n : cb_ - 1);
+    p_[n_] = '\0';
+  }
+  void Assign(const char *p, size_t n) {
+    memcpy(Room(n), p, n);
+    p_[n] = '\0';
+    n_ = n;
+  }
+  void Clear() {
+    n_ = 0;
+    if (p_) p_[0] = '\0';
+  }
+  void Release() {
+    p_.reset();
+    cb_ = n_ = 0;
+  }
+  const char *c_str() const { return p_ ? p_.get() : ""; }
+  size_t size() const { return n_; }
+
+private:
+  std::unique_ptr<char[]> p_;
+  size_t cb_ = 0, n_ = 0;
+};
+
 struct Clipboard {
   HWND viewer = 0;
   bool open = false;
   bool haveText = false;
-  std::string text;
+  Bytes text;
   bool changed = false;        // by this program during the current opening
   bool desktopChanged = false; // by the desktop while it was open
   bool current = false;        // text is the desktop's, as of its last reported change
@@ -21,7 +61,7 @@ struct Clipboard {
   // CF_DESKTOPTEXT, the desktop's own bytes behind text: asked of the driver
   // or put here during an opening only, so that a big one is not held twice.
   bool haveOriginal = false;
-  std::string original;
+  Bytes original;
 };
 
 Clipboard &C() {
@@ -41,14 +81,14 @@ void ReadDesktop() {
   c.current = d != nullptr && !c.pending;  // pending: ask again at the next open
   if (n < 0) {
     c.haveText = false;
-    c.text.clear();
+    c.text.Clear();
     return;
   }
   // Read into their places: a big text is not held twice on the way.
-  c.text.assign(static_cast<size_t>(n) + 1, '\0');
-  n = d->queryClipboardText(c.text.data(), static_cast<ULONG>(c.text.size()));
+  const size_t cch = static_cast<size_t>(n);
+  n = d->queryClipboardText(c.text.Room(cch), static_cast<ULONG>(cch + 1));
   c.haveText = n >= 0;
-  c.text.resize(n < 0 ? 0 : strnlen(c.text.c_str(), static_cast<size_t>(n)));
+  c.text.Fit(n < 0 ? 0 : static_cast<size_t>(n));
 }
 
 void ReadDesktopIfChanged() {
@@ -135,7 +175,7 @@ BOOL WinCloseClipbrd(HAB hab) {
   }
   c.changed = c.desktopChanged = false;
   c.haveOriginal = false;
-  c.original = std::string();
+  c.original.Release();
   if (notify) NotifyViewer();
   return TRUE;
 }
@@ -146,9 +186,9 @@ BOOL WinEmptyClipbrd(HAB hab) {
   if (!c.open) return FALSE;
   c.haveText = false;
   c.noAnswer = false;
-  c.text.clear();
+  c.text.Clear();
   c.haveOriginal = false;
-  c.original = std::string();  // its room too: a big one is not held beside the result
+  c.original.Release();  // its room too: a big one is not held beside the result
   c.changed = true;
   return TRUE;
 }
@@ -167,15 +207,15 @@ BOOL WinSetClipbrdData(HAB hab, ULONG_PTR ulData, ULONG fmt, ULONG rgfFmtInfo) {
   if (fmt == CF_DESKTOPTEXT) {
     // It stands for a text: only beside one.
     if (!c.haveText) return FALSE;
-    c.original.assign(p, strnlen(p, cb));
+    c.original.Assign(p, strnlen(p, cb));
     c.haveOriginal = true;
     c.changed = true;
     return TRUE;
   }
-  c.text.assign(p, strnlen(p, cb));
+  c.text.Assign(p, strnlen(p, cb));
   c.haveText = true;
   c.haveOriginal = false;
-  c.original = std::string();
+  c.original.Release();
   c.changed = true;
   return TRUE;
 }
@@ -189,11 +229,14 @@ ULONG_PTR WinQueryClipbrdData(HAB hab, ULONG fmt) {
       const PMDRIVER *d = Drv();
       LONG n = d->queryClipboardOriginal(nullptr, 0);
       if (n >= 0) {
-        c.original.assign(static_cast<size_t>(n) + 1, '\0');
-        n = d->queryClipboardOriginal(c.original.data(), static_cast<ULONG>(c.original.size()));
+        const size_t cb = static_cast<size_t>(n);
+        n = d->queryClipboardOriginal(c.original.Room(cb), static_cast<ULONG>(cb + 1));
       }
       c.haveOriginal = n >= 0;
-      c.original.resize(n < 0 ? 0 : strnlen(c.original.c_str(), static_cast<size_t>(n)));
+      if (n >= 0)
+        c.original.Fit(static_cast<size_t>(n));
+      else
+        c.original.Clear();
     }
     return c.haveOriginal ? reinterpret_cast<ULONG_PTR>(c.original.c_str()) : 0;
   }

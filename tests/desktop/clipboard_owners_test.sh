@@ -261,8 +261,9 @@ if [ "$big" = big ]; then
   gap_below "gap on Run (ms)"
   expect=$(iconv -f cp1251 -t utf-8 <big.txt | md5)
   check "the converted text" "$expect" "$(timeout 60 xclip -selection clipboard -o | md5)"
+  meter_on 4
   click 105
-  sleep 3
+  gap_below "gap on Undo (ms)"
   check "Undo: the original bytes" "$(md5 <big.txt)" "$(timeout 60 xclip -selection clipboard -o | md5)"
   hwm=$(awk '/VmHWM/ {print $2}' /proc/$pid/status)
   rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)

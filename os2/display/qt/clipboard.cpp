@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/sliced.h"
 #include "os2/display/qt/qtint.h"
 #include "os2/display/qt/textbridge.h"
 #include "os2/display/qt/xreader.h"
@@ -190,7 +191,7 @@ LONG QueryClipboardText(PCH pchBuf, ULONG cb)
     const LONG cch = static_cast<LONG>(s.size());
     if (pchBuf != nullptr && cb > 0) {
         size_t n = std::min<size_t>(s.size(), cb - 1);
-        memcpy(pchBuf, s.data(), n);
+        CopySliced(pchBuf, s.data(), n);
         pchBuf[n] = '\0';
         if (n == s.size()) {
             g_copy.genGiven = g_copy.gen;
@@ -211,7 +212,7 @@ LONG QueryClipboardOriginal(PCH pchBuf, ULONG cb)
     const std::string &s = *g_copy.pOriginal;
     if (pchBuf != nullptr && cb > 0) {
         size_t n = std::min<size_t>(s.size(), cb - 1);
-        memcpy(pchBuf, s.data(), n);
+        CopySliced(pchBuf, s.data(), n);
         pchBuf[n] = '\0';
         // Now the model has both, in the snapshot: a big text is not kept here too.
         if (n == s.size() && s.size() > TextBridge::kKeptWhole && !g_copy.pCp866 && g_fOffThread) {

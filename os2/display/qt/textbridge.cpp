@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/sliced.h"
 
 std::string TextBridge::Import(const std::string &sDesktop)
 {
@@ -45,9 +46,6 @@ namespace {
 
 // Each thread converts in blocks that stay in its cache.
 constexpr size_t kBlock = 64 * 1024;
-// Below this a text goes out on the calling thread alone.
-constexpr size_t kSliceMin = 4 << 20;
-
 // The desktop text of pch[b, e), a slice of the whole text of cch bytes:
 // written at pOut when it is given; its length either way. CR and LF come
 // out of the conversion as themselves and nothing else makes their bytes, so
@@ -77,25 +75,12 @@ size_t ExportSlice(const char *pch, size_t cch, size_t b, size_t e, char *pOut, 
     return cb;
 }
 
-// Runs f(slice) for each slice, the first on this thread.
-template <class F>
-void ForEachSlice(size_t cSlices, F f)
-{
-    std::vector<std::thread> threads;
-    threads.reserve(cSlices);
-    for (size_t k = 1; k < cSlices; ++k) threads.emplace_back(f, k);
-    f(0);
-    for (std::thread &t : threads) t.join();
-}
-
 }  // namespace
 
 QByteArray TextBridge::ExportText(const char *pch, size_t cch)
 {
-    // Sized exactly first, so that a big text is not held twice over; a big
-    // one is cut into slices converted side by side, as the pages of its
-    // output are first written, which is most of the time it takes.
-    const size_t cSlices = cch < kSliceMin ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    // Sized exactly first, so that a big text is not held twice over.
+    const size_t cSlices = SliceCount(cch);
     std::vector<size_t> aBegin(cSlices + 1), aLength(cSlices), aOffset(cSlices);
     for (size_t k = 0; k <= cSlices; ++k) aBegin[k] = cch / cSlices * k;
     aBegin[cSlices] = cch;

@@ -213,7 +213,7 @@ sleep 1
 check "Undo: the owner's bytes" "$(md5 <bad.txt)" "$(get | md5)"
 below "Exit (ms)" 1000 "$(quit_ms exit_button)"
 
-echo "== a flood of 2,000 changes: merged, the preview on the last within 0.5 s"
+echo "== a flood of 2,000 changes and an xclip loop: merged, the preview on the last within 0.5 s"
 put 'x'
 start
 sleep 1
@@ -223,9 +223,14 @@ t0=$(date +%s%N)
 check "the last text in the preview" shown "$(preview 'flood-2000' 50)"
 below "preview after the flood (ms)" 500 $((($(date +%s%N) - t0) / 1000000))
 gap_below "gap during the flood (ms)"
-meter_on 4
-own owner_flood 200 loop 10
-check "the last of a paced loop in the preview" shown "$(preview 'loop-200' 10)"
+# An xclip loop: a new owner every 8 ms, each leaving without answering what
+# it had not answered yet; 600 KB texts, so that a read goes by INCR and is
+# often still under way when its owner leaves.
+meter_on 6
+own owner_flood 300 loop 8 600000
+t0=$(date +%s%N)
+check "the last of a paced loop in the preview" shown "$(preview 'loop-300 .*' 50)"
+below "preview after the loop (ms)" 500 $((($(date +%s%N) - t0) / 1000000))
 gap_below "gap during a paced loop (ms)"
 below "Exit (ms)" 1000 "$(quit_ms exit_button)"
 kill "$owner_pid" 2>/dev/null

@@ -223,19 +223,28 @@ static int pump(Owner *o) {
     return 0;
 }
 
-void OwnerPump(Owner *o) {
-    if (pump(o) || stop_signal)
-        exit(finish(o, 0));
+void OwnerForget(Owner *o) {
+    XEvent ev;
+    /* What has reached us by now; no round trip, so that takes back to back
+     * stay a burst. */
+    while (XCheckTypedEvent(o->dpy, SelectionRequest, &ev)) {
+    }
+    n_pending = 0;
+    n_transfers = 0;
 }
 
-int OwnerServe(Owner *o) {
-    printf("ready\n");
-    fflush(stdout);
+/* Serves until the selection is lost or a signal came (returns 1), until
+ * the deadline when there is one (returns 0), or on a failed wait (-1). */
+static int serve(Owner *o, double deadline) {
     struct pollfd pfd = {ConnectionNumber(o->dpy), POLLIN, 0};
     for (;;) {
         if (pump(o) || stop_signal)
-            return finish(o, 0);
+            return 1;
         double t = now(), wait = -1;
+        if (deadline > 0 && t >= deadline) {
+            XFlush(o->dpy);
+            return 0;
+        }
         /* Answers in the order the requests came, each its delay after it. */
         while (n_pending > 0 && pending[0].due <= t) {
             answer(o, &pending[0].req);
@@ -243,11 +252,25 @@ int OwnerServe(Owner *o) {
         }
         if (n_pending > 0)
             wait = pending[0].due - t;
+        if (deadline > 0 && (wait < 0 || deadline - t < wait))
+            wait = deadline - t;
         XFlush(o->dpy);
         if (XPending(o->dpy))
             continue;
         struct timespec ts = {(time_t)wait, (long)((wait - (time_t)wait) * 1e9)};
         if (ppoll(&pfd, 1, wait < 0 ? NULL : &ts, &wait_mask) < 0 && errno != EINTR)
-            return finish(o, 1);
+            return -1;
     }
+}
+
+void OwnerServeFor(Owner *o, double seconds) {
+    int r = serve(o, now() + seconds);
+    if (r != 0)
+        exit(finish(o, r < 0));
+}
+
+int OwnerServe(Owner *o) {
+    printf("ready\n");
+    fflush(stdout);
+    return finish(o, serve(o, 0) < 0);
 }

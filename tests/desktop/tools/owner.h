@@ -33,9 +33,13 @@ int OwnerTake(Owner *o, int fetch_time);
 /* Prints "ready" and serves until another client takes the selection or a
  * signal arrives; closes the display and returns the exit status. */
 int OwnerServe(Owner *o);
-/* Answers whatever requests are queued now, without waiting; ends the
- * program as OwnerServe would when the selection is lost or a signal came. */
-void OwnerPump(Owner *o);
+/* Drops the requests not answered yet and the INCR transfers under way,
+ * as an owner that left would: their requestors never hear of them. */
+void OwnerForget(Owner *o);
+/* Answers requests as they come for SECONDS, as OwnerServe does, then
+ * returns; ends the program as OwnerServe would when the selection is lost
+ * or a signal came. */
+void OwnerServeFor(Owner *o, double seconds);
 /* The whole of a file, or exits with a message. */
 unsigned char *OwnerReadFile(const char *path, size_t *size);
 

@@ -104,6 +104,10 @@ check "owner_flood ends on a signal" 1 "$(gone "$owner_pid")"
 own owner_flood 3 paced 300
 check "paced: the last text" "paced-3" "$(timeout 5 xclip -selection clipboard -o)"
 kill "$owner_pid"
+own owner_flood 3 sized 100 600000
+check "sized: the last text, filled to its size" "sized-3 |600000" \
+  "$(timeout 5 xclip -selection clipboard -o | head -c 8)|$(timeout 5 xclip -selection clipboard -o | wc -c)"
+kill "$owner_pid"
 
 if [ -x "$bin/probe_dialog" ]; then
   echo "== freeze_meter on a Qt window"

@@ -245,6 +245,36 @@ TEST_F(Program, UndoOrClearWhileRunWaitsForTheTextEndsTheWait)
     }
 }
 
+// The wait needs the page on top: minimizing ends it, and closing ends the
+// program as during a job.
+TEST_F(Program, MinimizingOrClosingWhileRunWaitsEndsTheWait)
+{
+    CopyInAnotherProgram(this, "оригинал");
+    ASSERT_TRUE(PmActBeginDesktopClipboard());
+    PmWaitIdle();
+    ASSERT_TRUE(PmActClick(DialogControl(IDC_RUN)));
+    PmWaitIdle();
+    ASSERT_TRUE(PmActMinimize(Dialog()));
+    PmWaitIdle();
+    EXPECT_FALSE(fJobRunning.load());
+    CopyElsewhere("поздно");
+    ASSERT_TRUE(PmActActivate(ReadOnUi(hwndFrame)));
+    ASSERT_TRUE(Within(5000, [this] {
+        PmWaitIdle();
+        return ReadOnUi(cDlgOpen) == 1 && Info(Dialog()).fExists && Info(Dialog()).fVisible;
+    }));
+    EXPECT_TRUE(Info(DialogControl(IDC_NOTEBOOK)).fVisible);
+    EXPECT_TRUE(Info(DialogControl(IDC_RUN)).fEnabled);
+    EXPECT_EQ(ClipboardUtf8(), "поздно");
+
+    ASSERT_TRUE(PmActBeginDesktopClipboard());
+    PmWaitIdle();
+    ASSERT_TRUE(PmActClick(DialogControl(IDC_RUN)));
+    PmWaitIdle();
+    ASSERT_TRUE(fJobRunning.load());
+    EXPECT_EQ(StopProgram(), 0);
+}
+
 TEST_F(Program, BusyPictureAndPointerOnlyAfterOneSecond)
 {
     CopyElsewhere("текст");

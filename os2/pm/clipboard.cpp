@@ -28,7 +28,9 @@ public:
     p_[n_] = '\0';
   }
   void Assign(const char *p, size_t n) {
-    memcpy(Room(n), p, n);
+    char *pRoom = Room(n);
+    os2::TakePagesSideBySide(pRoom, n);
+    memcpy(pRoom, p, n);
     p_[n] = '\0';
     n_ = n;
   }

@@ -38,7 +38,7 @@ inline void EndWaiting() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullpt
 
 // Takes a big block's fresh pages up front, several threads at once: most of
 // what the first copy into it costs. Writes a zero into each page, so only
-// for a block that is zero or about to be written whole (os2/dos/memory.cpp).
+// for a block that is zero or not yet written (os2/dos/memory.cpp).
 void TakePagesSideBySide(void *pv, size_t cb);
 
 // Fault injection: a counter of calls still to fail.

@@ -136,18 +136,15 @@ MRESULT AdjustMainDialogPos(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 // worker and do the button's own step once the client has taken the end.
 void StopRunningJob(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
-    if (fRunAwaitsText) {
-        // Nothing runs yet: the wait ends as a job would.
-        fRunAwaitsText = FALSE;
-        WinPostMsg(hwndMainClient, UM_JOBDONE, MPVOID, MPVOID);
-        WinPostMsg(hwnd, WM_COMMAND, mp1, mp2);
-        return;
-    }
     if (fSessionRunning) {
         DosStopSession(STOP_SESSION_SPECIFIED, idSession);
         return;
     }
-    DosKillThread(tidWorker);
+    // A run still waiting for its text has no worker yet: the wait just ends.
+    if (fRunAwaitsText)
+        fRunAwaitsText = FALSE;
+    else
+        DosKillThread(tidWorker);
     WinPostMsg(hwndMainClient, UM_JOBDONE, MPVOID, MPVOID);
     WinPostMsg(hwnd, WM_COMMAND, mp1, mp2);
 }

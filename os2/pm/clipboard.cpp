@@ -9,9 +9,9 @@
 namespace pm {
 
 namespace {
-// A text's bytes and a NUL. Room is taken unfilled, so that the driver's
-// copy into it is the first write into a big text's pages (which it makes
-// side by side), and kept while the next text fits.
+// A text's bytes and a NUL. New room is taken unfilled, its pages up front
+// on several threads, so that a big text's copy into it does not stop at
+// every page; it is kept while the next text fits.
 class Bytes {
 public:
   // Room for n bytes and a NUL; unset until Fit.
@@ -19,6 +19,7 @@ public:
     if (n + 1 > cb_) {
       p_.reset(new char[n + 1]);
       cb_ = n + 1;
+      os2::TakePagesSideBySide(p_.get(), cb_);
     }
     return p_.get();
   }
@@ -28,9 +29,7 @@ public:
     p_[n_] = '\0';
   }
   void Assign(const char *p, size_t n) {
-    char *pRoom = Room(n);
-    os2::TakePagesSideBySide(pRoom, n);
-    memcpy(pRoom, p, n);
+    memcpy(Room(n), p, n);
     p_[n] = '\0';
     n_ = n;
   }

@@ -85,7 +85,7 @@ QByteArray TextBridge::ExportText(const char *pch, size_t cch)
     for (size_t k = 0; k <= cSlices; ++k) aBegin[k] = cch / cSlices * k;
     aBegin[cSlices] = cch;
     std::vector<std::unique_ptr<char[]>> aScratch(cSlices);
-    for (auto &p : aScratch) p.reset(new char[3 * kBlock]);
+    for (auto &p : aScratch) p.reset(new char[3 * std::min(kBlock, cch)]);
     ForEachSlice(cSlices, [&](size_t k) { aLength[k] = ExportSlice(pch, cch, aBegin[k], aBegin[k + 1], nullptr, aScratch[k].get()); });
     size_t cb = 0;
     for (size_t k = 0; k < cSlices; ++k) {

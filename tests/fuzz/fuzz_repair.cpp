@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/bridge.h"
+#include "core/utf8.h"
 #include "ztdll/repair.h"
 
 namespace {
@@ -14,13 +15,13 @@ namespace {
 std::string Cp866Of(const std::string &sUtf8)
 {
     std::string out;
-    for (size_t i = 0; i < sUtf8.size();) {
-        const unsigned char b0 = static_cast<unsigned char>(sUtf8[i]);
-        const size_t cb = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-        char32_t c = cb == 1 ? b0 : cb == 2 ? b0 & 0x1F : cb == 3 ? b0 & 0x0F : b0 & 0x07;
-        for (size_t k = 1; k < cb; ++k)
-            c = c << 6 | (static_cast<unsigned char>(sUtf8[i + k]) & 0x3F);
-        i += cb;
+    const auto *p = reinterpret_cast<const unsigned char *>(sUtf8.data());
+    for (const unsigned char *pEnd = p + sUtf8.size(); p < pEnd;) {
+        char32_t c;
+        const size_t cb = DecodeUtf8(p, pEnd, &c);
+        if (cb == 0)
+            std::abort();  // the repair's output is valid UTF-8
+        p += cb;
         const int b = UnicodeToCp866(c);
         out += static_cast<char>(b >= 0 ? b : ClosestCp866(c));
     }

@@ -3,18 +3,19 @@
 #include <stdexcept>
 
 #include "core/codepages.h"
+#include "core/utf8.h"
 
 std::u32string DecodeUtf8(const std::string &s)
 {
     std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char b0 = static_cast<unsigned char>(s[i]);
-        const size_t cb = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-        char32_t c = cb == 1 ? b0 : cb == 2 ? b0 & 0x1F : cb == 3 ? b0 & 0x0F : b0 & 0x07;
-        for (size_t k = 1; k < cb; ++k)
-            c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    for (const unsigned char *pEnd = p + s.size(); p < pEnd;) {
+        char32_t c;
+        const size_t cb = DecodeUtf8(p, pEnd, &c);
+        if (cb == 0)
+            throw std::invalid_argument("not UTF-8");
         out += c;
-        i += cb;
+        p += cb;
     }
     return out;
 }

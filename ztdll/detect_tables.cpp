@@ -16,12 +16,6 @@ const uint8_t abDetectForms[cDetectForms] = {FORM_CYR866, FORM_WIN1251, FORM_KOI
 
 namespace {
 
-// The Cyrillic EBCDIC writes letters that look Latin as Latin letters: read
-// them back as the Cyrillic ones. ISO-8859-5's own Ё (0xA1) counts as Ё,
-// although recoding turns it into a box-drawing character.
-constexpr unsigned char bIsoOwnCapitalYo = 0xA1;
-constexpr unsigned char bCp866CapitalYo = 0xF0;
-
 // The published page of each 8-bit candidate; the EBCDIC has none.
 constexpr uint8_t abFullPages[cDetectPages] = {PAGE_CP866, PAGE_WINDOWS1251, PAGE_KOI8R,
                                                PAGE_ISO88595, PAGE_MACCYRILLIC, cFullPages};

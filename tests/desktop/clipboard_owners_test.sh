@@ -15,15 +15,7 @@ for tool in owner_silent owner_slow owner_image owner_bytes owner_flood freeze_m
   [ -x "$bin/$tool" ] || { echo "SKIP: $tool was not built (needs the Xlib headers)"; exit 77; }
 done
 
-failures=0
-check() {  # NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/x_session.sh"
 below() {  # NAME LIMIT ACTUAL
   if [ -n "$3" ] && [ "$3" -lt "$2" ]; then
     echo "ok: $1 ($3 < $2)"
@@ -31,48 +23,6 @@ below() {  # NAME LIMIT ACTUAL
     echo "FAIL: $1: [$3], not below $2"
     failures=$((failures + 1))
   fi
-}
-
-scratch=$(mktemp -d)
-chmod 700 "$scratch"
-export HOME=$scratch XDG_RUNTIME_DIR=$scratch QUENRICK_QT_MAP=$scratch/map
-cd "$scratch"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display 2>/dev/null &
-pids=($!)
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  cd / && rm -rf "$scratch"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s display ] && break; sleep 0.1; done
-[ -s display ] || { echo "SKIP: Xvfb could not start here"; exit 77; }
-export DISPLAY=:$(head -n 1 display)
-if command -v openbox >/dev/null; then
-  openbox --sm-disable >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 0.5
-fi
-
-md5() { md5sum | cut -d ' ' -f 1; }
-put() { printf '%s' "$1" | xclip -selection clipboard -i 2>/dev/null; sleep 0.4; }
-get() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
-owner_pid=""
-own() {  # TOOL ARGS...: an owner, once it said it owns the clipboard
-  rm -f owner.out
-  "$bin/$1" "${@:2}" >owner.out &
-  owner_pid=$!
-  pids+=("$owner_pid")
-  for _ in $(seq 200); do grep -q '^ready$' owner.out 2>/dev/null && return 0; sleep 0.05; done
-  echo "FAIL: $1 never said ready"
-  failures=$((failures + 1))
-}
-find_in_map() {  # PATTERN [TRIES of 0.1 s]
-  for _ in $(seq "${2:-30}"); do
-    line=$(grep -m 1 -E "$1" "$QUENRICK_QT_MAP" 2>/dev/null) && { echo "$line"; return 0; }
-    sleep 0.1
-  done
-  return 1
 }
 click() {  # CONTROL_ID: clicked where the map puts it, without waiting after
   read -r _ _ x y w h _ <<<"$(find_in_map "^$1 ")"

@@ -16,50 +16,8 @@ for tool in Xvfb xclip xdotool xprop perl; do
   fi
 done
 
-failures=0
-check() {  # NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
-
-# A home of its own: the program keeps its settings in its working directory.
-scratch=$(mktemp -d)
-chmod 700 "$scratch"
-export HOME=$scratch XDG_RUNTIME_DIR=$scratch QUENRICK_QT_MAP=$scratch/map
-cd "$scratch"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-pids=($!)
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  cd / && rm -rf "$scratch"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { echo "SKIP: Xvfb could not start here"; exit 77; }
-export DISPLAY=:$(head -n 1 "$scratch/display")
-wm=0
-if command -v openbox >/dev/null; then
-  openbox --sm-disable >/dev/null 2>&1 &
-  pids+=($!)
-  wm=1
-  sleep 0.5
-fi
-
-put() { printf '%s' "$1" | xclip -selection clipboard -i 2>/dev/null; sleep 0.4; }
-get() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
+. "$(dirname "$0")/x_session.sh"
 shot() { command -v import >/dev/null && import -window "${dialog:-root}" "$out/$1.png"; }
-# The map's line for a control id (or "tab N", "box"), once it is there.
-find_in_map() {  # PATTERN
-  for _ in $(seq 30); do
-    line=$(grep -m 1 -E "$1" "$QUENRICK_QT_MAP" 2>/dev/null) && { echo "$line"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 click_at() {  # LINE: the fields after the first two are x y width height
   read -r _ _ x y w h _ <<<"$1"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1

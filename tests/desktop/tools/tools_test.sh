@@ -9,53 +9,12 @@ for tool in Xvfb xclip xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/deps.sh test installs it)"; exit 77; }
 done
 
-failures=0
-check() {  # NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
-
-scratch=$(mktemp -d)
-chmod 700 "$scratch"
-cd "$scratch"
-export XDG_RUNTIME_DIR=$scratch
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display 2>/dev/null &
-pids=($!)
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  cd / && rm -rf "$scratch"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s display ] && break; sleep 0.1; done
-[ -s display ] || { echo "SKIP: Xvfb could not start here"; exit 77; }
-export DISPLAY=:$(head -n 1 display)
-if command -v openbox >/dev/null; then
-  openbox --sm-disable >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 0.5
-fi
-
-owner_pid=""
-own() {  # TOOL ARGS...: starts an owner and waits for its "ready"
-  rm -f owner.out
-  "$bin/$1" "${@:2}" >owner.out &
-  owner_pid=$!
-  pids+=("$owner_pid")
-  for _ in $(seq 100); do grep -q '^ready$' owner.out 2>/dev/null && return 0; sleep 0.05; done
-  echo "FAIL: $1 never said ready"
-  failures=$((failures + 1))
-}
+. "$here/../x_session.sh"
 gone() {  # PID: 1 once it has exited (within 2 s)
   for _ in $(seq 40); do kill -0 "$1" 2>/dev/null || { echo 1; return; }; sleep 0.05; done
   echo 0
 }
 targets() { timeout 5 xclip -selection clipboard -o -t TARGETS 2>/dev/null | tr '\n' ' '; }
-md5() { md5sum | cut -d ' ' -f 1; }
 
 echo "== owner_bytes: the file's bytes exactly, small and by INCR"
 printf '\xff\xfe\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0\xd0' >invalid.txt

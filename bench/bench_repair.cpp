@@ -7,7 +7,7 @@
 
 #include "core/codepages.h"
 #include "russian_text.h"
-#include "ztdll/repair.h"
+#include "ztdll/repair/repair.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/codepages.h"
 #include "core/forms.h"
 #include "detect_helpers.h"
-#include "ztdll/detect.h"
+#include "ztdll/detect/detect.h"
 #include "ztdll/ztdll.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/bridge.h"
 #include "core/utf8.h"
-#include "ztdll/repair.h"
+#include "ztdll/repair/repair.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/dispatch.h"
 #include "core/forms.h"
 #include "core/workbuf.h"
-#include "ztdll/cli_stream_steps.h"
+#include "ztdll/cli/stream_steps.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "core/bridge.h"
 #include "core/codepages.h"
 #include "mojibake.h"
-#include "ztdll/detect.h"
-#include "ztdll/repair.h"
+#include "ztdll/detect/detect.h"
+#include "ztdll/repair/repair.h"
 #include "ztdll/ztdll.h"
 
 namespace {

@@ -14,8 +14,8 @@ done
 fresh=$(mktemp)
 trap 'rm -f "$fresh"' EXIT
 python3 "$root/tools/detector/gen_model.py" --out "$fresh"
-if ! diff -u "$root/ztdll/detect_model.inc" "$fresh"; then
-    echo "ztdll/detect_model.inc differs from what tools/detector/gen_model.py makes now" >&2
+if ! diff -u "$root/ztdll/model/russian.inc" "$fresh"; then
+    echo "ztdll/model/russian.inc differs from what tools/detector/gen_model.py makes now" >&2
     exit 1
 fi
 echo "model regenerates unchanged"

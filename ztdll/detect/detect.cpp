@@ -1,14 +1,14 @@
 // The detector: which reading of the bytes makes the most Russian text, and
 // whether any reading makes Russian of them at all.
-#include "ztdll/detect.h"
+#include "ztdll/detect/detect.h"
 
 #include <cstring>
 
 #include "core/bridge.h"
 #include "core/codepages.h"
 #include "core/forms.h"
-#include "ztdll/detect_score.h"
-#include "ztdll/repair.h"
+#include "ztdll/detect/score.h"
+#include "ztdll/repair/repair.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ztdll/detect.h"
-#include "ztdll/detect_model.h"
+#include "ztdll/detect/detect.h"
+#include "ztdll/model/model.h"
 
 constexpr uint8_t bCellCapital = 0x40;
 constexpr uint8_t bCellJunk = 0x80;

@@ -1,4 +1,4 @@
-#include "ztdll/cli_stream_steps.h"
+#include "ztdll/cli/stream_steps.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "ztdll/repair_score.h"
+#include "ztdll/repair/score.h"
 
 #include <array>
 

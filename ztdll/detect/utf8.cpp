@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/codepages.h"
-#include "ztdll/detect_score.h"
+#include "ztdll/detect/score.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ztdll/cli_pairs.h"
+#include "ztdll/cli/pairs.h"
 
 #include "core/codepages.h"
 #include "core/forms.h"

@@ -1,5 +1,5 @@
 // --repair: UTF-8 in, UTF-8 out, with the file rules of every conversion.
-#include "ztdll/repair_cli.h"
+#include "ztdll/cli/repair_command.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/workbuf.h"
-#include "ztdll/cli_io.h"
-#include "ztdll/repair.h"
-#include "ztdll/repair_layers.h"
+#include "ztdll/cli/io.h"
+#include "ztdll/repair/repair.h"
+#include "ztdll/repair/layers.h"
 
 namespace {
 

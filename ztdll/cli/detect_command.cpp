@@ -6,13 +6,13 @@
 #include "core/codepages.h"
 #include "core/forms.h"
 #include "core/workbuf.h"
-#include "ztdll/cli_args.h"
-#include "ztdll/cli_io.h"
-#include "ztdll/cli_pairs.h"
-#include "ztdll/cli_stream.h"
-#include "ztdll/detect.h"
-#include "ztdll/repair.h"
-#include "ztdll/repair_cli.h"
+#include "ztdll/cli/args.h"
+#include "ztdll/cli/io.h"
+#include "ztdll/cli/pairs.h"
+#include "ztdll/cli/stream.h"
+#include "ztdll/detect/detect.h"
+#include "ztdll/repair/repair.h"
+#include "ztdll/cli/repair_command.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ztdll/cli_io.h"
+#include "ztdll/cli/io.h"
 
 #include <cerrno>
 #include <cstdarg>

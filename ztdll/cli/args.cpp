@@ -1,4 +1,4 @@
-#include "ztdll/cli_args.h"
+#include "ztdll/cli/args.h"
 
 #include <getopt.h>
 

@@ -2,7 +2,7 @@
 // by streaming the text through the undoing of each reading, and kept only
 // when the bytes are exactly what those readings leave and the undone text
 // reads as Russian by a wide margin over the text as it is.
-#include "ztdll/repair.h"
+#include "ztdll/repair/repair.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +11,9 @@
 #include "core/bridge.h"
 #include "core/codepages.h"
 #include "core/forms.h"
-#include "ztdll/detect.h"
-#include "ztdll/repair_layers.h"
-#include "ztdll/repair_score.h"
+#include "ztdll/detect/detect.h"
+#include "ztdll/repair/layers.h"
+#include "ztdll/repair/score.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // and kept only when the undone text reads as good Russian by a wide margin:
 // correct text must never be "repaired".
 #include "core/forms.h"
-#include "ztdll/detect_score.h"
+#include "ztdll/detect/score.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "core/forms.h"
 #include "recode/recode.h"
 #include "recode/tables.h"
-#include "ztdll/detect.h"
-#include "ztdll/detect_score.h"
+#include "ztdll/detect/detect.h"
+#include "ztdll/detect/score.h"
 
 const uint8_t abDetectForms[cDetectForms] = {FORM_CYR866, FORM_WIN1251, FORM_KOI8R, FORM_ISO,
                                              FORM_MAC,    FORM_EBCDIC,  FORM_UTF8};

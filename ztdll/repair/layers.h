@@ -7,7 +7,7 @@
 
 #include "core/codepages.h"
 #include "core/utf8.h"
-#include "ztdll/repair.h"
+#include "ztdll/repair/repair.h"
 
 namespace repair {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ztdll/detect_model.h"
+#include "ztdll/model/model.h"
 
 constexpr uint8_t bRepairCapital = 0x40;
 constexpr uint8_t bRepairJunk = 0x80;

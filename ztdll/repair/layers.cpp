@@ -1,10 +1,10 @@
-#include "ztdll/repair_layers.h"
+#include "ztdll/repair/layers.h"
 
 #include <array>
 #include <cstring>
 #include <emmintrin.h>
 
-#include "ztdll/repair_score.h"
+#include "ztdll/repair/score.h"
 
 namespace repair {
 

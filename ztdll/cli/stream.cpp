@@ -1,4 +1,4 @@
-#include "ztdll/cli_stream.h"
+#include "ztdll/cli/stream.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +11,8 @@
 #include "core/codepages.h"
 #include "core/forms.h"
 #include "core/msgids.h"
-#include "ztdll/cli_stream_steps.h"
-#include "ztdll/detect.h"
+#include "ztdll/cli/stream_steps.h"
+#include "ztdll/detect/detect.h"
 
 namespace {
 

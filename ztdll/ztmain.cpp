@@ -13,6 +13,7 @@
 #include "ztdll/cli/args.h"
 #include "ztdll/cli/io.h"
 #include "ztdll/cli/pairs.h"
+#include "ztdll/auto.h"
 #include "ztdll/cli/stream.h"
 #include "ztdll/detect/detect.h"
 #include "ztdll/cli/repair_command.h"
@@ -167,6 +168,13 @@ extern "C" int ZTmain(int argc, char **argv)
     // The worker's call: no program name, the option, the text and its length.
     if (argc == 4 && argv && !argv[0] && argv[1] && std::strcmp(argv[1], "?D") == 0) {
         return DetectAndRecodeInPlace(argv[2], reinterpret_cast<uint32_t *>(argv[3])) == DETECT_RECODED ? 0 : 1;
+    }
+    // The window's call on the desktop's own text: the text, its length and
+    // the room for the new text; 0 when it changed, 1 when it is to be left.
+    if (argc == 5 && argv && !argv[0] && argv[1] && std::strcmp(argv[1], "?U") == 0) {
+        if (!argv[2] || !argv[3] || !argv[4])
+            return 1;
+        return DecideDesktopText(argv[2], reinterpret_cast<uint32_t *>(argv[3]), argv[4]) ? 0 : 1;
     }
     if (argc < 2 || !argv || !argv[1])
         return CliUsageError("no arguments");

@@ -10,6 +10,7 @@
 #include "core/forms.h"
 #include "detect_helpers.h"
 #include "ztdll/detect/detect.h"
+#include "ztdll/auto.h"
 #include "ztdll/ztdll.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "core/codepages.h"
 #include "mojibake.h"
 #include "ztdll/detect/detect.h"
+#include "ztdll/auto.h"
 #include "ztdll/repair/repair.h"
 #include "ztdll/ztdll.h"
 

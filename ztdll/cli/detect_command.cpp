@@ -11,6 +11,7 @@
 #include "ztdll/cli/pairs.h"
 #include "ztdll/cli/stream.h"
 #include "ztdll/detect/detect.h"
+#include "ztdll/auto.h"
 #include "ztdll/repair/repair.h"
 #include "ztdll/cli/repair_command.h"
 
@@ -88,7 +89,7 @@ int DetectFileCommand(int argc, char **argv)
 int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, const char *pszOutput, bool fKeepInvalid)
 {
     uint32_t cchRepaired = 0;
-    if (*pcch <= UINT32_MAX && RepairDetectedInPlace(pszText, *pcch, &cchRepaired)) {
+    if (*pcch <= UINT32_MAX && RepairInPlace(pszText, *pcch, &cchRepaired)) {
         *pcch = cchRepaired;
         return iDetectRecoded;
     }

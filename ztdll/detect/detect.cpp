@@ -8,7 +8,6 @@
 #include "core/codepages.h"
 #include "core/forms.h"
 #include "ztdll/detect/score.h"
-#include "ztdll/repair/repair.h"
 
 namespace {
 
@@ -253,18 +252,4 @@ DetectApplied ApplyDetection(char *pText, size_t cch, const DetectResult &result
     }
     pText[cch] = '\0';
     return applied;
-}
-
-uint8_t DetectAndRecodeInPlace(char *pszText, uint32_t *pcch)
-{
-    if (!pszText || !pcch)
-        return DETECT_LEFT_UNKNOWN;
-    const size_t cch = strnlen(pszText, *pcch);
-    if (RepairDetectedInPlace(pszText, cch, pcch))
-        return DETECT_RECODED;
-    DetectResult result;
-    DetectForm(pszText, cch, &result);
-    const DetectApplied applied = ApplyDetection(pszText, cch, result);
-    *pcch = static_cast<uint32_t>(applied.cch);
-    return applied.bOutcome;
 }

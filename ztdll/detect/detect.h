@@ -3,12 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// The worker's call: recode the text of *pcch bytes in place into CP866.
-// Never writes past pszText[*pcch + 14]; no heap allocation; small frame.
-// *pcch is set to the new length (UTF-8 input gets shorter). Returns what
-// was done, as ApplyDetection says.
-uint8_t DetectAndRecodeInPlace(char *pszText, uint32_t *pcch);
-
 // Command-line parts, each returning the exit code.
 int DetectFileCommand(int argc, char **argv);  // ?D INPUT OUTPUT: what follows "?D"
 // --detect [--verbose] [--charset] [FILE...]: the files after the options;

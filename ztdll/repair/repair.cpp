@@ -11,7 +11,6 @@
 #include "core/bridge.h"
 #include "core/codepages.h"
 #include "core/forms.h"
-#include "ztdll/detect/detect.h"
 #include "ztdll/repair/layers.h"
 #include "ztdll/repair/score.h"
 
@@ -20,12 +19,6 @@ namespace {
 using namespace repair;
 
 constexpr size_t cbRepairSample = 4096;
-// The longest text the worker's call repairs when the detector reads it as
-// Russian in no page; longer mojibake of two pages reads as CP866.
-constexpr size_t cchShortRepair = 256;
-// Fewer letters of two pages confused ("БНПРЭ" for "ворть") read as some
-// Russian too often.
-constexpr size_t cShortRepairMinLetters = 8;
 // Per letter, in 1/16 bit: what the undone text must score at least, and by
 // how much it must beat the text as it is (more for a reading between two
 // Cyrillic pages, whose bytes any Cyrillic text fits, and for a second layer).
@@ -327,54 +320,6 @@ bool RepairCp866InPlace(char *pText, size_t cch, RepairChain *pChain)
     };
     RunChain(chain.aLayers, chain.cLayers, pb, cch, false, write, PAGE_CP866);
     *pChain = chain;
-    return true;
-}
-
-namespace {
-
-size_t CountCp866Letters(const char *pText, size_t cch)
-{
-    size_t cLetters = 0;
-    for (size_t i = 0; i < cch; ++i) {
-        const unsigned char b = static_cast<unsigned char>(pText[i]);
-        cLetters += (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1);
-    }
-    return cLetters;
-}
-
-}  // namespace
-
-bool RepairDetectedInPlace(char *pText, size_t cch, uint32_t *pcch)
-{
-    RepairChain chain;
-    if (RepairUtf8ToCp866InPlace(pText, &cch, &chain)) {
-        *pcch = static_cast<uint32_t>(cch);
-        return true;
-    }
-    if (FindInvalidUtf8(pText, cch) == cch)
-        return false;
-    // Only where the bytes are CP866 by the detector too: those of another
-    // page are the detector's to read.
-    DetectResult result;
-    DetectForm(pText, cch, &result);
-    if (result.bRepairRead)
-        return false;
-    *pcch = static_cast<uint32_t>(cch);  // one byte for one
-    if (result.bForm == FORM_CYR866)
-        return RepairCp866InPlace(pText, cch, &chain);
-    // Short mojibake ("оПХБЕР, ЛХП") reads as Russian in no page: it is
-    // repaired when the detector reads the repaired text as Russian, and
-    // bytes that make no text stay as they are.
-    char szCopy[cchShortRepair + 1];
-    if (result.bForm != FORM_UNKNOWN || cch > cchShortRepair || CountCp866Letters(pText, cch) < cShortRepairMinLetters)
-        return false;
-    std::memcpy(szCopy, pText, cch);
-    if (!RepairCp866InPlace(szCopy, cch, &chain))
-        return false;
-    DetectForm(szCopy, cch, &result);
-    if (result.bForm != FORM_CYR866 || result.bRepairRead)
-        return false;
-    std::memcpy(pText, szCopy, cch);
     return true;
 }
 

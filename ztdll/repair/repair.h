@@ -40,11 +40,6 @@ bool RepairUtf8ToCp866InPlace(char *pText, size_t *pcch, RepairChain *pChain);
 // text is rewritten in place, one byte for one, when that is what it is.
 bool RepairCp866InPlace(char *pText, size_t cch, RepairChain *pChain);
 
-// The detector's hook, for cch bytes of the worker's buffer: UTF-8 is
-// repaired into CP866, 8-bit text as CP866 text; *pcch is set when it
-// repaired.
-bool RepairDetectedInPlace(char *pText, size_t cch, uint32_t *pcch);
-
 // "UTF-8 read as Windows-1251, twice"; "nothing to repair" for no layers.
 std::string DescribeChain(const RepairChain &chain);
 

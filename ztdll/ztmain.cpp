@@ -91,14 +91,7 @@ int RunConversion(const FormName *pFrom, const FormName *pTo, const char *pszInp
     CliPair pair;
     if (!FindCliPair(pFrom->bForm, pTo->bForm, &pair))
         return RefusePair(pFrom, pTo);
-
-    CliInput in;
-    if (CliOpenInput(pszInput, &in))
-        return 1;
-    const int iExit = pair.fDetect ? StreamDetected(pair, &in, pszOutput, fStrict, false)
-                                   : StreamConversion(pair, &in, pszOutput, fStrict);
-    CliCloseInput(&in);
-    return iExit;
+    return ConvertFile(pair, pszInput, pszOutput, fStrict, false);
 }
 
 // Help, version and the list go to standard output; a write that fails

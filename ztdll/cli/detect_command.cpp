@@ -60,7 +60,7 @@ int ReportLeft(const DetectApplied &applied, const char *pszInput)
         return 0;
     case DETECT_LEFT_UNKNOWN:
         CliError("%s reads as Russian text in no code page: left as it is", pszName);
-        return 1;
+        return 0;  // the caller's to tell, from the report
     case DETECT_LEFT_INVALID:
         CliError("%s is UTF-8 by its start but not valid UTF-8 at byte offset %zu: left as it is", pszName,
                  applied.offInvalid);
@@ -78,19 +78,17 @@ int DetectFileCommand(int argc, char **argv)
         return CliUsageError("?D needs an INPUT and an OUTPUT file ('-' for standard input or output)");
     CliPair pair;
     FindCliPair(FORM_AUTO, FORM_CYR866, &pair);
-    CliInput in;
-    if (CliOpenInput(argv[0], &in))
-        return 1;
-    const int iExit = StreamDetected(pair, &in, argv[1], false, true);
-    CliCloseInput(&in);
-    return iExit;
+    return ConvertFile(pair, argv[0], argv[1], false, true);
 }
 
-int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, const char *pszOutput, bool fKeepInvalid)
+int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, CliOutput *pOut, bool fKeepInvalid,
+                        CliReport *pReport)
 {
     uint32_t cchRepaired = 0;
     if (*pcch <= UINT32_MAX && RepairInPlace(pszText, *pcch, &cchRepaired)) {
         *pcch = cchRepaired;
+        if (pReport->bForm == FORM_UNKNOWN)
+            pReport->bForm = FORM_CYR866;  // two pages confused, now undone
         return iDetectRecoded;
     }
     DetectResult result;
@@ -102,8 +100,10 @@ int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, const
     const int iLeft = ReportLeft(applied, pszInput);
     if (applied.bOutcome == DETECT_LEFT_INVALID && !fKeepInvalid)
         return iLeft;
-    const int iExit = CliWriteText(pszOutput, pszText, applied.cch, false);
-    return iExit ? iExit : iLeft;
+    pReport->fLeft = pReport->fComplete = true;
+    if (CliWrite(pOut, pszText, applied.cch))
+        return 1;
+    return applied.bOutcome == DETECT_LEFT_UNKNOWN ? 0 : iLeft;
 }
 
 int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles)

@@ -88,7 +88,7 @@ long long LookPlain(void *pv, const char *p, size_t cb, bool fEnd)
 
 // 0 when the text streamed through, -1 when it must be read whole, or the
 // exit code after the message.
-int StreamPlain(CliInput *pIn, const char *pszOutput, bool fVerbose)
+int StreamPlain(CliInput *pIn, CliOutput *pOut, bool fVerbose)
 {
     std::vector<char> abPiece(cbPiece);
     PlainLook look;
@@ -105,22 +105,46 @@ int StreamPlain(CliInput *pIn, const char *pszOutput, bool fVerbose)
     }
     if (fVerbose)
         std::fprintf(stderr, "quenrick: %s\n", DescribeChain(RepairChain{}).c_str());
-    CliOutput out;
-    if (CliOpenOutput(pszOutput, &out))
-        return 1;
     for (;;) {
         const long long cbGot = CliRead(pIn, abPiece.data(), abPiece.size());
-        if (cbGot < 0 || CliWrite(&out, abPiece.data(), static_cast<size_t>(cbGot))) {
-            CliAbortOutput(&out);
+        if (cbGot < 0 || CliWrite(pOut, abPiece.data(), static_cast<size_t>(cbGot)))
             return 1;
-        }
         if (pIn->fEnd)
             break;
     }
-    return CliCommitOutput(&out);
+    return 0;
 }
 
 }  // namespace
+
+int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pReport)
+{
+    *pReport = CliReport{};
+    const int iStreamed = StreamPlain(pIn, pOut, fVerbose);
+    if (iStreamed >= 0) {
+        pReport->fLeft = iStreamed == 0;
+        return iStreamed;
+    }
+    CliText text;
+    if (const int iRead = CliReadInput(pIn, &text))
+        return iRead;
+    std::string sRepaired;
+    RepairChain chain;
+    size_t offInvalid;
+    const bool fRepaired = RepairUtf8(text.pszSource, text.cch, &sRepaired, &chain, &offInvalid);
+    if (offInvalid != text.cch) {
+        CliError("%s is not valid UTF-8 at byte offset %zu", pIn->pszName, offInvalid);
+        CliFreeText(&text);
+        return 1;
+    }
+    if (fVerbose)
+        std::fprintf(stderr, "quenrick: %s\n", DescribeChain(chain).c_str());
+    pReport->fLeft = !fRepaired;
+    const int iExit = fRepaired ? CliWrite(pOut, sRepaired.data(), sRepaired.size())
+                                : CliWrite(pOut, text.pszSource, text.cch);
+    CliFreeText(&text);
+    return iExit;
+}
 
 int RepairCommand(bool fVerbose, int cFiles, char **ppszFiles, const char *pszOutput)
 {
@@ -131,31 +155,19 @@ int RepairCommand(bool fVerbose, int cFiles, char **ppszFiles, const char *pszOu
     CliInput in;
     if (CliOpenInput(apszFiles[0], &in))
         return 1;
-    const int iStreamed = StreamPlain(&in, apszFiles[1], fVerbose);
-    if (iStreamed >= 0) {
+    CliOutput out;
+    if (CliOpenOutput(apszFiles[1], &out)) {
         CliCloseInput(&in);
-        return iStreamed;
-    }
-    CliText text;
-    const int iRead = CliReadInput(&in, &text, BUF_INPLACE);
-    CliCloseInput(&in);
-    if (iRead)
-        return iRead;
-    std::string sRepaired;
-    RepairChain chain;
-    size_t offInvalid;
-    const bool fRepaired = RepairUtf8(text.pszSource, text.cch, &sRepaired, &chain, &offInvalid);
-    if (offInvalid != text.cch) {
-        CliError("%s is not valid UTF-8 at byte offset %zu", CliDisplayName(apszFiles[0], false), offInvalid);
-        CliFreeText(&text);
         return 1;
     }
-    if (fVerbose)
-        std::fprintf(stderr, "quenrick: %s\n", DescribeChain(chain).c_str());
-    const int iExit = fRepaired ? CliWriteText(apszFiles[1], sRepaired.data(), sRepaired.size(), false)
-                                : CliWriteText(apszFiles[1], text.pszSource, text.cch, false);
-    CliFreeText(&text);
-    return iExit;
+    CliReport report;
+    const int iExit = RepairStream(&in, &out, fVerbose, &report);
+    CliCloseInput(&in);
+    if (iExit) {
+        CliAbortOutput(&out);
+        return iExit;
+    }
+    return CliCommitOutput(&out);
 }
 
 void PrintRepairChain(const char *pText, size_t cch)

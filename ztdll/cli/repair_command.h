@@ -2,6 +2,12 @@
 #pragma once
 #include <cstddef>
 
+#include "ztdll/cli/stream.h"
+
+// The repair of one input into an output the caller opened, commits on 0 and
+// drops otherwise; the report says whether the text was left as it came.
+int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pReport);
+
 // The files after the options (INPUT, OUTPUT), pszOutput from -o. Returns
 // the exit code.
 int RepairCommand(bool fVerbose, int cFiles, char **ppszFiles, const char *pszOutput);

@@ -66,7 +66,7 @@ struct Stream {
     const CliPair *pPair;
     const DetectResult *pDetected = nullptr;  // recode each piece as detected first
     CliInput *pIn;
-    CliOutput out;
+    CliOutput *pOut = nullptr;
     bool fStrict;
     size_t cbPiece;
     std::vector<char> abRaw, abText, abUtf8;
@@ -82,14 +82,14 @@ struct Stream {
 // Where what was already written stands after an error, for a stream.
 const char *WrittenNote(const Stream &s)
 {
-    return !s.out.fReplace && s.out.cbWritten > 0 ? "; what came before it has been written" : "";
+    return !s.pOut->fReplace && s.pOut->cbWritten > 0 ? "; what came before it has been written" : "";
 }
 
 int WriteOut(void *pv, const char *p, size_t cch)
 {
     Stream &s = *static_cast<Stream *>(pv);
     if (!s.pPair->fUtf8Out)
-        return CliWrite(&s.out, p, cch);
+        return CliWrite(s.pOut, p, cch);
     char *pOut = s.abUtf8.data();
     for (size_t off = 0; off < cch; off += cchUtf8Slice) {
         const size_t cchPart = cch - off < cchUtf8Slice ? cch - off : cchUtf8Slice;
@@ -112,7 +112,7 @@ int WriteOut(void *pv, const char *p, size_t cch)
             }
             cb = static_cast<size_t>(po - pOut);
         }
-        if (CliWrite(&s.out, pOut, cb))
+        if (CliWrite(s.pOut, pOut, cb))
             return 1;
     }
     return 0;
@@ -402,7 +402,7 @@ long long LookSample(void *pv, const char *p, size_t cb, bool fEnd)
     return static_cast<long long>(cb);
 }
 
-int RunStream(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict, Stream *pStream);
+int RunStream(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict, Stream *pStream);
 
 }  // namespace
 
@@ -418,12 +418,14 @@ int CliDetectSample(CliInput *pIn, DetectResult *pResult, bool *pfWhole)
     return 0;
 }
 
-int StreamDetected(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict, bool fKeepInvalid)
+int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict, bool fKeepInvalid,
+                   CliReport *pReport)
 {
     DetectResult result;
     bool fWhole = false;
     if (const int iExit = CliDetectSample(pIn, &result, &fWhole))
         return iExit;
+    *pReport = CliReport{result.bForm, false};
     // UTF-8 is validated, repaired and decoded, and maybe judged again, as a
     // whole; so is text that may be left as it came (Western, unknown), and
     // CP866 that fits in the sample, which may be one page read as another.
@@ -433,29 +435,54 @@ int StreamDetected(const CliPair &pair, CliInput *pIn, const char *pszOutput, bo
         if (const int iExit = CliReadInput(pIn, &text))
             return iExit;
         size_t cch = text.cch;
-        int iExit = DetectForConversion(text.pszSource, &cch, pIn->pszName, pszOutput, fKeepInvalid);
+        int iExit = DetectForConversion(text.pszSource, &cch, pIn->pszName, pOut, fKeepInvalid, pReport);
         if (iExit == iDetectRecoded) {
             CliInput in;
             CliMemoryInput(pIn->pszName, text.pszSource, cch, &in);
-            iExit = StreamConversion(pair, &in, pszOutput, fStrict);
+            iExit = StreamConversion(pair, &in, pOut, fStrict);
         }
         CliFreeText(&text);
         return iExit;
     }
     Stream s;
     s.pDetected = &result;
-    return RunStream(pair, pIn, pszOutput, fStrict, &s);
+    return RunStream(pair, pIn, pOut, fStrict, &s);
 }
 
-int StreamConversion(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict)
+int StreamConversion(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict)
 {
     Stream s;
-    return RunStream(pair, pIn, pszOutput, fStrict, &s);
+    return RunStream(pair, pIn, pOut, fStrict, &s);
+}
+
+int ConvertFile(const CliPair &pair, const char *pszInput, const char *pszOutput, bool fStrict, bool fKeepInvalid)
+{
+    CliInput in;
+    if (CliOpenInput(pszInput, &in))
+        return 1;
+    CliOutput out;
+    if (CliOpenOutput(pszOutput, &out)) {
+        CliCloseInput(&in);
+        return 1;
+    }
+    CliReport report;
+    int iExit = pair.fDetect ? StreamDetected(pair, &in, &out, fStrict, fKeepInvalid, &report)
+                             : StreamConversion(pair, &in, &out, fStrict);
+    CliCloseInput(&in);
+    if (iExit == 0 || report.fComplete) {
+        if (const int iCommit = CliCommitOutput(&out))
+            return iCommit;
+    } else {
+        CliAbortOutput(&out);
+    }
+    if (iExit == 0 && report.bForm == FORM_UNKNOWN)
+        iExit = 1;
+    return iExit;
 }
 
 namespace {
 
-int RunStream(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fStrict, Stream *pStream)
+int RunStream(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict, Stream *pStream)
 {
     Stream &s = *pStream;
     s.pPair = &pair;
@@ -474,14 +501,8 @@ int RunStream(const CliPair &pair, CliInput *pIn, const char *pszOutput, bool fS
     if (pair.fUtf8In && pair.iFullPage < 0)
         if (const int iExit = SettleWesternView(s))
             return iExit;
-    if (CliOpenOutput(pszOutput, &s.out))
-        return 1;
-    const int iExit = Run(s);
-    if (iExit) {
-        CliAbortOutput(&s.out);
-        return iExit;
-    }
-    return CliCommitOutput(&s.out);
+    s.pOut = pOut;
+    return Run(s);
 }
 
 }  // namespace

@@ -8,14 +8,6 @@ int DetectFileCommand(int argc, char **argv);  // ?D INPUT OUTPUT: what follows 
 // --detect [--verbose] [--charset] [FILE...]: the files after the options;
 // none is standard input. fCharset prints names iconv accepts.
 int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles);
-// --from Auto: recodes the text read from pszInput in place into CP866 and
-// sets *pcch; the caller goes on to the result form on iDetectRecoded. Any
-// other result is the exit code: the text was left as it is and written
-// unchanged to pszOutput, or (invalid UTF-8, unless fKeepInvalid) nothing
-// was written; standard error says which. Wrongly decoded text is repaired
-// first, as the worker's call does.
-constexpr int iDetectRecoded = -1;
-int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, const char *pszOutput, bool fKeepInvalid);
 
 // The candidates, in the order that breaks ties between equal scores: the
 // 8-bit code pages, then UTF-8. Every other list of candidates derives from it.

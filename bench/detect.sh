@@ -14,19 +14,8 @@
 # page lacks written as its ASCII stand-in). The Western text is the Debian
 # FAQ in English, German and French, in Windows-1252 and Latin-1.
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build-bench}
+. "$(dirname "$0")/common.sh"
 count=${2:-1000}
-"$here/tools/deps.sh" bench >&2
-if [ -z "${1:-}" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENRICK_TESTS=OFF >/dev/null
-    cmake --build "$build" -j "$(nproc)" >/dev/null
-fi
-quenrick=$(cd "$build" && pwd)/bin/quenrick
-[ -x "$quenrick" ] || { echo "detect.sh: no $quenrick; build first" >&2; exit 2; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 python3 "$here/tools/detector/gen_model.py" --text heldback --source manpages-ru > "$work/manpages.txt"
 python3 "$here/tools/detector/gen_model.py" --text heldback > "$work/heldback.txt"
 QUENRICK="$quenrick" WORK="$work" COUNT="$count" TOOLS="$here/tools/detector" python3 - <<'PY'

@@ -11,19 +11,8 @@
 # instead, which the thresholds are tuned on. Single bytes are read the way browsers read them:
 # a byte a page leaves undefined becomes the C1 character of its number.
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build-bench}
+. "$(dirname "$0")/common.sh"
 count=${2:-300}
-"$here/tools/deps.sh" bench >&2
-if [ -z "${1:-}" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENRICK_TESTS=OFF >/dev/null
-    cmake --build "$build" -j "$(nproc)" >/dev/null
-fi
-quenrick=$(cd "$build" && pwd)/bin/quenrick
-[ -x "$quenrick" ] || { echo "repair.sh: no $quenrick; build first" >&2; exit 2; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 python3 "$here/tools/detector/gen_model.py" --text "${TEXT:-heldback}" > "$work/heldback.txt"
 QUENRICK="$quenrick" WORK="$work" COUNT="$count" python3 - <<'PY'
 import codecs, os, random, re, subprocess, time

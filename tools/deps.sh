@@ -14,7 +14,8 @@ case $what in
                    sway x11-utils perl-base dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc) ;;
   package) packages+=(dpkg-dev debhelper fakeroot lintian qt6-base-dev libxcb1-dev appstream desktop-file-utils) ;;
   bench) packages+=(libbenchmark-dev recode sharutils basez coreutils time locales uchardet enca "${corpus[@]}"
-                    debian-faq debian-faq-de debian-faq-fr) ;;
+                    debian-faq debian-faq-de debian-faq-fr manpages-uk manpages-sr manpages-mk manpages-fr
+                    manpages-de manpages-cs manpages-pl manpages-el manpages-zh) ;;
   *) echo "usage: $0 [build|test|bench|package]" >&2; exit 2 ;;
 esac
 missing=()

@@ -521,7 +521,7 @@ def whole_files(docs, pages, title):
             a = shown(want[n] if n < len(want) else b"", "utf-8")
             b = shown(got[n] if n < len(got) else b"", "utf-8")
             a, b = window(a, b, 90)
-            print(f"        {c.text}, line {n + 1}:\n          iconv: {a}\n          Auto:  {b}")
+            print(f"        {c.text}, line {n + 1}:\n          expected: {a}\n          Auto:     {b}")
         if len(bad) > limit:
             print(f"        … and {len(bad) - limit} more (ALL_FILES=1 lists every one)")
     return differ, len(checks)
@@ -644,9 +644,11 @@ def main():
         for path, key in files:
             if gen_model.is_heldback(key):
                 paras = [" ".join(p.split()) for p in gen_model.file_paragraphs(package, path)]
-                docs.append((f"{package}:{key}", "\n".join(p for p in paras if p) + "\n"))
+                text = "\n".join(p for p in paras if p) + "\n"
+                if sum(map(is_cyrillic, text)) >= 100:  # some pages are only a link
+                    docs.append((f"{package}:{key}", text))
     ru_diff, ru_total = whole_files(docs, RUSSIAN_PAGES + [PAGES["EBCDIC"], None],
-                                    f"Whole files, Russian: the {len(docs)} held-back documents (EBCDIC against"
+                                    f"Whole files, Russian: the {len(docs)} held-back documents with text (EBCDIC against"
                                     " the program's own -f EBCDIC -t UTF-8; it has no line break)")
     uk = [(os.path.basename(p), "\n".join(ps) + "\n") for p, ps in ukrainian_docs
           if sum(map(is_cyrillic, "".join(ps))) >= 300 and any(c in "іїє" for c in "".join(ps))]

@@ -134,34 +134,89 @@ size_t Cp866ToUtf8(const char *pText, size_t cch, char *pOut)
     return static_cast<size_t>(po - pOut);
 }
 
+namespace {
+
+// The conversion proper: each character CP866 has becomes its byte, with
+// fWindows1252 each one Windows-1252 has; the rest a close one, counted.
+Utf8Import ConvertUtf8(const unsigned char *pb, const unsigned char *pStart, const unsigned char *pEnd, char *pOut,
+                       bool fWindows1252)
+{
+    Utf8Import result{true, 0, 0, 0, fWindows1252};
+    // Russian text alternates one- and two-byte characters, so both are taken
+    // without a branch between them; it writes at most one byte per character
+    // read, so it may run in place.
+    unsigned char *po = reinterpret_cast<unsigned char *>(pOut);
+    const Kernel kernel = fWindows1252 ? KERNEL_SCALAR : ActiveKernel();
+    const unsigned char *pVectorFrom = pStart;  // the vector kernel gave up before here
+    for (const unsigned char *p = pStart; p < pEnd;) {
+        if (kernel != KERNEL_SCALAR && p >= pVectorFrom) {
+            const BridgeRun run = Utf8ToCp866Vector(kernel, p, static_cast<size_t>(pEnd - p), po);
+            p += run.cbIn, po += run.cbOut;
+            pVectorFrom = p + 16;
+            continue;
+        }
+        const unsigned char b0 = p[0];
+        if (!fWindows1252 && p + 2 <= pEnd &&
+            (b0 < 0x80 || (static_cast<unsigned>(b0 - 0xC2) < 0x1E && (p[1] & 0xC0) == 0x80))) {
+            const unsigned c2 = (b0 & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+            const int b = b0 < 0x80 ? b0 : aLowToCp866[c2];
+            if (b >= 0) {
+                *po++ = static_cast<unsigned char>(b);
+                p += 1 + (b0 >= 0x80);
+                continue;
+            }
+        }
+        char32_t c = 0;
+        const size_t cbChar = DecodeUtf8(p, pEnd, &c);
+        if (cbChar == 0)
+            return InvalidAt(static_cast<size_t>(p - pb));
+        p += cbChar;
+        int b = fWindows1252 ? UnicodeToWindows1252(c) : UnicodeToCp866(c);
+        if (b < 0) {
+            b = ClosestCp866(c);
+            ++result.cReplaced;
+        }
+        *po++ = static_cast<unsigned char>(b);
+    }
+    result.cchOut = static_cast<size_t>(po - reinterpret_cast<unsigned char *>(pOut));
+    return result;
+}
+
+const unsigned char *AfterByteOrderMark(const unsigned char *pb, size_t cb)
+{
+    return cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF ? pb + 3 : pb;
+}
+
+}  // namespace
+
 Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
 {
-    Utf8Import result{true, 0, 0, 0, false};
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
+    return ConvertUtf8(pb, AfterByteOrderMark(pb, cb), pb + cb, pOut, false);
+}
+
+Utf8Import DesktopUtf8ToCp866(const char *pText, size_t cb, char *pOut)
+{
     const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
     const unsigned char *pEnd = pb + cb;
-    const unsigned char *pStart = pb;
-    if (cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF)
-        pStart += 3;
+    const unsigned char *pStart = AfterByteOrderMark(pb, cb);
+    const char *pszStart = reinterpret_cast<const char *>(pStart);
+    const size_t cbText = static_cast<size_t>(pEnd - pStart);
 
     // Mojibake of UTF-8 comes in as the bytes it came from, and of CP866 as
     // the UTF-8 of what its bytes read as, for the Auto page.
-    const int iMojibakePage = FindMojibakePage(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart));
-    const int iCp866Page =
-        iMojibakePage < 0 ? FindCp866BytesPage(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart)) : -1;
-    if (iCp866Page >= 0) {
-        result.cchOut = WriteCp866BytesAsUtf8(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart),
-                                              static_cast<unsigned>(iCp866Page), pOut);
-        return result;
-    }
-    if (iMojibakePage >= 0) {
-        result.cchOut = WriteMojibakeBytes(reinterpret_cast<const char *>(pStart), static_cast<size_t>(pEnd - pStart),
-                                           static_cast<unsigned>(iMojibakePage), pOut);
-        return result;
-    }
+    const int iMojibakePage = FindMojibakePage(pszStart, cbText);
+    const int iCp866Page = iMojibakePage < 0 ? FindCp866BytesPage(pszStart, cbText) : -1;
+    if (iCp866Page >= 0)
+        return Utf8Import{true, 0, WriteCp866BytesAsUtf8(pszStart, cbText, static_cast<unsigned>(iCp866Page), pOut), 0,
+                          false};
+    if (iMojibakePage >= 0)
+        return Utf8Import{true, 0, WriteMojibakeBytes(pszStart, cbText, static_cast<unsigned>(iMojibakePage), pOut), 0,
+                          false};
 
-    // First pass: only as far as it takes to know whether the text is
-    // Windows-1252 shown as such; one character outside Windows-1252 settles
-    // that, and in Russian text it comes within a few bytes.
+    // Only as far as it takes to know whether the text is Windows-1252 shown
+    // as such; one character outside Windows-1252 settles that, and in
+    // Russian text it comes within a few bytes.
     bool fAllWindows1252 = true, fSomeNotCp866 = false;
     for (const unsigned char *p = pStart; p < pEnd && fAllWindows1252;) {
         if (p + 8 <= pEnd && IsAsciiWord(p)) {
@@ -178,46 +233,5 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
             fSomeNotCp866 |= UnicodeToCp866(c) < 0;
         }
     }
-    result.fWindows1252 = fAllWindows1252 && fSomeNotCp866;
-
-    // Second pass: converts and validates the rest. It writes at most one
-    // byte per character read, so it may run in place. Russian text
-    // alternates one- and two-byte characters, so both are taken without a
-    // branch between them.
-    unsigned char *po = reinterpret_cast<unsigned char *>(pOut);
-    const Kernel kernel = result.fWindows1252 ? KERNEL_SCALAR : ActiveKernel();
-    const unsigned char *pVectorFrom = pStart;  // the vector kernel gave up before here
-    for (const unsigned char *p = pStart; p < pEnd;) {
-        if (kernel != KERNEL_SCALAR && p >= pVectorFrom) {
-            const BridgeRun run = Utf8ToCp866Vector(kernel, p, static_cast<size_t>(pEnd - p), po);
-            p += run.cbIn, po += run.cbOut;
-            pVectorFrom = p + 16;
-            continue;
-        }
-        const unsigned char b0 = p[0];
-        if (!result.fWindows1252 && p + 2 <= pEnd &&
-            (b0 < 0x80 || (static_cast<unsigned>(b0 - 0xC2) < 0x1E && (p[1] & 0xC0) == 0x80))) {
-            const unsigned c2 = (b0 & 0x1Fu) << 6 | (p[1] & 0x3Fu);
-            const int b = b0 < 0x80 ? b0 : aLowToCp866[c2];
-            if (b >= 0) {
-                *po++ = static_cast<unsigned char>(b);
-                p += 1 + (b0 >= 0x80);
-                continue;
-            }
-        }
-        char32_t c = 0;
-        const size_t cbChar = DecodeUtf8(p, pEnd, &c);
-        if (cbChar == 0)
-            return InvalidAt(static_cast<size_t>(p - pb));
-        p += cbChar;
-        int b = result.fWindows1252 ? UnicodeToWindows1252(c) : UnicodeToCp866(c);
-        if (b < 0) {
-            b = ClosestCp866(c);
-            ++result.cReplaced;
-        }
-        *po++ = static_cast<unsigned char>(b);
-    }
-    result.cchOut = static_cast<size_t>(po - reinterpret_cast<unsigned char *>(pOut));
-    return result;
+    return ConvertUtf8(pb, pStart, pEnd, pOut, fAllWindows1252 && fSomeNotCp866);
 }
-

@@ -1,12 +1,10 @@
-// The bridge between the program's CP866 text and the Unicode desktop.
+// The bridge between the program's CP866 text and Unicode.
 //
 // CP866 to Unicode is byte by byte: all 255 non-NUL bytes map to distinct
 // characters, so text written out comes back as the same bytes. Unicode to
-// CP866: each character CP866 has becomes its byte. A text made only of
-// Windows-1252 characters, at least one of which CP866 lacks, is 8-bit
-// Russian shown in a Western code page ("Ïðèâåò") and is taken as those
-// Windows-1252 bytes. Otherwise a character CP866 lacks becomes a close CP866
-// character where one exists, else '?'.
+// CP866: each character CP866 has becomes its byte, any other a close CP866
+// character where one exists, else '?'. The desktop's guesses about what a
+// text really is belong to the window alone (DesktopUtf8ToCp866).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,5 +35,13 @@ struct Utf8Import {
 // Converts cb bytes of UTF-8 into CP866 at pOut, which may be pText itself:
 // the output is never longer than the input, and of pOut's cb bytes those
 // past the output may change. A byte order mark at the very start is
-// dropped.
+// dropped. Each character CP866 has becomes its byte, any other a close
+// one or '?', counted.
 Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut);
+
+// The same for the desktop's text, which the window alone reads with its
+// guesses: a text that is the image of UTF-8 (or of CP866 bytes) under a
+// wrong single-byte reading comes in as those bytes, and one made only of
+// Windows-1252 characters, at least one of which CP866 lacks, as those
+// Windows-1252 bytes ("Ïðèâåò" is 8-bit Russian shown in a Western page).
+Utf8Import DesktopUtf8ToCp866(const char *pText, size_t cb, char *pOut);

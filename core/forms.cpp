@@ -37,6 +37,10 @@ const FormName aFormNames[] = {
     {FORM_EXTERNAL, "External", {nullptr}},
     {FORM_WIN1252, "Windows-1252", {nullptr}},
     {FORM_UNKNOWN, "unknown", {nullptr}},
+    {FORM_UTF16LE, "UTF-16LE", {nullptr}},
+    {FORM_UTF16BE, "UTF-16BE", {nullptr}},
+    {FORM_UTF32LE, "UTF-32LE", {nullptr}},
+    {FORM_UTF32BE, "UTF-32BE", {nullptr}},
 };
 const unsigned cFormNames = sizeof aFormNames / sizeof aFormNames[0];
 

@@ -26,6 +26,11 @@ enum FormIndex : uint8_t {
     FORM_EXTERNAL = 19,  // the outside program's page
     FORM_WIN1252 = 20,   // detector's answer for Western text: left as it is
     FORM_UNKNOWN = 21,   // detector's answer for bytes that read as no text
+    // The detector's answers for text in UTF-16 or UTF-32, which Auto reads.
+    FORM_UTF16LE = 22,
+    FORM_UTF16BE = 23,
+    FORM_UTF32LE = 24,
+    FORM_UTF32BE = 25,
 };
 
 // CodeId = 100 + FormIndex; 0 means the side is not given.
@@ -57,10 +62,11 @@ constexpr unsigned SourceFormOf(uint16_t usCode) { return usCode >> 8; }
 constexpr unsigned ResultFormOf(uint16_t usCode) { return usCode & 0xFF; }
 
 constexpr bool IsCodePageForm(unsigned bForm) { return bForm >= FORM_CYR866 && bForm <= FORM_USER; }
+constexpr bool IsWideForm(unsigned bForm) { return bForm >= FORM_UTF16LE && bForm <= FORM_UTF32BE; }
 // Forms only the detector answers with: never a source or a result.
 constexpr bool IsDetectorAnswer(unsigned bForm)
 {
-    return bForm == FORM_ASCII || bForm == FORM_WIN1252 || bForm == FORM_UNKNOWN;
+    return bForm == FORM_ASCII || bForm == FORM_WIN1252 || bForm == FORM_UNKNOWN || IsWideForm(bForm);
 }
 
 // The one registry of form names: button label first, then the command line's

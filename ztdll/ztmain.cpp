@@ -16,6 +16,7 @@
 #include "ztdll/auto.h"
 #include "ztdll/cli/stream.h"
 #include "ztdll/detect/detect.h"
+#include "ztdll/cli/detect_command.h"
 #include "ztdll/cli/repair_command.h"
 
 namespace {
@@ -160,7 +161,7 @@ extern "C" int ZTmain(int argc, char **argv)
 {
     // The worker's call: no program name, the option, the text and its length.
     if (argc == 4 && argv && !argv[0] && argv[1] && std::strcmp(argv[1], "?D") == 0) {
-        return DetectAndRecodeInPlace(argv[2], reinterpret_cast<uint32_t *>(argv[3])) == DETECT_RECODED ? 0 : 1;
+        return DetectAndRecodeInPlace(argv[2], reinterpret_cast<uint32_t *>(argv[3])) == AUTO_RECODED ? 0 : 1;
     }
     // The window's call on the desktop's own text: the text, its length and
     // the room for the new text; 0 when it changed, 1 when it is to be left.

@@ -47,9 +47,14 @@ expect_run utf8-to-cp866 0 '' -- sh -c "printf 'Ёж' | '$Q' --from UTF-8 --to c
 expect_output utf8-to-cp866 "f0a6"
 expect_run cp866-to-utf8 0 '' -- sh -c "printf '\\360\\246' | '$Q' --from Cyr866 --to UTF-8"
 expect_output cp866-to-utf8 "$(hex 'Ёж')"
-# Russian shown in a Western code page comes in as the bytes it was.
-expect_run western-view 0 '' -- sh -c "printf 'Ïðèâåò' | '$Q' --from UTF-8 --to Cyr866"
-expect_output western-view "cff0e8e2e5f2"
+# UTF-8 is read as it is, the same in every piece: no guess of the window's
+# (Russian shown in a Western code page) runs here; what code page 866 lacks
+# becomes a close character, counted.
+expect_run western-view 0 'have no place' -- sh -c "printf 'Ïðèâåò' | '$Q' --from UTF-8 --to Cyr866"
+expect_output western-view "493f6561616f"
+# The repair undoes that reading.
+expect_run western-view-repaired 0 '' -- sh -c "printf 'Ïðèâåò' | '$Q' --from Auto --to Cyr866"
+expect_output western-view-repaired "8fe0a8a2a5e2"
 
 # Encodings round trip through files, and OUTPUT may be INPUT.
 printf 'Съешь же ещё этих мягких французских булок\r\n' >text.txt

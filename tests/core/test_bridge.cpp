@@ -43,7 +43,8 @@ TEST(Bridge, EveryCp866ByteGoesOutAsTheCodePageSaysAndComesBack)
     EXPECT_EQ(Hex(sBack), Hex(sAll));
 }
 
-TEST(Bridge, ImportCases)
+// The desktop's text, with the window's guesses.
+TEST(Bridge, DesktopImportCases)
 {
     struct Case {
         std::string sUtf8, sExpected;
@@ -63,12 +64,31 @@ TEST(Bridge, ImportCases)
     };
     for (const Case &c : aCases) {
         std::string s = c.sUtf8;
-        const Utf8Import import = Utf8ToCp866(s.data(), s.size(), s.data());
+        const Utf8Import import = DesktopUtf8ToCp866(s.data(), s.size(), s.data());
         ASSERT_TRUE(import.fValid) << c.sUtf8;
         s.resize(import.cchOut);
         EXPECT_EQ(Hex(s), Hex(c.sExpected)) << c.sUtf8;
         EXPECT_EQ(import.cReplaced, c.cReplaced) << c.sUtf8;
         EXPECT_EQ(import.fWindows1252, c.fWindows1252) << c.sUtf8;
+    }
+}
+
+// Everywhere else: each character as the code page has it, or a close one.
+TEST(Bridge, PlainImportGuessesNothing)
+{
+    const std::pair<std::string, std::string> aCases[] = {
+        {"Ïðèâåò, ìèð", "I?eaao, ie?"},
+        {"x\xE2\x82\xACy", "x?y"},
+        {"ÐŸÑ€Ð¸Ð²ÐµÑ‚", "??N???????N'"},
+        {"Привет — «мир»", "\x8F\xE0\xA8\xA2\xA5\xE2 - \"\xAC\xA8\xE0\""},
+    };
+    for (const auto &[sUtf8, sExpected] : aCases) {
+        std::string s = sUtf8;
+        const Utf8Import import = Utf8ToCp866(s.data(), s.size(), s.data());
+        ASSERT_TRUE(import.fValid) << sUtf8;
+        EXPECT_FALSE(import.fWindows1252) << sUtf8;
+        s.resize(import.cchOut);
+        EXPECT_EQ(Hex(s), Hex(sExpected)) << sUtf8;
     }
 }
 

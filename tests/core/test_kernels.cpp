@@ -173,7 +173,7 @@ TEST(KernelBridge, ExportAsCharacterByCharacter)
 }
 
 // One character after the other, exactly as the bridge describes it.
-Utf8Import ReferenceImport(const std::string &s, std::string *pOut)
+Utf8Import ReferenceImport(const std::string &s, std::string *pOut, bool fDesktop)
 {
     struct Char {
         size_t off;
@@ -204,7 +204,7 @@ Utf8Import ReferenceImport(const std::string &s, std::string *pOut)
             fAll1252 &= UnicodeToWindows1252(ch.c) >= 0;
             fSomeNot866 |= UnicodeToCp866(ch.c) < 0;
         }
-    Utf8Import r{true, 0, 0, 0, fAll1252 && fSomeNot866};
+    Utf8Import r{true, 0, 0, 0, fDesktop && fAll1252 && fSomeNot866};
     for (const Char &ch : aChars) {
         int b = r.fWindows1252 ? UnicodeToWindows1252(ch.c) : UnicodeToCp866(ch.c);
         if (b < 0) {
@@ -252,13 +252,15 @@ TEST(KernelBridge, ImportAsCharacterByCharacter)
     inputs.push_back(ReferenceExport(RandomText(rng, 3000, kLettersAndAscii)) + "\xC3\xA9");
     inputs.push_back(std::string(100, 'a') + "\xC3\xA9\xC3\xB0" + std::string(3000, 'b'));
     for (const std::string &s : inputs) {
-        std::string want;
-        const Utf8Import ref = ReferenceImport(s, &want);
+        for (bool fDesktop : {false, true})
         for (bool fInPlace : {false, true}) {
+            std::string want;
+            const Utf8Import ref = ReferenceImport(s, &want, fDesktop);
             ExactCopy in(s, s.size() % 32);
             std::vector<char> separate(s.size());
             char *pOut = fInPlace ? in.data() : separate.data();
-            const Utf8Import got = Utf8ToCp866(in.data(), s.size(), pOut);
+            const Utf8Import got = fDesktop ? DesktopUtf8ToCp866(in.data(), s.size(), pOut)
+                                            : Utf8ToCp866(in.data(), s.size(), pOut);
             ASSERT_EQ(got.fValid, ref.fValid) << "length " << s.size() << ": " << Hex(s);
             if (!ref.fValid) {
                 EXPECT_EQ(got.offError, ref.offError) << "length " << s.size();

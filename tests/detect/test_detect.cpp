@@ -42,6 +42,13 @@ DetectResult Detect(const std::string &text)
     return result;
 }
 
+AutoDecision Decide(const std::string &text)
+{
+    AutoDecision decision;
+    DecideAuto(text.data(), text.size(), false, &decision);
+    return decision;
+}
+
 const char *const apszSentences[] = {
     "Привет, как дела?",
     "Я не знаю, где ключи.",
@@ -65,7 +72,7 @@ TEST(DetectWorkerCall, EveryCodePageOfHandWrittenSentencesDecodesRight)
             const DetectResult result = Detect(text);
             EXPECT_EQ(Hex(RunWorkerCall(text)), Hex(expected))
                 << FormLabel(bForm) << " detected as " << FormLabel(result.bForm) << ": " << pszSentence;
-            EXPECT_EQ(result.bRepairRead, 0) << FormLabel(bForm) << ": " << pszSentence;
+            EXPECT_FALSE(Decide(text).fRepair) << FormLabel(bForm) << ": " << pszSentence;
         }
     }
 }
@@ -151,15 +158,16 @@ TEST(DetectRepair, OneWrongRecodingIsUndone)
         {FORM_WIN1251, FORM_CYR866, FORM_UTF8},
         {FORM_WIN1251, FORM_KOI8R, FORM_UTF8},
         {FORM_KOI8R, FORM_WIN1251, FORM_CYR866},
-        {FORM_WIN1251, FORM_CYR866, FORM_KOI8R},
+        {FORM_KOI8R, FORM_WIN1251, FORM_ISO},
     };
     const std::string cp866 = Cp866Of("Программа читает текст из буфера обмена и кладет его обратно");
     for (const WrongRecoding &c : aCases) {
         const std::string misread = Decode(Encode(cp866, c.bTrue), c.bRead);
         const std::string text = Encode(misread, c.bSaved);
-        const DetectResult result = Detect(text);
-        EXPECT_EQ(result.bRepairTrue, c.bTrue) << FormLabel(c.bTrue) << " read as " << FormLabel(c.bRead);
-        EXPECT_EQ(result.bRepairRead, c.bRead) << FormLabel(c.bTrue) << " read as " << FormLabel(c.bRead);
+        const AutoDecision decision = Decide(text);
+        ASSERT_EQ(decision.chain.cLayers, 1) << FormLabel(c.bTrue) << " read as " << FormLabel(c.bRead);
+        EXPECT_EQ(decision.chain.aLayers[0].iTrue, FullPageOfForm(c.bTrue)) << FormLabel(c.bTrue) << " read as " << FormLabel(c.bRead);
+        EXPECT_EQ(decision.chain.aLayers[0].iRead, FullPageOfForm(c.bRead)) << FormLabel(c.bTrue) << " read as " << FormLabel(c.bRead);
         EXPECT_EQ(Hex(RunWorkerCall(text)), Hex(cp866)) << FormLabel(c.bTrue) << " read as " << FormLabel(c.bRead);
     }
 }
@@ -169,7 +177,7 @@ TEST(DetectRepair, ShortOrPlainTextIsNotRepaired)
     // Too short to be sure, and a correct text that reads badly (abbreviations).
     const char *const apszTexts[] = {"бНОПНЯ", "ГОСТ Р ИСО/МЭК 27001, ЦБ РФ, ФСТЭК, ВНИИ ЖКХ"};
     for (const char *psz : apszTexts)
-        EXPECT_EQ(Detect(Cp866Of(psz)).bRepairRead, 0) << psz;
+        EXPECT_FALSE(Decide(Cp866Of(psz)).fRepair) << psz;
 }
 
 TEST(DetectSample, LongTextIsJudgedByItsFirstNonAsciiPart)
@@ -239,7 +247,7 @@ TEST(DetectWestern, GermanFrenchAndEnglishAreLeftExactly)
         "Señor Muñoz: año 2024, ¿qué tal?",
     };
     for (const char *pszText : apszTexts) {
-        const std::string text = Cp866Of(pszText);  // the bridge's bytes
+        const std::string text = DesktopCp866Of(pszText);  // the bridge's bytes
         ASSERT_NE(text, pszText);
         EXPECT_EQ(FormLabel(Detect(text).bForm), std::string("Windows-1252")) << pszText;
         EXPECT_EQ(Hex(RunWorkerCall(text)), Hex(text)) << pszText;
@@ -257,10 +265,9 @@ TEST(DetectUtf8, InvalidSequencePastTheSampleLeavesTheText)
         DetectResult result;
         DetectForm(bad.data(), bad.size(), &result);
         EXPECT_EQ(result.bForm, FORM_UTF8);
-        std::string copy = bad;
-        const DetectApplied applied = ApplyDetection(copy.data(), copy.size(), result);
-        EXPECT_EQ(applied.bOutcome, DETECT_LEFT_INVALID) << Hex(pszBad);
-        EXPECT_EQ(applied.offInvalid, text.size()) << Hex(pszBad);
+        std::string copy = bad + '\0';
+        uint32_t cch = static_cast<uint32_t>(bad.size());
+        EXPECT_EQ(DetectAndRecodeInPlace(copy.data(), &cch), AUTO_LEFT_INVALID) << Hex(pszBad);
         EXPECT_TRUE(RunWorkerCall(bad) == bad) << Hex(pszBad);
     }
 }

@@ -125,7 +125,7 @@ TEST_F(DetectCommandLine, JunkIsUnknownAndLeftAsItIs)
 
 TEST_F(DetectCommandLine, WesternTextIsNamedAndLeftAsItIs)
 {
-    const std::string western = Cp866Of("Grüße aus München, café");  // Windows-1252 bytes
+    const std::string western = DesktopCp866Of("Grüße aus München, café");  // Windows-1252 bytes
     const std::string in = Write("de.txt", western);
     std::string out;
     EXPECT_EQ(Run({"--detect", in}, &out), 0);

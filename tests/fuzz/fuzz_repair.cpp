@@ -44,13 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
     if (fRepaired && (offInvalid != input.size() || FindInvalidUtf8(out.data(), out.size()) != out.size() ||
                       out.size() > input.size() + input.size() / 2 + 4 || !chain.cLayers))
         std::abort();
+    // One pass undoes what it finds: the repaired text needs nothing more.
+    std::string again;
+    RepairChain chainAgain;
+    if (fRepaired && RepairUtf8(out.data(), out.size(), &again, &chainAgain))
+        std::abort();
 
     // Exactly the text's bytes and its NUL: a sanitizer sees any write past.
     char *pText = static_cast<char *>(std::malloc(input.size() + 1));
     std::memcpy(pText, input.data(), input.size() + 1);
     size_t cch = input.size();
     RepairChain inPlace;
-    if (RepairUtf8ToCp866InPlace(pText, &cch, &inPlace)) {
+    if (RepairToCp866InPlace(pText, &cch, -1, &inPlace)) {
         if (cch > input.size() || pText[cch] != '\0' || !fRepaired || chain.fByLine ||
             std::string(pText, cch) != Cp866Of(out.substr(out.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0)))
             std::abort();

@@ -13,7 +13,7 @@ namespace {
 Utf8Import Import(const std::string &s, std::string *pOut)
 {
     pOut->assign(s.size(), '\0');
-    const Utf8Import import = Utf8ToCp866(s.data(), s.size(), &(*pOut)[0]);
+    const Utf8Import import = DesktopUtf8ToCp866(s.data(), s.size(), &(*pOut)[0]);
     pOut->resize(import.cchOut);
     return import;
 }

@@ -119,7 +119,7 @@ TEST(Repair, AutoPageRepairsEveryCaseOfTheTable)
     aSeen.push_back(ReadWrongly(ReadWrongly(original, iUtf8, PAGE_WINDOWS1251), iUtf8, PAGE_WINDOWS1251));
     for (const std::string &seen : aSeen) {
         std::vector<char> buffer(seen.size() + 15, '\x5A');
-        const size_t n = Utf8ToCp866(seen.data(), seen.size(), buffer.data()).cchOut;
+        const size_t n = DesktopUtf8ToCp866(seen.data(), seen.size(), buffer.data()).cchOut;
         buffer[n] = '\0';
         uint32_t cch = static_cast<uint32_t>(n);
         DetectAndRecodeInPlace(buffer.data(), &cch);
@@ -217,7 +217,7 @@ TEST(Repair, InPlaceToCp866WithinTheText)
         buffer.push_back('\0');
         size_t cch = broken.size();
         RepairChain found;
-        ASSERT_TRUE(RepairUtf8ToCp866InPlace(buffer.data(), &cch, &found)) << chain.pszDescription;
+        ASSERT_TRUE(RepairToCp866InPlace(buffer.data(), &cch, -1, &found)) << chain.pszDescription;
         EXPECT_EQ(std::string(buffer.data(), cch), want) << chain.pszDescription;
         EXPECT_EQ(buffer[cch], '\0');
     }

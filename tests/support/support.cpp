@@ -15,6 +15,13 @@ std::string Cp866Of(const std::string &sUtf8)
     return s;
 }
 
+std::string DesktopCp866Of(const std::string &sUtf8)
+{
+    std::string s(sUtf8.size(), '\0');
+    s.resize(DesktopUtf8ToCp866(sUtf8.data(), sUtf8.size(), s.data()).cchOut);
+    return s;
+}
+
 std::string Hex(const std::string &s)
 {
     static const char szDigits[] = "0123456789ABCDEF";

@@ -7,6 +7,9 @@
 // CP866 bytes of UTF-8 source text, through the bridge as the desktop's
 // text comes in, so tests can be written in Russian.
 std::string Cp866Of(const std::string &sUtf8);
+// The same as the window takes the desktop's text, with its guesses
+// (Windows-1252 letters as those bytes, mojibake as the bytes it came from).
+std::string DesktopCp866Of(const std::string &sUtf8);
 // Bytes as hex pairs ("D0 9F"), for failure messages.
 std::string Hex(const std::string &s);
 

@@ -1,5 +1,4 @@
-// The detector's command-line forms: ?D INPUT OUTPUT, --detect and the
-// detection step of --from Auto.
+// The detector's command-line forms: ?D INPUT OUTPUT and --detect.
 #include <cstdint>
 #include <cstdio>
 
@@ -13,7 +12,7 @@
 #include "ztdll/detect/detect.h"
 #include "ztdll/auto.h"
 #include "ztdll/repair/repair.h"
-#include "ztdll/cli/repair_command.h"
+#include "ztdll/cli/detect_command.h"
 
 namespace {
 
@@ -31,6 +30,7 @@ const char *CharsetOf(unsigned bForm)
     case FORM_UTF8: return "UTF-8";
     case FORM_ASCII: return "US-ASCII";
     case FORM_UNKNOWN: return "unknown";
+    case FORM_UTF16LE: case FORM_UTF16BE: case FORM_UTF32LE: case FORM_UTF32BE: return FormLabel(bForm);
     default: return nullptr;
     }
 }
@@ -43,30 +43,6 @@ void PrintScores(const DetectResult &result)
             std::printf("\t%s\t-\n", pszLabel);
         else
             std::printf("\t%s\t%.1f\t%u letters\n", pszLabel, result.aiScore[i] / 16.0, result.acLetters[i]);
-    }
-    if (result.bRepairRead)
-        std::printf("\trepair\t%s read as %s\t%.1f\n", FormLabel(result.bRepairTrue), FormLabel(result.bRepairRead),
-                    result.iRepairScore / 16.0);
-}
-
-// Says on standard error why the text was left as it is; returns the exit
-// code that goes with it.
-int ReportLeft(const DetectApplied &applied, const char *pszInput)
-{
-    const char *pszName = CliDisplayName(pszInput, false);
-    switch (applied.bOutcome) {
-    case DETECT_LEFT_WESTERN:
-        CliError("%s reads as Western text (Windows-1252), not Russian: left as it is", pszName);
-        return 0;
-    case DETECT_LEFT_UNKNOWN:
-        CliError("%s reads as Russian text in no code page: left as it is", pszName);
-        return 0;  // the caller's to tell, from the report
-    case DETECT_LEFT_INVALID:
-        CliError("%s is UTF-8 by its start but not valid UTF-8 at byte offset %zu: left as it is", pszName,
-                 applied.offInvalid);
-        return 1;
-    default:
-        return 0;
     }
 }
 
@@ -81,31 +57,6 @@ int DetectFileCommand(int argc, char **argv)
     return ConvertFile(pair, argv[0], argv[1], false, true);
 }
 
-int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, CliOutput *pOut, bool fKeepInvalid,
-                        CliReport *pReport)
-{
-    uint32_t cchRepaired = 0;
-    if (*pcch <= UINT32_MAX && RepairInPlace(pszText, *pcch, &cchRepaired)) {
-        *pcch = cchRepaired;
-        if (pReport->bForm == FORM_UNKNOWN)
-            pReport->bForm = FORM_CYR866;  // two pages confused, now undone
-        return iDetectRecoded;
-    }
-    DetectResult result;
-    DetectForm(pszText, *pcch, &result);
-    const DetectApplied applied = ApplyDetection(pszText, *pcch, result);
-    *pcch = applied.cch;
-    if (applied.bOutcome == DETECT_RECODED)
-        return iDetectRecoded;
-    const int iLeft = ReportLeft(applied, pszInput);
-    if (applied.bOutcome == DETECT_LEFT_INVALID && !fKeepInvalid)
-        return iLeft;
-    pReport->fLeft = pReport->fComplete = true;
-    if (CliWrite(pOut, pszText, applied.cch))
-        return 1;
-    return applied.bOutcome == DETECT_LEFT_UNKNOWN ? 0 : iLeft;
-}
-
 int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles)
 {
     static char szStandardInput[] = "-";
@@ -117,38 +68,38 @@ int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles
     int iExit = 0;
     for (int i = 0; i < cFiles; ++i) {
         const char *pszFile = ppszFiles[i];
-        // Judged on a sample; the rest is read to see that it is text. The
-        // repair's verbose line needs the whole text.
+        // Judged on a sample, as Auto judges it; the rest is read to see that
+        // it is text.
         DetectResult result;
-        CliText text;
-        bool fRead;
-        if (fVerbose) {
-            fRead = CliReadText(pszFile, BUF_INPLACE, false, &text) == 0;
-            if (fRead)
-                DetectForm(text.pszSource, text.cch, &result);
-        } else {
-            CliInput in;
-            fRead = CliOpenInput(pszFile, &in) == 0 && CliDetectSample(&in, &result) == 0 && CliCheckText(&in) == 0;
-            CliCloseInput(&in);
-        }
-        if (!fRead) {
-            iExit = 1;  // the others are still examined
+        AutoDecision decision;
+        CliInput in;
+        int iRead = CliOpenInput(pszFile, &in);
+        if (iRead == 0)
+            iRead = CliDecideSample(&in, &decision, &result);
+        if (iRead == 0 && !IsWideForm(decision.bForm))
+            iRead = CliCheckText(&in);
+        CliCloseInput(&in);
+        if (iRead) {
+            iExit = iRead > iExit ? iRead : iExit;  // the others are still examined
             continue;
         }
-        const char *pszName = fCharset ? CharsetOf(result.bForm) : FormLabel(result.bForm);
+        const char *pszName = fCharset ? CharsetOf(decision.bForm) : FormLabel(decision.bForm);
         if (!pszName) {
             CliError("%s is in the %s form, which has no name other tools accept", CliDisplayName(pszFile, false),
                      FormLabel(result.bForm));
             pszName = "-";
             iExit = 1;
         }
-        if (result.bForm == FORM_UNKNOWN)
+        if (decision.bForm == FORM_UNKNOWN && iExit == 0)
             iExit = 1;
         std::printf("%s\t%s\n", pszName, pszFile);
         if (fVerbose) {
             PrintScores(result);
-            PrintRepairChain(text.pszSource, text.cch);
-            CliFreeText(&text);
+            if (decision.fRepair) {
+                RepairChain chain = decision.chain;
+                chain.fByLine = !chain.cLayers;
+                std::printf("\trepair\t%s\n", chain.cLayers ? DescribeChain(chain).c_str() : "some lines");
+            }
         }
     }
     if (std::fflush(stdout) != 0) {

@@ -24,6 +24,8 @@ bool FindCliPair(unsigned bFrom, unsigned bTo, CliPair *pPair)
     if (bFrom == FORM_EXTERNAL || bTo == FORM_EXTERNAL || bTo == FORM_AUTO || IsDetectorAnswer(bFrom) ||
         IsDetectorAnswer(bTo) || (bFrom == FORM_UTF8 && bTo == FORM_UTF8))
         return false;
+    pPair->bFrom = static_cast<uint8_t>(bFrom);
+    pPair->bTo = static_cast<uint8_t>(bTo);
     pPair->fUtf8In = bFrom == FORM_UTF8;
     pPair->fUtf8Out = bTo == FORM_UTF8;
     const unsigned bSource = pPair->fUtf8In ? unsigned{FORM_CYR866} : bFrom;

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "core/bridge.h"
-#include "core/utf8.h"
 #include "core/codepages.h"
 #include "core/forms.h"
 #include "core/msgids.h"
+#include "core/utf8.h"
+#include "core/wide.h"
+#include "ztdll/auto.h"
 #include "ztdll/cli/stream_steps.h"
 #include "ztdll/detect/detect.h"
+#include "ztdll/repair/repair.h"
 
 namespace {
 
@@ -21,14 +24,15 @@ namespace {
 // QUENRICK_PIECE_SIZE sets it smaller, so that tests can cut anywhere.
 constexpr size_t cbPieceDefault = 512u << 10;
 constexpr size_t cbPieceMin = 64;
+constexpr size_t cbPieceMax = 8u << 20;
 constexpr size_t cchUtf8Slice = 64u << 10;
 
 size_t PieceSize()
 {
     if (const char *psz = std::getenv("QUENRICK_PIECE_SIZE")) {
         const unsigned long long cb = std::strtoull(psz, nullptr, 10);
-        if (cb >= cbPieceMin && cb <= (1u << 30))
-            return static_cast<size_t>(cb);
+        if (cb >= cbPieceMin)
+            return cb < cbPieceMax ? static_cast<size_t>(cb) : cbPieceMax;
     }
     return cbPieceDefault;
 }
@@ -62,28 +66,44 @@ void PrintStepError(uint32_t idError)
         CliError("the conversion failed (message %u)", idError);
 }
 
+const char *WrittenNote(const CliOutput *pOut)
+{
+    return pOut && !pOut->fReplace && pOut->cbWritten > 0 ? "; what came before it has been written" : "";
+}
+
+int ReportNul(const char *pszName, uint64_t off, const CliOutput *pOut)
+{
+    CliError("%s holds a NUL byte at offset %llu; text with NUL bytes cannot be converted%s", pszName,
+             static_cast<unsigned long long>(off), WrittenNote(pOut));
+    return 2;
+}
+
+int ReportInvalidUtf8(const char *pszName, uint64_t off, const CliOutput *pOut)
+{
+    CliError("%s is not valid UTF-8 at byte offset %llu%s", pszName, static_cast<unsigned long long>(off),
+             WrittenNote(pOut));
+    return 1;
+}
+
+// One pair's conversion, fed the bytes of its source form in any pieces.
 struct Stream {
-    const CliPair *pPair;
-    const DetectResult *pDetected = nullptr;  // recode each piece as detected first
-    CliInput *pIn;
+    const CliPair *pPair = nullptr;
+    const char *pszName = "";   // the input, for messages
     CliOutput *pOut = nullptr;
-    bool fStrict;
-    size_t cbPiece;
+    bool fStrict = false;
+    size_t cbPiece = 0;
     std::vector<char> abRaw, abText, abUtf8;
-    uint64_t offRaw = 0;  // input offset of abRaw's first byte
+    size_t cbRaw = 0, cchText = 0;
+    uint64_t offFed = 0;     // input offset of the next byte fed
+    uint64_t offRaw = 0;     // input offset of abRaw's first byte
     bool fBomSeen = false;
-    int iWestern = 0;     // the bridge's reading of the whole text as Windows-1252
     uint64_t cReplaced = 0;
     bool fStep = false;
     StepStream step;
+    bool afLost[256] = {};   // a recoding plan's bytes whose character the target lacks
+    bool fSomeLost = false;
     uint32_t aulPageUtf8[256];  // UTF-8 of each byte of the full page, the length in the top byte
 };
-
-// Where what was already written stands after an error, for a stream.
-const char *WrittenNote(const Stream &s)
-{
-    return !s.pOut->fReplace && s.pOut->cbWritten > 0 ? "; what came before it has been written" : "";
-}
 
 int WriteOut(void *pv, const char *p, size_t cch)
 {
@@ -133,6 +153,40 @@ void MakePageUtf8(unsigned iPage, uint32_t aul[256])
     }
 }
 
+// A recoding loses a character where it writes the target's blank for one
+// that is no blank: the page has no place for it.
+void FindLostBytes(Stream &s)
+{
+    if (!s.step.fPlan)
+        return;
+    const unsigned char bBlank = s.pPair->pRow->usResultId == CODE_EBCDIC ? 0x40 : 0x20;
+    for (unsigned b = 1; b < 256; ++b) {
+        const unsigned char cCp866 = s.step.plan.abForward[b];
+        s.afLost[b] = s.step.plan.abComposed[b] == bBlank && cCp866 != 0x20 && cCp866 != 0xFF;
+        s.fSomeLost |= s.afLost[b];
+    }
+}
+
+// Counts the characters a recoding loses in text about to be converted; with
+// --strict the first one ends the run.
+int CountLost(Stream &s, const char *p, size_t cch, uint64_t offText)
+{
+    if (!s.fSomeLost)
+        return 0;
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < cch; ++i) {
+        if (!s.afLost[pb[i]])
+            continue;
+        if (s.fStrict) {
+            CliError("%s: the byte 0x%02X at offset %llu has no place in %s%s", s.pszName, pb[i],
+                     static_cast<unsigned long long>(offText + i), FormLabel(s.pPair->bTo), WrittenNote(s.pOut));
+            return 1;
+        }
+        ++s.cReplaced;
+    }
+    return 0;
+}
+
 // The text goes on to the step, or straight out.
 int PutText(Stream &s, char *p, size_t cch, bool fEnd, size_t *pcchTaken)
 {
@@ -141,6 +195,9 @@ int PutText(Stream &s, char *p, size_t cch, bool fEnd, size_t *pcchTaken)
         return cch ? WriteOut(&s, p, cch) : 0;
     }
     int iExit = 0;
+    const uint64_t offText = s.step.offText;
+    if (const int iLost = CountLost(s, p, cch, offText))
+        return iLost;
     *pcchTaken = PutStepStream(&s.step, p, cch, fEnd, StreamSink{WriteOut, &s}, &iExit);
     if (s.step.idError) {
         PrintStepError(s.step.idError);
@@ -179,16 +236,15 @@ long long Utf8ToPage(Stream &s, const unsigned char *p, size_t cb, char *pOut)
         const size_t cbChar = DecodeUtf8(q, pEnd, &c);
         const uint64_t off = s.offRaw + static_cast<uint64_t>(q - p);
         if (cbChar == 0) {
-            CliError("%s is not valid UTF-8 at byte offset %llu%s", s.pIn->pszName,
-                     static_cast<unsigned long long>(off), WrittenNote(s));
+            ReportInvalidUtf8(s.pszName, off, s.pOut);
             return -1;
         }
         int b = UnicodeToFullPage(iPage, c);
         if (b < 0) {
             if (s.fStrict) {
-                CliError("%s: the character U+%04X at byte offset %llu has no place in %s%s", s.pIn->pszName,
+                CliError("%s: the character U+%04X at byte offset %llu has no place in %s%s", s.pszName,
                          static_cast<unsigned>(c), static_cast<unsigned long long>(off), FullPageCharset(iPage),
-                         WrittenNote(s));
+                         WrittenNote(s.pOut));
                 return -1;
             }
             ++s.cReplaced;
@@ -202,257 +258,590 @@ long long Utf8ToPage(Stream &s, const unsigned char *p, size_t cb, char *pOut)
     return po - pOut;
 }
 
-// UTF-8 through the bridge, in pieces: one character put before each piece
-// makes the bridge read it as the whole text is read (as Windows-1252 or
-// not); its byte is dropped again.
-long long Utf8ToCp866Piece(Stream &s, unsigned char *p, size_t cb, char *pOut)
+// UTF-8 through the published mapping into CP866: the same for every piece.
+long long Utf8ToCp866Piece(Stream &s, const unsigned char *p, size_t cb, char *pOut)
 {
-    const char *pszPrime = s.iWestern ? "\xC3\xA9" : "\xD0\xB0";  // é or а
-    unsigned char abSaved[2];
-    std::memcpy(abSaved, p - 2, 2);
-    std::memcpy(p - 2, pszPrime, 2);
-    const char chSaved = pOut[-1];
-    const Utf8Import import = Utf8ToCp866(reinterpret_cast<char *>(p - 2), cb + 2, pOut - 1);
-    std::memcpy(p - 2, abSaved, 2);
-    pOut[-1] = chSaved;
+    const Utf8Import import = Utf8ToCp866(reinterpret_cast<const char *>(p), cb, pOut);
     if (!import.fValid) {
-        CliError("%s is not valid UTF-8 at byte offset %llu%s", s.pIn->pszName,
-                 static_cast<unsigned long long>(s.offRaw + import.offError - 2), WrittenNote(s));
+        ReportInvalidUtf8(s.pszName, s.offRaw + import.offError, s.pOut);
         return -1;
     }
     if (import.cReplaced && s.fStrict) {
-        CliError("%s has characters that code page 866 cannot hold%s", s.pIn->pszName, WrittenNote(s));
+        // Found again one by one, for the offset of the first.
+        for (const unsigned char *q = p, *pEnd = p + cb; q < pEnd;) {
+            char32_t c = 0;
+            const size_t n = DecodeUtf8(q, pEnd, &c);
+            if (c >= 0x80 && UnicodeToCp866(c) < 0) {
+                CliError("%s: the character U+%04X at byte offset %llu has no place in code page 866%s", s.pszName,
+                         static_cast<unsigned>(c), static_cast<unsigned long long>(s.offRaw + (q - p)),
+                         WrittenNote(s.pOut));
+                break;
+            }
+            q += n;
+        }
         return -1;
     }
     s.cReplaced += import.cReplaced;
-    return static_cast<long long>(import.cchOut) - 1;
+    return static_cast<long long>(import.cchOut);
 }
 
-// Reads ahead until the bridge's question is settled: is the whole text
-// made of Windows-1252 characters, one at least that code page 866 lacks?
-struct WesternLook {
-    Stream *pStream;
-    bool fFirst = true, fAll = true, fSome = false;
-    std::vector<char> abOut;
-};
-
-long long LookWestern(void *pv, const char *pText, size_t cb, bool fEnd)
+int OpenStream(Stream &s, const CliPair &pair, const char *pszName, CliOutput *pOut, bool fStrict, uint64_t offBase)
 {
-    WesternLook &look = *static_cast<WesternLook *>(pv);
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(pText);
-    size_t off = 0;
-    if (look.fFirst) {
-        if (cb < 3 && !fEnd)
-            return 0;
-        look.fFirst = false;
-        if (cb >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-            off = 3;
+    s.pPair = &pair;
+    s.pszName = pszName;
+    s.pOut = pOut;
+    s.fStrict = fStrict;
+    s.offFed = s.offRaw = offBase;
+    s.cbPiece = PieceSize();
+    s.abRaw.resize(s.cbPiece);
+    s.abText.resize(2 * s.cbPiece + cchStreamSpare);
+    if (pair.fUtf8Out)
+        s.abUtf8.resize(3 * cchUtf8Slice + 1);
+    if (pair.iFullPage >= 0 && pair.fUtf8Out)
+        MakePageUtf8(static_cast<unsigned>(pair.iFullPage), s.aulPageUtf8);
+    if (pair.pRow) {
+        s.fStep = true;
+        if (const uint32_t idError = OpenStepStream(pair.pRow, 2 * s.cbPiece, &s.step)) {
+            PrintStepError(idError);
+            return 1;
+        }
+        FindLostBytes(s);
     }
-    const size_t cut = fEnd ? cb : Utf8Cut(p, cb);
-    if (cut <= off)
-        return static_cast<long long>(cut);
-    // With an é before it, the bridge reads a text as Windows-1252 exactly
-    // when all of it is.
-    look.abOut.resize(cut - off + 8);
-    std::string sPrimed = "\xC3\xA9";
-    sPrimed.append(pText + off, cut - off);
-    const Utf8Import withE = Utf8ToCp866(sPrimed.data(), sPrimed.size(), look.abOut.data());
-    if (!withE.fValid)
-        return -1;  // the conversion itself reports it
-    if (!withE.fWindows1252) {
-        look.fAll = false;
-        return -1;
-    }
-    look.fSome |= Utf8ToCp866(pText + off, cut - off, look.abOut.data()).fWindows1252;
-    return static_cast<long long>(cut);
-}
-
-int SettleWesternView(Stream &s)
-{
-    WesternLook look;
-    look.pStream = &s;
-    std::vector<char> abScratch(64u << 10);
-    if (const int iExit = CliLookAhead(s.pIn, abScratch.data(), abScratch.size(), LookWestern, &look))
-        return iExit;
-    s.iWestern = look.fAll && look.fSome;
     return 0;
 }
 
-int Run(Stream &s)
+// Takes cb bytes of the source (all of it with fEnd) and converts what it can.
+int FeedStream(Stream &s, const char *p, size_t cb, bool fEnd)
 {
     const CliPair &pair = *s.pPair;
-    const bool fUtf8In = pair.fUtf8In;
-    const size_t cbHead = 4;  // room before the bytes for the bridge's prime
-    s.abRaw.resize(s.cbPiece + cbHead);
-    s.abText.resize(2 * s.cbPiece + cbHead + cchStreamSpare);
-    if (pair.fUtf8Out)
-        s.abUtf8.resize(3 * cchUtf8Slice + 1);
-    char *const pRaw = s.abRaw.data() + cbHead;
-    char *const pText = s.abText.data() + cbHead;
-    size_t cbRaw = 0, cchText = 0;
-    for (;;) {
-        char *pFill = fUtf8In ? pRaw + cbRaw : pText + cchText;
-        const size_t cbRoom = fUtf8In ? s.cbPiece - cbRaw : s.cbPiece - cchText;
-        const long long cbGot = CliRead(s.pIn, pFill, cbRoom);
-        if (cbGot < 0)
-            return 1;
-        if (const void *pNul = std::memchr(pFill, 0, static_cast<size_t>(cbGot))) {
-            const uint64_t off = s.pIn->cbRead - static_cast<uint64_t>(cbGot) +
-                                 static_cast<uint64_t>(static_cast<const char *>(pNul) - pFill);
-            CliError("%s holds a NUL byte at offset %llu; text with NUL bytes cannot be converted%s", s.pIn->pszName,
-                     static_cast<unsigned long long>(off), WrittenNote(s));
-            return 2;
-        }
-        const bool fEnd = s.pIn->fEnd;
-        if (fUtf8In) {
-            cbRaw += static_cast<size_t>(cbGot);
-            unsigned char *p = reinterpret_cast<unsigned char *>(pRaw);
+    char *const pRaw = s.abRaw.data();
+    char *const pText = s.abText.data();
+    do {
+        const size_t cbRoom = pair.fUtf8In ? s.cbPiece - s.cbRaw : s.cbPiece - s.cchText;
+        const size_t cbTake = cb < cbRoom ? cb : cbRoom;
+        if (const void *pNul = std::memchr(p, 0, cbTake))
+            return ReportNul(s.pszName, s.offFed + static_cast<uint64_t>(static_cast<const char *>(pNul) - p), s.pOut);
+        const bool fLast = fEnd && cbTake == cb;
+        if (pair.fUtf8In) {
+            std::memcpy(pRaw + s.cbRaw, p, cbTake);
+            s.cbRaw += cbTake;
+            unsigned char *pb = reinterpret_cast<unsigned char *>(pRaw);
             // A byte order mark is dropped at the very start only.
-            if (!s.fBomSeen && (cbRaw >= 3 || fEnd)) {
+            if (!s.fBomSeen && (s.cbRaw >= 3 || fLast)) {
                 s.fBomSeen = true;
-                if (cbRaw >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
-                    std::memmove(pRaw, pRaw + 3, cbRaw - 3);
-                    cbRaw -= 3;
+                if (s.cbRaw >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF) {
+                    std::memmove(pRaw, pRaw + 3, s.cbRaw - 3);
+                    s.cbRaw -= 3;
                     s.offRaw += 3;
                 }
             }
-            const size_t cbCut = !s.fBomSeen ? 0 : fEnd ? cbRaw : Utf8Cut(p, cbRaw);
+            const size_t cbCut = !s.fBomSeen ? 0 : fLast ? s.cbRaw : Utf8Cut(pb, s.cbRaw);
             if (cbCut > 0) {
-                const long long cch = pair.iFullPage >= 0 ? Utf8ToPage(s, p, cbCut, pText + cchText)
-                                                          : Utf8ToCp866Piece(s, p, cbCut, pText + cchText);
+                const long long cch = pair.iFullPage >= 0 ? Utf8ToPage(s, pb, cbCut, pText + s.cchText)
+                                                          : Utf8ToCp866Piece(s, pb, cbCut, pText + s.cchText);
                 if (cch < 0)
                     return 1;
-                cchText += static_cast<size_t>(cch);
+                s.cchText += static_cast<size_t>(cch);
                 s.offRaw += cbCut;
             }
-            std::memmove(pRaw, pRaw + cbCut, cbRaw - cbCut);
-            cbRaw -= cbCut;
+            std::memmove(pRaw, pRaw + cbCut, s.cbRaw - cbCut);
+            s.cbRaw -= cbCut;
         } else {
-            // The detected recoding is byte by byte.
-            if (s.pDetected && cbGot > 0)
-                ApplyDetection(pFill, static_cast<size_t>(cbGot), *s.pDetected);
-            cchText += static_cast<size_t>(cbGot);
+            std::memcpy(pText + s.cchText, p, cbTake);
+            s.cchText += cbTake;
         }
-        const bool fTextEnd = fEnd && cbRaw == 0;
+        p += cbTake, cb -= cbTake;
+        s.offFed += cbTake;
+        const bool fTextEnd = fLast && s.cbRaw == 0;
         size_t cchTaken;
-        if (const int iExit = PutText(s, pText, cchText, fTextEnd, &cchTaken))
+        if (const int iExit = PutText(s, pText, s.cchText, fTextEnd, &cchTaken))
             return iExit;
-        std::memmove(pText, pText + cchTaken, cchText - cchTaken);
-        cchText -= cchTaken;
-        if (fTextEnd)
-            break;
-        if (cchText >= s.cbPiece || cbRaw >= s.cbPiece) {
+        std::memmove(pText, pText + cchTaken, s.cchText - cchTaken);
+        s.cchText -= cchTaken;
+        if (!fTextEnd && (s.cchText >= s.cbPiece || s.cbRaw >= s.cbPiece)) {
             CliError("internal error: no place to cut the text near byte offset %llu",
-                     static_cast<unsigned long long>(s.pIn->cbRead));
+                     static_cast<unsigned long long>(s.offFed));
             return 1;
         }
-    }
+    } while (cb > 0);
+    return 0;
+}
+
+// After the last piece: what the whole conversion has to say.
+int FinishStream(Stream &s)
+{
     if (s.fStep && s.step.fCut) {
         CliError("the text is cut at offset %llu: USER.COD has 0 for its byte 0x%02X%s",
-                 static_cast<unsigned long long>(s.step.offCut), s.step.bCut, WrittenNote(s));
+                 static_cast<unsigned long long>(s.step.offCut), s.step.bCut, WrittenNote(s.pOut));
         return 1;
     }
     if (s.cReplaced) {
-        const char *pszTarget = pair.iFullPage >= 0 ? FullPageCharset(static_cast<unsigned>(pair.iFullPage))
-                                                    : "code page 866";
+        const CliPair &pair = *s.pPair;
+        const char *pszTarget = pair.iFullPage >= 0 && pair.fUtf8In ? FullPageCharset(static_cast<unsigned>(pair.iFullPage))
+                                : pair.fUtf8In && pair.bTo == FORM_CYR866 ? "code page 866"
+                                                                          : FormLabel(pair.bTo);
         CliError("%llu character%s of %s %s no place in %s and became close characters or '?'",
-                 static_cast<unsigned long long>(s.cReplaced), s.cReplaced == 1 ? "" : "s", s.pIn->pszName,
+                 static_cast<unsigned long long>(s.cReplaced), s.cReplaced == 1 ? "" : "s", s.pszName,
                  s.cReplaced == 1 ? "has" : "have", pszTarget);
     }
     return 0;
 }
 
-// The detector's sample: from 64 bytes before the first byte above 0x7F on,
-// up to cbDetectSample bytes, and one more when the text goes on past them
-// (the detector itself looks at less).
-constexpr size_t cbDetectSample = 1u << 20;
-constexpr size_t cbDetectLeadIn = 64;
-
-struct SampleLook {
-    std::string sSample;
-    bool fHigh = false;
-    bool fCut = false;  // the sample is not the whole input
-    bool fEnd = false;
-};
-
-long long LookSample(void *pv, const char *p, size_t cb, bool fEnd)
+// An input read to its end in pieces, each given to pfnPiece.
+template <class Piece> int ReadPieces(CliInput *pIn, size_t cbPiece, Piece &&piece)
 {
-    SampleLook &look = *static_cast<SampleLook *>(pv);
-    look.fEnd = fEnd;
-    size_t i = 0;
-    if (!look.fHigh) {
-        while (i < cb && static_cast<unsigned char>(p[i]) < 0x80)
-            ++i;
-        look.sSample.append(p, i);
-        if (look.sSample.size() > cbDetectLeadIn) {
-            look.sSample.erase(0, look.sSample.size() - cbDetectLeadIn);
-            look.fCut = true;
-        }
-        if (i == cb)
-            return static_cast<long long>(cb);
-        look.fHigh = true;
+    std::vector<char> abPiece(cbPiece);
+    for (;;) {
+        const long long cbGot = CliRead(pIn, abPiece.data(), abPiece.size());
+        if (cbGot < 0)
+            return 1;
+        if (const int iExit = piece(abPiece.data(), static_cast<size_t>(cbGot), pIn->fEnd))
+            return iExit;
+        if (pIn->fEnd)
+            return 0;
     }
-    const size_t cbWanted = cbDetectSample + 1 - look.sSample.size();
-    const size_t cbTaken = cb - i < cbWanted ? cb - i : cbWanted;
-    look.sSample.append(p + i, cbTaken);
-    if (look.sSample.size() > cbDetectSample) {
-        look.fCut = true;
-        return -1;
-    }
-    return static_cast<long long>(cb);
 }
-
-int RunStream(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict, Stream *pStream);
 
 }  // namespace
-
-int CliDetectSample(CliInput *pIn, DetectResult *pResult, bool *pfWhole)
-{
-    SampleLook look;
-    std::vector<char> abScratch(64u << 10);
-    if (const int iExit = CliLookAhead(pIn, abScratch.data(), abScratch.size(), LookSample, &look))
-        return iExit;
-    DetectForm(look.sSample.data(), look.sSample.size(), pResult);
-    if (pfWhole)
-        *pfWhole = look.fEnd && !look.fCut;
-    return 0;
-}
-
-int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict, bool fKeepInvalid,
-                   CliReport *pReport)
-{
-    DetectResult result;
-    bool fWhole = false;
-    if (const int iExit = CliDetectSample(pIn, &result, &fWhole))
-        return iExit;
-    *pReport = CliReport{result.bForm, false};
-    // UTF-8 is validated, repaired and decoded, and maybe judged again, as a
-    // whole; so is text that may be left as it came (Western, unknown), and
-    // CP866 that fits in the sample, which may be one page read as another.
-    if (result.bForm == FORM_UTF8 || result.bForm == FORM_UNKNOWN || result.bForm == FORM_WIN1252 ||
-        (result.bForm == FORM_CYR866 && fWhole)) {
-        CliText text;
-        if (const int iExit = CliReadInput(pIn, &text))
-            return iExit;
-        size_t cch = text.cch;
-        int iExit = DetectForConversion(text.pszSource, &cch, pIn->pszName, pOut, fKeepInvalid, pReport);
-        if (iExit == iDetectRecoded) {
-            CliInput in;
-            CliMemoryInput(pIn->pszName, text.pszSource, cch, &in);
-            iExit = StreamConversion(pair, &in, pOut, fStrict);
-        }
-        CliFreeText(&text);
-        return iExit;
-    }
-    Stream s;
-    s.pDetected = &result;
-    return RunStream(pair, pIn, pOut, fStrict, &s);
-}
 
 int StreamConversion(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict)
 {
     Stream s;
-    return RunStream(pair, pIn, pOut, fStrict, &s);
+    if (OpenStream(s, pair, pIn->pszName, pOut, fStrict, pIn->cbRead))
+        return 1;
+    if (const int iExit = ReadPieces(pIn, s.cbPiece, [&](const char *p, size_t cb, bool fEnd) {
+            return FeedStream(s, p, cb, fEnd);
+        }))
+        return iExit;
+    return FinishStream(s);
+}
+
+namespace {
+
+// The Auto forms and --repair read a sample of the input first and decide on
+// it; the rest streams. The sample starts with the line that holds the first
+// non-ASCII byte (what came before it is ASCII and has already gone on) and
+// ends after this many bytes, at a NUL or at the end of the input.
+constexpr size_t cbAutoSample = 1u << 20;
+constexpr size_t cbSampleLeadIn = 64;
+// The repair takes text a line at a time; a longer line is cut where a
+// character ends.
+constexpr size_t cbRepairLineMax = 64u << 10;
+
+struct Sample {
+    std::string sLeadIn;   // the last bytes before the sample, already gone on: seen, not written
+    std::string s;
+    uint64_t off = 0;      // the input offset of s[0]
+    bool fEnd = false;     // the input ends with the sample
+    bool fHigh = false;    // the sample holds a byte above 0x7F
+    bool fNul = false;     // the sample stops at a NUL
+};
+
+// Reads the sample; the ASCII lines before it go to pfnAscii (when given;
+// else they are kept in the sample).
+template <class Ascii> int ReadSample(CliInput *pIn, Sample *pSample, Ascii &&ascii, bool fPassAscii)
+{
+    Sample &sample = *pSample;
+    std::vector<char> abPiece(64u << 10);
+    while (!pIn->fEnd && !sample.fNul && sample.s.size() < cbAutoSample) {
+        const size_t cbWant = cbAutoSample - sample.s.size();
+        const long long cbGot = CliRead(pIn, abPiece.data(), cbWant < abPiece.size() ? cbWant : abPiece.size());
+        if (cbGot < 0)
+            return 1;
+        size_t cb = static_cast<size_t>(cbGot);
+        if (const void *pNul = std::memchr(abPiece.data(), 0, cb)) {
+            cb = static_cast<size_t>(static_cast<const char *>(pNul) - abPiece.data());
+            sample.fNul = true;
+        }
+        sample.s.append(abPiece.data(), cb);
+        if (!sample.fHigh) {
+            const unsigned char *pb = reinterpret_cast<const unsigned char *>(sample.s.data());
+            size_t iHigh = 0;
+            while (iHigh < sample.s.size() && pb[iHigh] < 0x80)
+                ++iHigh;
+            sample.fHigh = iHigh < sample.s.size();
+            // Whole ASCII lines go on at once; the line of the first high byte stays.
+            const size_t iCut = fPassAscii && !sample.fNul ? sample.s.rfind('\n', iHigh == 0 ? 0 : iHigh - 1) : std::string::npos;
+            if (iCut != std::string::npos && (iHigh > 0 || sample.s[0] == '\n')) {
+                const size_t cbPass = iCut + 1;
+                if (const int iExit = ascii(sample.s.data(), cbPass))
+                    return iExit;
+                sample.sLeadIn.append(sample.s, 0, cbPass);
+                if (sample.sLeadIn.size() > cbSampleLeadIn)
+                    sample.sLeadIn.erase(0, sample.sLeadIn.size() - cbSampleLeadIn);
+                sample.s.erase(0, cbPass);
+                sample.off += cbPass;
+            }
+        }
+    }
+    sample.fEnd = pIn->fEnd && !sample.fNul;
+    return 0;
+}
+
+// The line repair: UTF-8 (or, with iSourcePage, a page's bytes) in, the
+// repaired text as UTF-8 out to the next stage, a line at a time.
+struct LineRepair {
+    RepairChain doc;
+    int iSourcePage = -1;
+    const char *pszName = "";
+    const CliOutput *pOut = nullptr;
+    std::string sLine, sOut;
+    uint64_t offLine = 0;   // input offset of sLine[0]
+    bool fMarkSeen = false;
+    bool fRepaired = false;
+    RepairChain first;      // what the first repaired line undid
+    bool fOtherChains = false;
+};
+
+size_t LineCut(const LineRepair &r, const std::string &s, size_t i)
+{
+    const size_t iLf = s.find('\n', i);
+    if (iLf != std::string::npos && iLf - i < cbRepairLineMax)
+        return iLf + 1;
+    if (s.size() - i < cbRepairLineMax)
+        return std::string::npos;
+    size_t iEnd = i + cbRepairLineMax;
+    if (r.iSourcePage < 0)
+        iEnd = i + Utf8Cut(reinterpret_cast<const unsigned char *>(s.data()) + i, cbRepairLineMax);
+    return iEnd;
+}
+
+template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
+{
+    size_t i = 0;
+    for (;;) {
+        size_t iEnd = LineCut(r, r.sLine, i);
+        if (iEnd == std::string::npos) {
+            if (!fEnd || i == r.sLine.size())
+                break;
+            iEnd = r.sLine.size();
+        }
+        const unsigned char *pb = reinterpret_cast<const unsigned char *>(r.sLine.data()) + i;
+        const size_t cb = iEnd - i;
+        size_t cbMark = 0;
+        if (!r.fMarkSeen) {
+            r.fMarkSeen = true;
+            // A byte order mark stays in front; the readings never made it.
+            if (r.iSourcePage < 0 && cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF)
+                cbMark = 3;
+        }
+        if (r.iSourcePage < 0) {
+            const size_t offInvalid = FindInvalidUtf8(reinterpret_cast<const char *>(pb), cb);
+            if (offInvalid != cb)
+                return ReportInvalidUtf8(r.pszName, r.offLine + i + offInvalid, r.pOut);
+        }
+        r.sOut.assign(reinterpret_cast<const char *>(pb), cbMark);
+        const RepairChain chain = ChainForLine(r.doc, pb + cbMark, cb - cbMark, r.iSourcePage);
+        RepairChain used;
+        if (RepairLineInto(chain, pb + cbMark, cb - cbMark, r.iSourcePage, r.sOut, &used)) {
+            if (!r.fRepaired)
+                r.first = used;
+            else if (used.cLayers != r.first.cLayers ||
+                     std::memcmp(used.aLayers, r.first.aLayers, sizeof used.aLayers) != 0)
+                r.fOtherChains = true;
+            r.fRepaired = true;
+        } else if (r.doc.cLayers) {
+            r.fOtherChains = true;  // a line the text's chain does not serve
+        }
+        if (const int iExit = next(r.sOut.data(), r.sOut.size()))
+            return iExit;
+        i = iEnd;
+    }
+    r.sLine.erase(0, i);
+    r.offLine += i;
+    return 0;
+}
+
+template <class Next> int FeedRepair(LineRepair &r, const char *p, size_t cb, bool fEnd, Next &&next)
+{
+    r.sLine.append(p, cb);
+    return RepairPending(r, fEnd, next);
+}
+
+// What the repair undid, for --verbose and the report.
+RepairChain UndoneChain(const LineRepair &r)
+{
+    if (!r.fRepaired)
+        return RepairChain{};
+    RepairChain chain = r.doc.cLayers ? r.doc : r.first;
+    chain.fByLine = !r.doc.cLayers || r.fOtherChains;
+    return chain;
+}
+
+// The target stage of Auto and --repair: UTF-8 on into the form asked for.
+struct Utf8Target {
+    bool fDirect = false;  // the target is UTF-8: written as it comes
+    CliPair pair;
+    Stream stream;
+    CliOutput *pOut = nullptr;
+};
+
+int OpenUtf8Target(Utf8Target &t, unsigned bTo, const char *pszName, CliOutput *pOut, bool fStrict, uint64_t off)
+{
+    t.pOut = pOut;
+    t.fDirect = bTo == FORM_UTF8;
+    if (t.fDirect)
+        return 0;
+    FindCliPair(FORM_UTF8, bTo, &t.pair);
+    return OpenStream(t.stream, t.pair, pszName, pOut, fStrict, off);
+}
+
+int FeedUtf8Target(Utf8Target &t, const char *p, size_t cb, bool fEnd)
+{
+    if (t.fDirect)
+        return cb ? CliWrite(t.pOut, p, cb) : 0;
+    return FeedStream(t.stream, p, cb, fEnd);
+}
+
+int FinishUtf8Target(Utf8Target &t) { return t.fDirect ? 0 : FinishStream(t.stream); }
+
+// Bytes in a wide form decoded on into UTF-8.
+struct WideDecoder {
+    unsigned kind = WIDE_NONE;
+    std::string sPending;
+    std::vector<char> abOut;
+    uint64_t off = 0;
+    bool fMarkSeen = false;
+};
+
+template <class Next> int FeedWide(WideDecoder &w, const char *p, size_t cb, bool fEnd, const char *pszName,
+                                   const CliOutput *pOut, Next &&next)
+{
+    w.sPending.append(p, cb);
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(w.sPending.data());
+    size_t cbSkip = 0;
+    if (!w.fMarkSeen && (w.sPending.size() >= 4 || fEnd)) {
+        w.fMarkSeen = true;
+        WideKindOfMark(pb, w.sPending.size(), &cbSkip);
+    }
+    if (!w.fMarkSeen)
+        return 0;
+    w.abOut.resize(WideUtf8Room(w.sPending.size()));
+    const WideDecoded decoded = DecodeWide(w.kind, pb + cbSkip, w.sPending.size() - cbSkip, fEnd, w.abOut.data());
+    if (!decoded.fValid) {
+        CliError("%s is not valid %s at byte offset %llu%s", pszName,
+                 FormLabel(FORM_UTF16LE + (w.kind - WIDE_UTF16LE)),
+                 static_cast<unsigned long long>(w.off + cbSkip + decoded.cbIn), WrittenNote(pOut));
+        return 1;
+    }
+    const int iExit = next(w.abOut.data(), decoded.cbOut);
+    w.sPending.erase(0, cbSkip + decoded.cbIn);
+    w.off += cbSkip + decoded.cbIn;
+    return iExit;
+}
+
+// How a sample is passed on: the route the decision chose.
+enum Route { ROUTE_AS_IS, ROUTE_PAIR, ROUTE_REPAIR, ROUTE_WIDE };
+
+struct AutoRun {
+    CliInput *pIn;
+    CliOutput *pOut;
+    unsigned bTo;
+    bool fStrict;
+    Route route = ROUTE_AS_IS;
+    CliPair pair;       // ROUTE_PAIR
+    Stream stream;      // ROUTE_PAIR
+    LineRepair repair;  // ROUTE_REPAIR, ROUTE_WIDE
+    Utf8Target target;
+    WideDecoder wide;
+};
+
+int FeedRepairRoute(AutoRun &a, const char *p, size_t cb, bool fEnd)
+{
+    return FeedRepair(a.repair, p, cb, fEnd, [&a](const char *q, size_t n) { return FeedUtf8Target(a.target, q, n, false); });
+}
+
+int FeedRoute(AutoRun &a, const char *p, size_t cb, bool fEnd, uint64_t off)
+{
+    switch (a.route) {
+    case ROUTE_AS_IS:
+        if (const void *pNul = std::memchr(p, 0, cb))
+            return ReportNul(a.pIn->pszName, off + static_cast<uint64_t>(static_cast<const char *>(pNul) - p), a.pOut);
+        return cb ? CliWrite(a.pOut, p, cb) : 0;
+    case ROUTE_PAIR:
+        return FeedStream(a.stream, p, cb, fEnd);
+    case ROUTE_REPAIR:
+        if (const void *pNul = std::memchr(p, 0, cb))
+            return ReportNul(a.pIn->pszName, off + static_cast<uint64_t>(static_cast<const char *>(pNul) - p), a.pOut);
+        if (const int iExit = FeedRepairRoute(a, p, cb, fEnd))
+            return iExit;
+        return fEnd ? FeedUtf8Target(a.target, "", 0, true) : 0;
+    case ROUTE_WIDE:
+        if (const int iExit = FeedWide(a.wide, p, cb, fEnd, a.pIn->pszName, a.pOut,
+                                       [&a](const char *q, size_t n) { return FeedRepairRoute(a, q, n, false); }))
+            return iExit;
+        if (!fEnd)
+            return 0;
+        if (const int iExit = FeedRepairRoute(a, "", 0, true))
+            return iExit;
+        return FeedUtf8Target(a.target, "", 0, true);
+    }
+    return 0;
+}
+
+// ASCII lines before the sample: ASCII in every page Auto reads, so they go
+// out as the target has them.
+bool AsciiPassesUnchanged(unsigned bTo)
+{
+    return bTo == FORM_UTF8 || bTo == FORM_CYR866 || bTo == FORM_WIN1251 || bTo == FORM_KOI8R || bTo == FORM_ISO ||
+           bTo == FORM_MAC;
+}
+
+void Note(const char *pszName, const AutoDecision &d)
+{
+    switch (d.bOutcome) {
+    case AUTO_LEFT_WESTERN:
+        CliError("%s reads as Western text (Windows-1252), not Russian: left as it is", pszName);
+        break;
+    case AUTO_LEFT_FOREIGN:
+        CliError("%s is UTF-8 of another script, which the target cannot hold: left as it is", pszName);
+        break;
+    case AUTO_LEFT_UNKNOWN:
+        CliError("%s reads as Russian text in no code page: left as it is", pszName);
+        break;
+    default:
+        break;
+    }
+}
+
+int OpenRepairRoute(AutoRun &a, const AutoDecision &d, const Sample &sample, int iSourcePage)
+{
+    a.route = ROUTE_REPAIR;
+    a.repair.doc = d.chain;
+    a.repair.iSourcePage = iSourcePage;
+    a.repair.pszName = a.pIn->pszName;
+    a.repair.pOut = a.pOut;
+    a.repair.offLine = sample.off;
+    return OpenUtf8Target(a.target, a.bTo, a.pIn->pszName, a.pOut, a.fStrict, sample.off);
+}
+
+}  // namespace
+
+int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict, bool fKeepInvalid,
+                   CliReport *pReport)
+{
+    *pReport = CliReport{};
+    AutoRun a{pIn, pOut, pair.bTo, fStrict};
+    // The ASCII lines before the sample, as the target has them.
+    Stream ascii;
+    CliPair asciiPair;
+    const bool fPassAscii = AsciiPassesUnchanged(pair.bTo);
+    Sample sample;
+    if (const int iExit = ReadSample(pIn, &sample, [&](const char *p, size_t cb) { return CliWrite(pOut, p, cb); },
+                                     fPassAscii))
+        return iExit;
+    const std::string sJudged = sample.sLeadIn + sample.s;
+    AutoDecision d;
+    DecideAuto(sJudged.data(), sJudged.size(), !sample.fEnd, &d);
+    if (sample.fNul && !IsWideForm(d.bForm))
+        return ReportNul(pIn->pszName, sample.off + sample.s.size(), pOut);
+    pReport->bForm = d.bForm;
+    const char *pszName = pIn->pszName;
+    // UTF-8 that breaks inside the sample: ?D writes such text as it came.
+    if (d.bForm == FORM_UTF8 && fKeepInvalid) {
+        const size_t cbValid = Utf8Cut(reinterpret_cast<const unsigned char *>(sample.s.data()), sample.s.size());
+        const size_t cbCheck = sample.fEnd ? sample.s.size() : cbValid;
+        const size_t offInvalid = FindInvalidUtf8(sample.s.data(), cbCheck);
+        if (offInvalid != cbCheck) {
+            CliError("%s is UTF-8 by its start but not valid UTF-8 at byte offset %llu: left as it is", pszName,
+                     static_cast<unsigned long long>(sample.off + offInvalid));
+            d.bOutcome = AUTO_LEFT_INVALID;
+            pReport->fComplete = true;
+        }
+    }
+    if (d.bOutcome != AUTO_RECODED && !(d.bOutcome == AUTO_LEFT_FOREIGN && a.bTo == FORM_UTF8)) {
+        Note(pszName, d);
+        a.route = ROUTE_AS_IS;
+        pReport->fLeft = true;
+        if (d.bOutcome == AUTO_LEFT_UNKNOWN)
+            pReport->bForm = FORM_UNKNOWN;
+    } else if (IsWideForm(d.bForm)) {
+        a.wide.kind = WideKindOfForm(d.bForm);
+        a.wide.off = sample.off;
+        if (const int iExit = OpenRepairRoute(a, AutoDecision{}, sample, -1))
+            return iExit;
+        a.route = ROUTE_WIDE;
+        // The text decoded decides its repair, as UTF-8 would.
+        std::vector<char> abDecoded(WideUtf8Room(sample.s.size()));
+        size_t cbMark;
+        WideKindOfMark(reinterpret_cast<const unsigned char *>(sample.s.data()), sample.s.size(), &cbMark);
+        const WideDecoded decoded =
+            DecodeWide(a.wide.kind, reinterpret_cast<const unsigned char *>(sample.s.data()) + cbMark,
+                       sample.s.size() - cbMark, sample.fEnd, abDecoded.data());
+        AutoDecision inner;
+        DecideAuto(abDecoded.data(), decoded.cbOut, !sample.fEnd, &inner);
+        a.repair.doc = inner.bForm == FORM_UTF8 ? inner.chain : RepairChain{};
+    } else if (d.bForm == FORM_UTF8 || (d.fRepair && d.iSourcePage >= 0)) {
+        if (const int iExit = OpenRepairRoute(a, d, sample, d.bForm == FORM_UTF8 ? -1 : d.iSourcePage))
+            return iExit;
+    } else {
+        const unsigned bFrom = d.bForm == FORM_ASCII ? unsigned{FORM_CYR866} : d.bForm;
+        if (bFrom == a.bTo || (bFrom == FORM_CYR866 && a.bTo == FORM_UTF8 && d.bForm == FORM_ASCII)) {
+            a.route = ROUTE_AS_IS;
+            pReport->fLeft = true;
+        } else {
+            a.route = ROUTE_PAIR;
+            FindCliPair(bFrom, a.bTo, &a.pair);
+            if (OpenStream(a.stream, a.pair, pszName, pOut, fStrict, sample.off))
+                return 1;
+        }
+    }
+    if (const int iExit = FeedRoute(a, sample.s.data(), sample.s.size(), sample.fEnd, sample.off))
+        return iExit;
+    if (!sample.fEnd) {
+        uint64_t off = pIn->cbRead;
+        if (const int iExit = ReadPieces(pIn, PieceSize(), [&](const char *p, size_t cb, bool fEnd) {
+                const int i = FeedRoute(a, p, cb, fEnd, off);
+                off += cb;
+                return i;
+            }))
+            return iExit;
+    }
+    if (a.route == ROUTE_PAIR)
+        return FinishStream(a.stream);
+    if (a.route == ROUTE_REPAIR || a.route == ROUTE_WIDE) {
+        pReport->fLeft = !a.repair.fRepaired && d.bForm == FORM_UTF8 && a.bTo == FORM_UTF8;
+        return FinishUtf8Target(a.target);
+    }
+    return 0;
+}
+
+int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pReport)
+{
+    *pReport = CliReport{};
+    Sample sample;
+    if (const int iExit = ReadSample(pIn, &sample, [&](const char *p, size_t cb) { return CliWrite(pOut, p, cb); },
+                                     true))
+        return iExit;
+    if (sample.fNul)
+        return ReportNul(pIn->pszName, sample.off + sample.s.size(), pOut);
+    // The sample of the text as a whole: after a byte order mark.
+    const std::string sJudged = sample.sLeadIn + sample.s;
+    const unsigned char *pJudged = reinterpret_cast<const unsigned char *>(sJudged.data());
+    size_t cbMark = sample.off == 0 && sJudged.size() >= 3 && pJudged[0] == 0xEF && pJudged[1] == 0xBB &&
+                            pJudged[2] == 0xBF ? 3 : 0;
+    size_t cbJudged = sJudged.size() - cbMark;
+    if (!sample.fEnd)
+        cbJudged = Utf8Cut(pJudged + cbMark, cbJudged);
+    size_t offSample;
+    const size_t cbSample = RepairSampleOf(pJudged + cbMark, cbJudged, &offSample);
+    AutoRun a{pIn, pOut, FORM_UTF8, false};
+    AutoDecision d;
+    d.chain = FindRepairChain(pJudged + cbMark + offSample, cbSample, !sample.fEnd || offSample + cbSample < cbJudged);
+    if (const int iExit = OpenRepairRoute(a, d, sample, -1))
+        return iExit;
+    if (const int iExit = FeedRoute(a, sample.s.data(), sample.s.size(), sample.fEnd, sample.off))
+        return iExit;
+    if (!sample.fEnd) {
+        if (const int iExit = ReadPieces(pIn, PieceSize(), [&](const char *p, size_t cb, bool fEnd) {
+                return FeedRoute(a, p, cb, fEnd, 0);
+            }))
+            return iExit;
+    }
+    if (fVerbose)
+        std::fprintf(stderr, "quenrick: %s\n", DescribeChain(UndoneChain(a.repair)).c_str());
+    pReport->fLeft = !a.repair.fRepaired;
+    return 0;
 }
 
 int ConvertFile(const CliPair &pair, const char *pszInput, const char *pszOutput, bool fStrict, bool fKeepInvalid)
@@ -477,32 +866,46 @@ int ConvertFile(const CliPair &pair, const char *pszInput, const char *pszOutput
     }
     if (iExit == 0 && report.bForm == FORM_UNKNOWN)
         iExit = 1;
+    if (report.fComplete && iExit == 0)
+        iExit = 1;
     return iExit;
 }
 
 namespace {
 
-int RunStream(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict, Stream *pStream)
+int ReadJudgedSample(CliInput *pIn, std::string *psJudged, bool *pfWhole)
 {
-    Stream &s = *pStream;
-    s.pPair = &pair;
-    s.pIn = pIn;
-    s.fStrict = fStrict;
-    s.cbPiece = PieceSize();
-    if (pair.iFullPage >= 0 && pair.fUtf8Out)
-        MakePageUtf8(static_cast<unsigned>(pair.iFullPage), s.aulPageUtf8);
-    if (pair.pRow) {
-        s.fStep = true;
-        if (const uint32_t idError = OpenStepStream(pair.pRow, 2 * s.cbPiece, &s.step)) {
-            PrintStepError(idError);
-            return 1;
-        }
-    }
-    if (pair.fUtf8In && pair.iFullPage < 0)
-        if (const int iExit = SettleWesternView(s))
-            return iExit;
-    s.pOut = pOut;
-    return Run(s);
+    Sample sample;
+    if (const int iExit = ReadSample(pIn, &sample, [](const char *, size_t) { return 0; }, true))
+        return iExit;
+    *psJudged = sample.sLeadIn + sample.s;
+    if (sample.fNul && !DetectWideForm(psJudged->data(), psJudged->size()))
+        return ReportNul(pIn->pszName, sample.off + sample.s.size(), nullptr);
+    *pfWhole = sample.fEnd;
+    return 0;
 }
 
 }  // namespace
+
+int CliDetectSample(CliInput *pIn, DetectResult *pResult, bool *pfWhole)
+{
+    std::string sJudged;
+    bool fWhole = false;
+    if (const int iExit = ReadJudgedSample(pIn, &sJudged, &fWhole))
+        return iExit;
+    DetectForm(sJudged.data(), sJudged.size(), pResult);
+    if (pfWhole)
+        *pfWhole = fWhole;
+    return 0;
+}
+
+int CliDecideSample(CliInput *pIn, AutoDecision *pDecision, DetectResult *pResult)
+{
+    std::string sJudged;
+    bool fWhole = false;
+    if (const int iExit = ReadJudgedSample(pIn, &sJudged, &fWhole))
+        return iExit;
+    DetectForm(sJudged.data(), sJudged.size(), pResult);
+    DecideAuto(sJudged.data(), sJudged.size(), !fWhole, pDecision);
+    return 0;
+}

@@ -22,31 +22,30 @@ struct CliReport {
 // message.
 int StreamConversion(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict);
 
-// --from Auto: recodes the text read from the input named pszInput in place
-// into CP866 and sets *pcch; the caller goes on to the result form on
-// iDetectRecoded. Any other result is the exit code: the text was left as it
-// is and written unchanged to the output, or (invalid UTF-8, unless
-// fKeepInvalid) nothing was written; standard error says which. Wrongly
-// decoded text is repaired first, as the worker's call does.
-constexpr int iDetectRecoded = -1;
-int DetectForConversion(char *pszText, size_t *pcch, const char *pszInput, CliOutput *pOut, bool fKeepInvalid,
-                        CliReport *pReport);
-
 // INPUT to OUTPUT (null or "-" for the standard streams) by the pair, Auto
 // or not, the output committed only when complete. The exit code; text that
 // reads as Russian in no code page is written as it came, with exit 1.
 int ConvertFile(const CliPair &pair, const char *pszInput, const char *pszOutput, bool fStrict, bool fKeepInvalid);
 
 struct DetectResult;
-// Detects the input's code page on a sample read ahead, then converts it as
-// detected and on by the pair's step (fDetect). Text detected as UTF-8 is
-// read whole, as the detector's repair of it needs. fKeepInvalid (?D): text
-// that is invalid UTF-8 after a valid start is written unchanged too. Text
-// that reads as Russian in no code page is written as it came, with 0 and
-// the report's form FORM_UNKNOWN: the caller says what that means.
+// Auto: decides on a sample read first (ztdll/auto.h) and streams the text
+// on as decided: recoded from the page it is in as --from that page would,
+// or repaired line by line and then written in the pair's target, or left as
+// it came. fKeepInvalid (?D): text that is invalid UTF-8 inside the sample
+// after a valid start is written unchanged too. Text that reads as Russian in
+// no code page is written as it came, with 0 and the report's form
+// FORM_UNKNOWN: the caller says what that means.
 int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict, bool fKeepInvalid,
                    CliReport *pReport);
-// The detector's answer for the input from a sample; the input then reads
-// again from where it was; *pfWhole, when given, says whether the sample was
-// the whole input. 0 or the exit code after the message.
+// The detector's answer for the input from a sample, which is read from it
+// (at most a mebibyte, from the line of the first non-ASCII byte on);
+// *pfWhole, when given, says whether the sample was the whole input. 0 or the
+// exit code after the message (2 for a NUL in text that is no UTF-16).
 int CliDetectSample(CliInput *pIn, DetectResult *pResult, bool *pfWhole = nullptr);
+// The same with the Auto decision on that sample beside it.
+struct AutoDecision;
+int CliDecideSample(CliInput *pIn, AutoDecision *pDecision, DetectResult *pResult);
+
+// The repair of one input into an output the caller opened, commits on 0 and
+// drops otherwise; the report says whether the text was left as it came.
+int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pReport);

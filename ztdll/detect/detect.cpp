@@ -80,18 +80,6 @@ bool ReadsAsRussian(const DetectResult &result, unsigned i)
            result.aiScore[i] - result.aiSignScore[i] >= iRussianMinPerLetter * static_cast<int32_t>(result.acLetters[i]);
 }
 
-// Western text that the bridge took for 8-bit Russian stays as the bridge
-// made it unless some reading of its bytes is plainly Russian.
-constexpr uint32_t cWesternMinLetters = 4;
-
-bool ReadsAsPlainRussian(const DetectResult &result)
-{
-    const unsigned i = PageIndexOf(result.bForm);
-    return i < cDetectPages && result.acLetters[i] >= cWesternMinLetters &&
-           result.aiScore[i] - result.aiSignScore[i] >=
-               iGoodRussianPerLetter * static_cast<int32_t>(result.acLetters[i]);
-}
-
 // The Cyrillic EBCDIC has no place for ASCII's controls or its space: a text
 // with any of them, line ends aside, is not in it.
 bool MayBeEbcdic(const unsigned char *pb, size_t cb)
@@ -111,63 +99,6 @@ unsigned BestPage(const DetectResult &result)
     return iBest;
 }
 
-// The table that takes the text's bytes to CP866: the code page's own, or
-// after it the undoing of a wrong recoding (written back as bRead, read as
-// bTrue).
-void BuildRecodeTable(const unsigned char *pFirst, const DetectResult &result, unsigned char abTable[256])
-{
-    const DetectTables &tables = GetDetectTables();
-    const unsigned iRead = PageIndexOf(result.bRepairRead), iTrue = PageIndexOf(result.bRepairTrue);
-    for (unsigned b = 0; b < 256; ++b) {
-        unsigned char c = pFirst ? pFirst[b] : static_cast<unsigned char>(b);
-        if (result.bRepairRead)
-            c = PageTable(iTrue)[tables.aabReverse[iRead][c]];
-        abTable[b] = c;
-    }
-    abTable[0] = 0;
-}
-
-void RecodeWithTable(char *pText, size_t cch, const unsigned char abTable[256])
-{
-    unsigned char *pb = reinterpret_cast<unsigned char *>(pText);
-    for (size_t i = 0; i < cch; ++i)
-        pb[i] = abTable[pb[i]];
-}
-
-DetectApplied LeftAsItIs(size_t cch, uint8_t bOutcome, size_t offInvalid = 0)
-{
-    return DetectApplied{cch, bOutcome, offInvalid};
-}
-
-DetectApplied ApplyUtf8(char *pText, size_t cch, const DetectResult &result)
-{
-    const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
-    // The sample said UTF-8; the rest must agree before anything is changed.
-    const size_t offInvalid = FindInvalidUtf8(pb, cch);
-    if (offInvalid != cch)
-        return LeftAsItIs(cch, DETECT_LEFT_INVALID, offInvalid);
-    const bool fByteOrderMark = cch >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF;
-    const Utf8Import import = Utf8ToCp866(pText, cch, pText);
-    const size_t cchOut = import.cchOut;
-    pText[cchOut] = '\0';
-    // The bridge took the text for 8-bit Russian shown in a Western code page
-    // ("Ïðèâåò") and gave back those 8-bit bytes.
-    if (import.fWindows1252) {
-        DetectResult inner;
-        DetectForm(pText, cchOut, &inner);
-        if (ReadsAsPlainRussian(inner))
-            return ApplyDetection(pText, cchOut, inner);
-        RestoreUtf8FromWindows1252(pText, cchOut, fByteOrderMark);
-        return LeftAsItIs(cch, DETECT_LEFT_WESTERN);
-    }
-    if (result.bRepairRead) {
-        unsigned char abTable[256];
-        BuildRecodeTable(nullptr, result, abTable);
-        RecodeWithTable(pText, cchOut, abTable);
-    }
-    return DetectApplied{cchOut, DETECT_RECODED, 0};
-}
-
 }  // namespace
 
 void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
@@ -178,6 +109,10 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
         iScore = iNotCandidate;
     result.bForm = FORM_ASCII;
 
+    if (const unsigned bWide = DetectWideForm(pText, cch)) {
+        result.bForm = static_cast<uint8_t>(bWide);
+        return;
+    }
     const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
     size_t iFirstHigh = 0;
     while (iFirstHigh < cch && pb[iFirstHigh] < 0x80)
@@ -213,7 +148,6 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
     // Valid UTF-8 with nothing implausible in it is UTF-8 whatever it says.
     if (result.aiScore[iDetectUtf8] != iNotCandidate && utf8.cJunk == 0) {
         result.bForm = FORM_UTF8;
-        FindRepair(pSample, cb, fCut, pResult);
         return;
     }
     const unsigned iBest = BestPage(result);
@@ -229,27 +163,19 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
             return;
         }
     }
-    result.bForm = abDetectForms[iBest];
-    FindRepair(pSample, cb, fCut, pResult);
-    if (!result.bRepairRead && !ReadsAsRussian(result, iBest))
-        result.bForm = FORM_UNKNOWN;
+    result.bForm = ReadsAsRussian(result, iBest) ? abDetectForms[iBest] : static_cast<uint8_t>(FORM_UNKNOWN);
 }
 
-DetectApplied ApplyDetection(char *pText, size_t cch, const DetectResult &result)
+int FullPageOfForm(unsigned bForm)
 {
-    const unsigned bForm = result.bForm;
-    DetectApplied applied{cch, DETECT_RECODED, 0};
-    if (bForm == FORM_UTF8)
-        return ApplyUtf8(pText, cch, result);
-    if (bForm == FORM_WIN1252)
-        applied.bOutcome = DETECT_LEFT_WESTERN;
-    else if (bForm == FORM_UNKNOWN)
-        applied.bOutcome = DETECT_LEFT_UNKNOWN;
-    else if (bForm != FORM_ASCII && (bForm != FORM_CYR866 || result.bRepairRead)) {
-        unsigned char abTable[256];
-        BuildRecodeTable(PageTable(PageIndexOf(bForm)), result, abTable);
-        RecodeWithTable(pText, cch, abTable);
+    switch (bForm) {
+    case FORM_CYR866: return PAGE_CP866;
+    case FORM_WIN1251: return PAGE_WINDOWS1251;
+    case FORM_KOI8R: return PAGE_KOI8R;
+    case FORM_ISO: return PAGE_ISO88595;
+    case FORM_MAC: return PAGE_MACCYRILLIC;
+    default: return -1;
     }
-    pText[cch] = '\0';
-    return applied;
 }
+
+const unsigned char *Cp866TableOfForm(unsigned bForm) { return PageTable(PageIndexOf(bForm)); }

@@ -1,13 +1,12 @@
-// Code-page detection, as the command line and the worker's call use it.
+// Code-page detection: which form the bytes of a text are in. Whether the
+// text so read is itself a wrong reading is the repair's question, and what
+// is done about both the Auto decision's (ztdll/auto.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-// Command-line parts, each returning the exit code.
-int DetectFileCommand(int argc, char **argv);  // ?D INPUT OUTPUT: what follows "?D"
-// --detect [--verbose] [--charset] [FILE...]: the files after the options;
-// none is standard input. fCharset prints names iconv accepts.
-int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles);
+#include "core/forms.h"
+#include "core/wide.h"
 
 // The candidates, in the order that breaks ties between equal scores: the
 // 8-bit code pages, then UTF-8. Every other list of candidates derives from it.
@@ -26,25 +25,19 @@ struct DetectResult {
     // The part of aiScore that the typographic signs' own costs make: they
     // choose between pages, but do not say whether a text is Russian at all.
     int32_t aiSignScore[cDetectForms];
-    // A wrong recoding found in the text: after decoding, it is text in the
-    // code page bRepairTrue that was read as bRepairRead. 0 when none.
-    uint8_t bRepairRead, bRepairTrue;
-    int32_t iRepairScore;
 };
 
 // Decides the form of cch bytes; reads at most a sample of a long text.
 void DetectForm(const char *pText, size_t cch, DetectResult *pResult);
+// FORM_UTF16LE, FORM_UTF16BE, FORM_UTF32LE or FORM_UTF32BE when the bytes
+// are that by their byte order mark or, without one, by where their NUL
+// bytes stand; else 0.
+unsigned DetectWideForm(const char *pText, size_t cch);
+// The WideKind (core/wide.h) of a wide form.
+constexpr unsigned WideKindOfForm(unsigned bForm) { return bForm - FORM_UTF16LE + WIDE_UTF16LE; }
 
-enum DetectOutcome : uint8_t {
-    DETECT_RECODED,       // the text is now CP866 (ASCII needs nothing)
-    DETECT_LEFT_WESTERN,  // Western text, left as it is
-    DETECT_LEFT_UNKNOWN,  // no reading makes Russian of it: left as it is
-    DETECT_LEFT_INVALID,  // UTF-8 by its sample but invalid at offInvalid: left as it is
-};
-struct DetectApplied {
-    size_t cch;          // the text's length now, never more than before
-    uint8_t bOutcome;    // DetectOutcome
-    size_t offInvalid;   // with DETECT_LEFT_INVALID
-};
-// Recodes the text in place into CP866 as the result says and writes the NUL.
-DetectApplied ApplyDetection(char *pText, size_t cch, const DetectResult &result);
+// The full published page (core/codepages.h) of a detected code-page form,
+// or -1 for the forms that have none (the EBCDIC, UTF-8, the answers).
+int FullPageOfForm(unsigned bForm);
+// The program's own table from a detected code-page form's bytes to CP866.
+const unsigned char *Cp866TableOfForm(unsigned bForm);

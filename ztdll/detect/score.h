@@ -196,10 +196,4 @@ bool ScoreUtf8(const unsigned char *pb, size_t cb, bool fCut, const uint8_t abCe
 
 // Where the first invalid sequence starts, or cb for valid UTF-8.
 size_t FindInvalidUtf8(const unsigned char *pb, size_t cb);
-// Writes back, in place, the UTF-8 whose characters the bridge had taken as
-// these cch Windows-1252 bytes, and its NUL.
-void RestoreUtf8FromWindows1252(char *pText, size_t cch, bool fByteOrderMark);
 
-// Looks for one wrong recoding behind the sample as it reads in the detected
-// form, and records it in the result when the evidence is strong.
-void FindRepair(const unsigned char *pb, size_t cb, bool fCut, DetectResult *pResult);

@@ -110,33 +110,3 @@ size_t FindInvalidUtf8(const unsigned char *pb, size_t cb)
     }
     return cb;
 }
-
-void RestoreUtf8FromWindows1252(char *pText, size_t cch, bool fByteOrderMark)
-{
-    unsigned char *pb = reinterpret_cast<unsigned char *>(pText);
-    size_t cbUtf8 = fByteOrderMark ? 3 : 0;
-    for (size_t i = 0; i < cch; ++i) {
-        const char32_t c = FullPageToUnicode(PAGE_WINDOWS1252, pb[i]);
-        cbUtf8 += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-    }
-    // Back to front: no character is longer in Windows-1252 than in UTF-8,
-    // so what is written never overtakes what is still to be read.
-    unsigned char *po = pb + cbUtf8;
-    for (size_t i = cch; i-- > 0;) {
-        const char32_t c = FullPageToUnicode(PAGE_WINDOWS1252, pb[i]);
-        if (c < 0x80) {
-            *--po = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *--po = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            *--po = static_cast<unsigned char>(0xC0 | (c >> 6));
-        } else {
-            *--po = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            *--po = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            *--po = static_cast<unsigned char>(0xE0 | (c >> 12));
-        }
-    }
-    if (fByteOrderMark) {
-        pb[0] = 0xEF, pb[1] = 0xBB, pb[2] = 0xBF;
-    }
-    pb[cbUtf8] = '\0';
-}

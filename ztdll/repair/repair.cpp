@@ -1,16 +1,17 @@
 // The repair: every chain of at most two wrong readings is tried on a sample
 // by streaming the text through the undoing of each reading, and kept only
-// when the bytes are exactly what those readings leave and the undone text
-// reads as Russian by a wide margin over the text as it is.
+// when the text as it stands shows signs of a wrong reading, the bytes are
+// exactly what those readings leave, the undone text loses the signs and
+// reads as Russian by a wide margin over the text as it is. Lines are then
+// repaired one by one: by the text's chain where it serves them, else by
+// their own when they show signs.
 #include "ztdll/repair/repair.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "core/bridge.h"
 #include "core/codepages.h"
-#include "core/forms.h"
+#include "ztdll/repair/evidence.h"
 #include "ztdll/repair/layers.h"
 #include "ztdll/repair/score.h"
 
@@ -39,17 +40,79 @@ constexpr int32_t iRepairGain8Bit = 20;
 constexpr int32_t iRepairGainSecond = 8;
 constexpr uint32_t cRepairMinLetters = 2;
 constexpr uint32_t cRepairMinLetters8Bit = 5;  // two letters of any Cyrillic read as others can look right
+// A single word of Cyrillic read as Cyrillic ("бНОПНЯ") is one sign only:
+// too short a text for that to be sure.
+constexpr uint32_t cOneSignMinLetters8Bit = 8;
 // Text that reads this well, almost free of junk, is taken as correct at once.
 constexpr int32_t iRepairCorrectPerLetter = 24;
+// Cyrillic read as Cyrillic leaves letters: without a sign proper, a good
+// share of the words must be garbled.
+constexpr uint32_t cTokensPerSign8Bit = 3;
+// Words of letters no Russian text pairs are a sign only in numbers.
+constexpr uint32_t cGarbledMin = 3;
+// What an undone text may keep of the signs: a few foreign words.
+constexpr uint32_t cTokensPerSignLeft = 8;
+// How often a line that still shows signs after its repair is repaired again.
+constexpr unsigned cRepairPasses = 3;
 
-RepairTally ScoreChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned char *pb, size_t cb, bool fCut,
-                       bool *pfFits, int iSourcePage)
+// A text as a chain reads it.
+struct Reading {
+    RepairTally model;
+    SignTally signs;
+    bool fFits = false;
+    bool fCaseOnly = true;  // the undone text differs from the text in letter case alone
+};
+
+char32_t FoldedCyrillicOrLatin(char32_t c)
 {
-    RepairTally tally;
-    auto sink = [&tally](char32_t c) { tally.Feed(c); };
-    *pfFits = RunChain(pLayers, cLayers, pb, cb, fCut, sink, iSourcePage);
-    tally.Finish();
-    return tally;
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    return c;
+}
+
+// Decodes the source text one character at a time, as RunChain reads it.
+struct SourceCursor {
+    const unsigned char *p, *pEnd;
+    int iSourcePage;
+    char32_t Next()
+    {
+        if (p >= pEnd)
+            return 0;
+        if (iSourcePage >= 0)
+            return FullPageToUnicode(static_cast<unsigned>(iSourcePage), *p++);
+        return NextChar(p, pEnd);
+    }
+};
+
+Reading ReadChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned char *pb, size_t cb, bool fCut,
+                  int iSourcePage)
+{
+    Reading reading;
+    bool fAll8Bit = cLayers > 0;
+    for (unsigned i = 0; i < cLayers; ++i)
+        fAll8Bit &= !pLayers[i].fUtf8;
+    reading.fCaseOnly = fAll8Bit;
+    SourceCursor source{pb, pb + cb, iSourcePage};
+    auto sink = [&](char32_t c) {
+        reading.model.Feed(c);
+        reading.signs.Feed(c);
+        // A reading between 8-bit pages gives a character for each one read.
+        if (reading.fCaseOnly) {
+            const char32_t cSource = source.Next();
+            reading.fCaseOnly = FoldedCyrillicOrLatin(cSource) == FoldedCyrillicOrLatin(c);
+        }
+    };
+    reading.fFits = RunChain(pLayers, cLayers, pb, cb, fCut, sink, iSourcePage);
+    reading.model.Finish();
+    reading.signs.Finish();
+    return reading;
+}
+
+Reading ReadAsIs(const unsigned char *pb, size_t cb, bool fCut, int iSourcePage)
+{
+    return ReadChain(nullptr, 0, pb, cb, fCut, iSourcePage);
 }
 
 // A character Russian text seldom holds (a foreign letter, an arrow) does
@@ -62,16 +125,52 @@ bool ReadsCorrect(const RepairTally &tally)
            iWithoutJunk >= iRepairCorrectPerLetter * static_cast<int32_t>(tally.cLetters);
 }
 
-// The best chain for the text, or none. A second layer must earn its place
-// over the best single one. 8-bit text (iSourcePage) is CP866 text that
-// came from the desktop: only a reading between two other pages is looked
-// for, as which page 8-bit bytes are in is the detector's question.
-RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSourcePage = -1)
+bool ShowsSigns(const SignTally &signs) { return signs.cOdd > 0; }
+
+// The signs a chain of these layers needs in the text as it stands: one at
+// least; words of letters no Russian text pairs only in numbers, in a good
+// share of the words, and only for a reading between 8-bit pages, which
+// leaves letters.
+bool HasEvidenceFor(const SignTally &signs, bool fAllUtf8)
+{
+    if (signs.cOdd > 0)
+        return true;
+    return !fAllUtf8 && signs.cGarbled >= cGarbledMin && signs.cGarbled * cTokensPerSign8Bit >= signs.cTokens;
+}
+
+// Whether an undone text lost the signs of the text as it stood.
+bool LosesTheSigns(const SignTally &undone, const SignTally &asIs)
+{
+    return undone.cOdd * 4 <= asIs.cOdd && undone.cOdd * cTokensPerSignLeft <= undone.cTokens;
+}
+
+bool AllUtf8(const RepairLayer *pLayers, unsigned cLayers)
+{
+    bool fAll = true;
+    for (unsigned i = 0; i < cLayers; ++i)
+        fAll &= pLayers[i].fUtf8;
+    return fAll;
+}
+
+bool HasHighByte(const unsigned char *pb, size_t cb)
+{
+    for (size_t i = 0; i < cb; ++i)
+        if (pb[i] >= 0x80)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+RepairChain FindRepairChain(const unsigned char *pb, size_t cb, bool fCut, int iSourcePage, RepairVerdict *pVerdict)
 {
     RepairChain best;
-    bool fFits;
-    const RepairTally asIs = ScoreChain(nullptr, 0, pb, cb, fCut, &fFits, iSourcePage);
-    if (ReadsCorrect(asIs) || (iSourcePage >= 0 && asIs.cJunk > 0))
+    if (pVerdict)
+        *pVerdict = RepairVerdict{};
+    const Reading asIs = ReadAsIs(pb, cb, fCut, iSourcePage);
+    if (!asIs.fFits || (!HasEvidenceFor(asIs.signs, false) && !HasEvidenceFor(asIs.signs, true)))
+        return best;
+    if (ReadsCorrect(asIs.model) && asIs.signs.cOdd * cTokensPerSignLeft <= asIs.signs.cTokens)
         return best;
     // Letters come only from non-ASCII characters, one each through a reading
     // of single bytes, one for two or more through UTF-8: a text with too few
@@ -80,39 +179,47 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSour
     for (size_t i = 0; i < cb; ++i)
         cHigh += pb[i] >= 0x80 && (iSourcePage >= 0 || (pb[i] & 0xC0) != 0x80);
     int32_t iBest = INT32_MIN;
-    const int32_t iGood8Bit = asIs.cLetters ? iRepairGoodPerLetter : iRepairGoodFromNoLetters;
+    uint32_t cBestOdd = UINT32_MAX;
+    const int32_t iGood8Bit = asIs.model.cLetters ? iRepairGoodPerLetter : iRepairGoodFromNoLetters;
     auto Consider = [&](const RepairLayer *pLayers, unsigned cLayers) {
-        if (iSourcePage >= 0 && (cLayers > 1 || pLayers[0].fUtf8 || pLayers[0].iRead == iSourcePage))
+        // Which page 8-bit bytes are in is the detector's question.
+        if (iSourcePage >= 0 && !pLayers[0].fUtf8 && pLayers[0].iRead == iSourcePage)
             return false;
         const bool fSomeUtf8 = pLayers[0].fUtf8 || (cLayers > 1 && pLayers[1].fUtf8);
-        const bool fOnlyUtf8 = pLayers[0].fUtf8 && (cLayers == 1 || pLayers[1].fUtf8);
+        const bool fOnlyUtf8 = AllUtf8(pLayers, cLayers);
         if ((fSomeUtf8 ? cHigh / 2 : cHigh) < (fOnlyUtf8 ? cRepairMinLetters : cRepairMinLetters8Bit))
             return false;  // nor can a second layer after it
-        const RepairTally tally = ScoreChain(pLayers, cLayers, pb, cb, fCut, &fFits, iSourcePage);
-        if (!fFits)
+        const bool fReadAsCyrillic = pLayers[0].iRead != PAGE_WINDOWS1252 && pLayers[0].iRead != PAGE_ISO88591;
+        if (!fSomeUtf8 && fReadAsCyrillic && asIs.signs.cOdd < 2 && cHigh < cOneSignMinLetters8Bit)
             return false;
-        if (tally.cLetters < cRepairMinLetters)
+        if (!HasEvidenceFor(asIs.signs, fSomeUtf8))
+            return false;
+        const Reading reading = ReadChain(pLayers, cLayers, pb, cb, fCut, iSourcePage);
+        if (!reading.fFits)
+            return false;
+        const RepairTally &tally = reading.model;
+        if (tally.cLetters < cRepairMinLetters || reading.fCaseOnly || !LosesTheSigns(reading.signs, asIs.signs))
             return true;
         const int32_t cLetters = static_cast<int32_t>(tally.cLetters);
-        bool fAllUtf8 = true;
-        for (unsigned i = 0; i < cLayers; ++i)
-            fAllUtf8 &= pLayers[i].fUtf8;
         if (tally.cJunk * cRepairLettersPerJunk > tally.cLetters ||
-            (!fAllUtf8 && (tally.iScore < iGood8Bit * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
+            (!fOnlyUtf8 && (tally.iScore < iGood8Bit * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
             return true;
-        const int32_t iGain = (fAllUtf8 ? iRepairGainUtf8 : iRepairGain8Bit) +
-                              (cLayers > 1 ? iRepairGainSecond : 0);
+        const int32_t iGain = (fOnlyUtf8 ? iRepairGainUtf8 : iRepairGain8Bit) + (cLayers > 1 ? iRepairGainSecond : 0);
         // Scores of texts of different length are compared per letter.
-        const int64_t iNeed = static_cast<int64_t>(asIs.iScore) * cLetters / (asIs.cLetters ? asIs.cLetters : 1);
-        if (asIs.cLetters && tally.iScore < iNeed + iGain * cLetters)
+        const int64_t iNeed =
+            static_cast<int64_t>(asIs.model.iScore) * cLetters / (asIs.model.cLetters ? asIs.model.cLetters : 1);
+        if (asIs.model.cLetters && tally.iScore < iNeed + iGain * cLetters)
             return true;
-        // Chains are compared by the whole score, so that a reading which turns
-        // a letter into a sign ("«начение") does not win by its average.
+        // Fewer signs left wins; then the whole score, so that a reading which
+        // turns a letter into a sign ("«начение") does not win by its average.
         int32_t iTotal = tally.iScore;
         if (cLayers > 1 && best.cLayers == 1)
             iTotal -= iRepairGainSecond * cLetters;
-        if (iTotal > iBest) {
+        if (reading.signs.cOdd < cBestOdd || (reading.signs.cOdd == cBestOdd && iTotal > iBest)) {
             iBest = iTotal;
+            cBestOdd = reading.signs.cOdd;
+            if (pVerdict)
+                *pVerdict = RepairVerdict{reading.signs.cOdd, tally.iScore};
             best.cLayers = static_cast<uint8_t>(cLayers);
             best.aLayers[0] = pLayers[0];
             best.aLayers[1] = cLayers > 1 ? pLayers[1] : RepairLayer{};
@@ -127,7 +234,7 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSour
     }
     for (unsigned i = 0; i < cLayerKinds; ++i) {
         aPair[0] = LayerKind(i);
-        if (!afFits[i] || iSourcePage >= 0)
+        if (!afFits[i])
             continue;
         for (unsigned j = 0; j < cLayerKinds; ++j) {
             aPair[1] = LayerKind(j);
@@ -138,17 +245,85 @@ RepairChain ChooseChain(const unsigned char *pb, size_t cb, bool fCut, int iSour
     return best;
 }
 
-bool HasHighByte(const unsigned char *pb, size_t cb)
+bool ReadingShowsSigns(const unsigned char *pb, size_t cb, int iSourcePage)
 {
-    for (size_t i = 0; i < cb; ++i)
-        if (pb[i] >= 0x80)
-            return true;
-    return false;
+    return ShowsSigns(ReadAsIs(pb, cb, true, iSourcePage).signs);
 }
 
-// The sample a long text is judged by: from a little before its first
-// non-ASCII byte, ended at a line end where one is near.
-size_t SampleOf(const unsigned char *pb, size_t cb, size_t *poff)
+RepairChain ChainForLine(const RepairChain &docChain, const unsigned char *pb, size_t cb, int iSourcePage)
+{
+    if (!HasHighByte(pb, cb))
+        return RepairChain{};
+    const Reading asIs = ReadAsIs(pb, cb, false, iSourcePage);
+    if (docChain.cLayers) {
+        const Reading reading = ReadChain(docChain.aLayers, docChain.cLayers, pb, cb, false, iSourcePage);
+        const RepairTally &undone = reading.model, &before = asIs.model;
+        // Per letter, without a division: undone / its letters > before / its letters.
+        const bool fReadsBetter = static_cast<int64_t>(undone.iScore) * (before.cLetters ? before.cLetters : 1) >
+                                  static_cast<int64_t>(before.iScore) * (undone.cLetters ? undone.cLetters : 1);
+        if (reading.fFits && !reading.fCaseOnly && reading.signs.cOdd <= asIs.signs.cOdd &&
+            (reading.signs.cOdd < asIs.signs.cOdd || fReadsBetter || !before.cLetters)) {
+            RepairChain chain = docChain;
+            chain.fByLine = false;
+            return chain;
+        }
+    }
+    if (!ShowsSigns(asIs.signs))
+        return RepairChain{};
+    return FindRepairChain(pb, cb, false, iSourcePage);
+}
+
+namespace {
+
+void AppendUndone(const RepairChain &chain, const unsigned char *pb, size_t cb, int iSourcePage, std::string &sOut)
+{
+    const size_t cbBefore = sOut.size();
+    sOut.resize(cbBefore + 3 * cb + 4);
+    unsigned char *const pStart = reinterpret_cast<unsigned char *>(&sOut[cbBefore]);
+    unsigned char *po = pStart;
+    auto write = [&po](char32_t c) { po = PutUtf8(po, c); };
+    if (chain.cLayers) {
+        RunChain(chain.aLayers, chain.cLayers, pb, cb, false, write, iSourcePage);
+    } else if (iSourcePage >= 0) {
+        for (size_t i = 0; i < cb; ++i)
+            write(FullPageToUnicode(static_cast<unsigned>(iSourcePage), pb[i]));
+    } else {
+        std::memcpy(po, pb, cb);
+        po += cb;
+    }
+    sOut.resize(cbBefore + static_cast<size_t>(po - pStart));
+}
+
+}  // namespace
+
+bool RepairLineInto(const RepairChain &chain, const unsigned char *pb, size_t cb, int iSourcePage, std::string &sOut,
+                    RepairChain *pUsed)
+{
+    *pUsed = chain;
+    if (!chain.cLayers) {
+        AppendUndone(chain, pb, cb, iSourcePage, sOut);
+        return false;
+    }
+    std::string sLine;
+    AppendUndone(chain, pb, cb, iSourcePage, sLine);
+    // What the first reading leaves may show the signs of one before it.
+    for (unsigned iPass = 1; iPass < cRepairPasses; ++iPass) {
+        const unsigned char *pLine = reinterpret_cast<const unsigned char *>(sLine.data());
+        const Reading left = ReadAsIs(pLine, sLine.size(), false, -1);
+        if (!ShowsSigns(left.signs))
+            break;
+        const RepairChain next = FindRepairChain(pLine, sLine.size(), false);
+        if (!next.cLayers)
+            break;
+        std::string sNext;
+        AppendUndone(next, pLine, sLine.size(), -1, sNext);
+        sLine.swap(sNext);
+    }
+    sOut += sLine;
+    return true;
+}
+
+size_t RepairSampleOf(const unsigned char *pb, size_t cb, size_t *poff)
 {
     size_t iFirst = 0;
     while (iFirst < cb && pb[iFirst] < 0x80)
@@ -161,77 +336,11 @@ size_t SampleOf(const unsigned char *pb, size_t cb, size_t *poff)
             --iEnd;
         if (iEnd > cbSample / 2)
             cbSample = iEnd;
+        // Never inside a character: a cut sequence reads as one that runs on.
     }
     *poff = off;
     return cbSample;
 }
-
-// Appends the undone text.
-bool ApplyChain(const RepairChain &chain, const unsigned char *pb, size_t cb, std::string &sOut)
-{
-    // Left uninitialised, so that only the pages written are ever touched.
-    unsigned char *apStage[2] = {nullptr, nullptr};
-    bool fFits = true;
-    for (unsigned i = 0; i < chain.cLayers && fFits; ++i) {
-        apStage[i] = static_cast<unsigned char *>(std::malloc(cb + cb / 2 + 4));
-        if (!apStage[i])
-            throw std::bad_alloc();
-        fFits = UndoLayer(chain.aLayers[i], pb, cb, apStage[i], &cb);
-        pb = apStage[i];
-    }
-    if (fFits)
-        sOut.append(reinterpret_cast<const char *>(pb), cb);
-    std::free(apStage[0]);
-    std::free(apStage[1]);
-    return fFits;
-}
-
-// Mixed text: each line with junk gets its own chain, the whole text's one
-// tried first.
-bool RepairByLine(const unsigned char *pb, size_t cb, const RepairChain &whole, std::string *psOut,
-                  RepairChain *pChain)
-{
-    std::string sOut;
-    sOut.reserve(cb);
-    bool fRepaired = false;
-    for (size_t i = 0; i < cb;) {
-        size_t iEnd = i;
-        while (iEnd < cb && pb[iEnd] != '\n')
-            ++iEnd;
-        if (iEnd < cb)
-            ++iEnd;
-        const unsigned char *pLine = pb + i;
-        const size_t cbLine = iEnd - i;
-        i = iEnd;
-        const size_t cchBefore = sOut.size();
-        if (HasJunk(pLine, cbLine)) {
-            RepairChain chain = ChooseChain(pLine, cbLine, false);
-            if (whole.cLayers && chain.cLayers && ApplyChain(whole, pLine, cbLine, sOut)) {
-                chain = whole;
-            } else {
-                sOut.resize(cchBefore);
-                if (chain.cLayers && !ApplyChain(chain, pLine, cbLine, sOut)) {
-                    sOut.resize(cchBefore);
-                    chain.cLayers = 0;
-                }
-            }
-            if (chain.cLayers) {
-                if (!fRepaired)
-                    *pChain = chain;
-                fRepaired = true;
-                continue;
-            }
-        }
-        sOut.append(reinterpret_cast<const char *>(pLine), cbLine);
-    }
-    if (!fRepaired)
-        return false;
-    pChain->fByLine = true;
-    *psOut = std::move(sOut);
-    return true;
-}
-
-}  // namespace
 
 size_t FindInvalidUtf8(const char *pText, size_t cb)
 {
@@ -239,12 +348,21 @@ size_t FindInvalidUtf8(const char *pText, size_t cb)
     return ScanUtf8(reinterpret_cast<const unsigned char *>(pText), cb, &fJunk);
 }
 
+namespace {
+
+size_t LineEnd(const unsigned char *pb, size_t cb, size_t i)
+{
+    const void *pLf = std::memchr(pb + i, '\n', cb - i);
+    return pLf ? static_cast<size_t>(static_cast<const unsigned char *>(pLf) - pb) + 1 : cb;
+}
+
+}  // namespace
+
 bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *pChain, size_t *poffInvalid)
 {
     *pChain = RepairChain{};
     const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
-    bool fJunk;
-    const size_t offInvalid = ScanUtf8(pb, cb, &fJunk);
+    const size_t offInvalid = FindInvalidUtf8(pText, cb);
     if (poffInvalid)
         *poffInvalid = offInvalid;
     if (offInvalid != cb)
@@ -255,71 +373,80 @@ bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *p
     if (!HasHighByte(pb, cb))
         return false;
     size_t off;
-    const size_t cbSample = SampleOf(pb, cb, &off);
-    const RepairChain chain = ChooseChain(pb + off, cbSample, off + cbSample < cb);
+    const size_t cbSample = RepairSampleOf(pb, cb, &off);
+    const RepairChain doc = FindRepairChain(pb + off, cbSample, off + cbSample < cb);
     std::string sOut(pText, cbMark);
-    if (chain.cLayers && ApplyChain(chain, pb, cb, sOut)) {
-        *pChain = chain;
-        *psOut = std::move(sOut);
-        return true;
+    sOut.reserve(cb + cbMark);
+    bool fRepaired = false, fAllByDoc = doc.cLayers > 0;
+    for (size_t i = 0; i < cb;) {
+        const size_t iEnd = LineEnd(pb, cb, i);
+        const RepairChain chain = ChainForLine(doc, pb + i, iEnd - i);
+        RepairChain used;
+        const bool fLine = RepairLineInto(chain, pb + i, iEnd - i, -1, sOut, &used);
+        if (fLine && !fRepaired && !doc.cLayers)
+            *pChain = used;
+        fRepaired |= fLine;
+        // A line the text's chain would change but did not: some lines only.
+        if (!fLine && doc.cLayers && HasHighByte(pb + i, iEnd - i))
+            fAllByDoc = false;
+        else if (fLine && (used.cLayers != doc.cLayers || std::memcmp(used.aLayers, doc.aLayers, sizeof used.aLayers)))
+            fAllByDoc = false;
+        i = iEnd;
     }
-    sOut.resize(cbMark);
-    if (!fJunk || !RepairByLine(pb, cb, chain, &sOut, pChain))
+    if (!fRepaired)
         return false;
-    psOut->assign(pText, cbMark);
-    psOut->append(sOut);
+    if (doc.cLayers)
+        *pChain = doc;
+    pChain->fByLine = !fAllByDoc;
+    *psOut = std::move(sOut);
     return true;
 }
 
-bool RepairUtf8ToCp866InPlace(char *pText, size_t *pcch, RepairChain *pChain)
+bool RepairToCp866InPlace(char *pText, size_t *pcch, int iSourcePage, RepairChain *pChain)
 {
     *pChain = RepairChain{};
-    unsigned char *pb = reinterpret_cast<unsigned char *>(pText);
+    unsigned char *const pStart = reinterpret_cast<unsigned char *>(pText);
+    unsigned char *pb = pStart;
     size_t cb = *pcch;
-    if (cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF)
+    if (iSourcePage < 0 && cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF)
         pb += 3, cb -= 3;
-    if (!HasHighByte(pb, cb) || FindInvalidUtf8(reinterpret_cast<char *>(pb), cb) != cb)
+    if (!HasHighByte(pb, cb) || (iSourcePage < 0 && FindInvalidUtf8(reinterpret_cast<char *>(pb), cb) != cb))
         return false;
     size_t off;
-    const size_t cbSample = SampleOf(pb, cb, &off);
-    const RepairChain chain = ChooseChain(pb + off, cbSample, off + cbSample < cb);
-    if (!chain.cLayers)
-        return false;
-    auto none = [](char32_t) {};
-    if (!RunChain(chain.aLayers, chain.cLayers, pb, cb, false, none))
+    const size_t cbSample = RepairSampleOf(pb, cb, &off);
+    const RepairChain doc = FindRepairChain(pb + off, cbSample, off + cbSample < cb, iSourcePage);
+    // Nothing is written until some line is known to change.
+    size_t iFirst = 0;
+    RepairChain first;
+    for (; iFirst < cb; iFirst = LineEnd(pb, cb, iFirst)) {
+        first = ChainForLine(doc, pb + iFirst, LineEnd(pb, cb, iFirst) - iFirst, iSourcePage);
+        if (first.cLayers)
+            break;
+    }
+    if (iFirst >= cb)
         return false;
     // Each character written was read from at least one byte before it.
-    unsigned char *po = reinterpret_cast<unsigned char *>(pText);
+    unsigned char *po = pStart;
     auto write = [&po](char32_t c) {
         const int b = UnicodeToCp866(c);
         *po++ = b >= 0 ? static_cast<unsigned char>(b) : ClosestCp866(c);
     };
-    RunChain(chain.aLayers, chain.cLayers, pb, cb, false, write);
+    for (size_t i = 0; i < cb;) {
+        const size_t iEnd = LineEnd(pb, cb, i);
+        const RepairChain chain = i == iFirst ? first : i < iFirst ? RepairChain{} : ChainForLine(doc, pb + i, iEnd - i, iSourcePage);
+        if (chain.cLayers) {
+            RunChain(chain.aLayers, chain.cLayers, pb + i, iEnd - i, false, write, iSourcePage);
+        } else {
+            SourceCursor source{pb + i, pb + iEnd, iSourcePage};
+            while (source.p < source.pEnd)
+                write(source.Next());
+        }
+        i = iEnd;
+    }
     *po = '\0';
-    *pcch = static_cast<size_t>(po - reinterpret_cast<unsigned char *>(pText));
-    *pChain = chain;
-    return true;
-}
-
-bool RepairCp866InPlace(char *pText, size_t cch, RepairChain *pChain)
-{
-    *pChain = RepairChain{};
-    const unsigned char *pb = reinterpret_cast<unsigned char *>(pText);
-    if (!HasHighByte(pb, cch))
-        return false;
-    size_t off;
-    const size_t cbSample = SampleOf(pb, cch, &off);
-    const RepairChain chain = ChooseChain(pb + off, cbSample, off + cbSample < cch, PAGE_CP866);
-    auto none = [](char32_t) {};
-    if (!chain.cLayers || !RunChain(chain.aLayers, chain.cLayers, pb, cch, false, none, PAGE_CP866))
-        return false;
-    unsigned char *po = reinterpret_cast<unsigned char *>(pText);
-    auto write = [&po](char32_t c) {
-        const int b = UnicodeToCp866(c);
-        *po++ = b >= 0 ? static_cast<unsigned char>(b) : ClosestCp866(c);
-    };
-    RunChain(chain.aLayers, chain.cLayers, pb, cch, false, write, PAGE_CP866);
-    *pChain = chain;
+    *pcch = static_cast<size_t>(po - pStart);
+    *pChain = doc.cLayers ? doc : first;
+    pChain->fByLine = !doc.cLayers;
     return true;
 }
 

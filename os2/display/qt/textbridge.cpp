@@ -19,7 +19,7 @@ std::string TextBridge::Import(const std::string &sDesktop)
     std::string s;
     s.reserve(sDesktop.size() + cRoom);
     s.resize(sDesktop.size());
-    Utf8Import r = Utf8ToCp866(sDesktop.data(), sDesktop.size(), s.data());
+    Utf8Import r = DesktopUtf8ToCp866(sDesktop.data(), sDesktop.size(), s.data());
     size_t cch = r.cchOut;
     if (!r.fValid) {
         // Never U+FFFD: the bytes themselves.

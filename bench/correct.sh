@@ -343,8 +343,16 @@ def set_checks(tag, texts, pages, cyrillic, russian, fit):
         checks.append(Check("--repair, UTF-8", text, path, [QUENRICK, "--repair", path], expected=data))
         checks.append(Check("-f Auto -t UTF-8, UTF-8", text, path,
                             [QUENRICK, "--from", "Auto", "--to", "UTF-8", path], expected=data))
-        checks.append(Check("?D, UTF-8 (as -f UTF-8 -t Cyr866)", text, path, [QUENRICK, "?D", path, "-"],
-                            ref=[QUENRICK, "--from", "UTF-8", "--to", "Cyr866", path], out_as="Cyr866"))
+        # Text in another script, which code page 866 cannot hold, is left as it is.
+        foreign = not any("\u0400" <= c <= "\u04ff" for c in text) and any(
+            ord(c) >= 0x80 and not c.encode("cp866", errors="ignore") for c in text)
+        if foreign:
+            checks.append(Check("?D, UTF-8 (as -f UTF-8 -t Cyr866, another script as it is)", text, path,
+                                [QUENRICK, "?D", path, "-"], expected=data))
+        else:
+            checks.append(Check("?D, UTF-8 (as -f UTF-8 -t Cyr866, another script as it is)", text, path,
+                                [QUENRICK, "?D", path, "-"],
+                                ref=[QUENRICK, "--from", "UTF-8", "--to", "Cyr866", path], out_as="Cyr866"))
         for page in pages:
             written = page.fit(text) if fit else text
             if not page.holds(written):

@@ -288,7 +288,8 @@ def main():
                 ("Win1251", "koi8_r", "utf-8", "Windows-1251 read as KOI8-R, saved as UTF-8"),
                 ("Koi8-r", "cp1251", "cp866", "KOI8-R read as Windows-1251, saved as CP866"))
     codecs = {"Koi8-r": "koi8_r", "Win1251": "cp1251"}
-    read_forms = {"cp1251": "Win1251", "cp866": "Cyr866", "koi8_r": "Koi8-r"}
+    read_forms = {"cp1251": "Windows-1251", "cp866": "CP866", "koi8_r": "KOI8-R"}
+    page_names = {"Koi8-r": "KOI8-R", "Win1251": "Windows-1251"}
     print("\nOne wrong recoding: recognised (--verbose names it) / decodes right after ?D (%),"
           " 200 texts a length:")
     print("  " + f"{'':46}" + "".join(f"{n:>14}" for n in LENGTHS))
@@ -305,7 +306,7 @@ def main():
                 names.append(name)
             out = subprocess.run([QUENRICK, "--detect", "--verbose"] + names, capture_output=True,
                                  text=True).stdout
-            wanted = f"\trepair\t{true_form} read as {read_forms[read_codec]}\t"
+            wanted = f"\trepair\t{page_names[true_form]} read as {read_forms[read_codec]}\n"
             recognised = out.count(wanted)
             good = sum(subprocess.run([QUENRICK, "?D", name, "-"], capture_output=True).stdout == truth
                        for name, truth in zip(names, texts))

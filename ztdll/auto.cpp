@@ -140,8 +140,16 @@ void DecideAuto(const char *pText, size_t cb, bool fCut, AutoDecision *pDecision
         d.bOutcome = AUTO_LEFT_WESTERN;
         return;
     case FORM_UNKNOWN:
-        if (!DecideRepairInSomePage(pb, cb, fCut, FORM_UNKNOWN, d))
-            d.bOutcome = AUTO_LEFT_UNKNOWN;
+        if (DecideRepairInSomePage(pb, cb, fCut, FORM_UNKNOWN, d))
+            return;
+        // Valid UTF-8 of another script (Chinese, Greek) reads as Russian in
+        // no page, and is UTF-8 all the same.
+        if (result.aiScore[iDetectUtf8] != iNotCandidate) {
+            d.bForm = FORM_UTF8;
+            d.bOutcome = !HasCyrillic(pb, cb) && HasNonCp866(pb, cb) ? AUTO_LEFT_FOREIGN : AUTO_RECODED;
+            return;
+        }
+        d.bOutcome = AUTO_LEFT_UNKNOWN;
         return;
     default:
         if (!IsRepairPage(result.bForm))

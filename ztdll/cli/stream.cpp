@@ -506,6 +506,16 @@ size_t LineCut(const LineRepair &r, const std::string &s, size_t i)
     return iEnd;
 }
 
+// The repaired lines go on in blocks of this size, not one by one.
+constexpr size_t cbRepairOut = 256u << 10;
+
+template <class Next> int FlushRepaired(LineRepair &r, Next &&next)
+{
+    const int iExit = r.sOut.empty() ? 0 : next(r.sOut.data(), r.sOut.size());
+    r.sOut.clear();
+    return iExit;
+}
+
 template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
 {
     size_t i = 0;
@@ -527,10 +537,13 @@ template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
         }
         if (r.iSourcePage < 0) {
             const size_t offInvalid = FindInvalidUtf8(reinterpret_cast<const char *>(pb), cb);
-            if (offInvalid != cb)
+            if (offInvalid != cb) {
+                if (const int iExit = FlushRepaired(r, next))
+                    return iExit;
                 return ReportInvalidUtf8(r.pszName, r.offLine + i + offInvalid, r.pOut);
+            }
         }
-        r.sOut.assign(reinterpret_cast<const char *>(pb), cbMark);
+        r.sOut.append(reinterpret_cast<const char *>(pb), cbMark);
         const RepairChain chain = ChainForLine(r.doc, pb + cbMark, cb - cbMark, r.iSourcePage);
         RepairChain used;
         if (RepairLineInto(chain, pb + cbMark, cb - cbMark, r.iSourcePage, r.sOut, &used)) {
@@ -543,13 +556,14 @@ template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
         } else if (r.doc.cLayers) {
             r.fOtherChains = true;  // a line the text's chain does not serve
         }
-        if (const int iExit = next(r.sOut.data(), r.sOut.size()))
-            return iExit;
+        if (r.sOut.size() >= cbRepairOut)
+            if (const int iExit = FlushRepaired(r, next))
+                return iExit;
         i = iEnd;
     }
     r.sLine.erase(0, i);
     r.offLine += i;
-    return 0;
+    return fEnd ? FlushRepaired(r, next) : 0;
 }
 
 template <class Next> int FeedRepair(LineRepair &r, const char *p, size_t cb, bool fEnd, Next &&next)

@@ -24,8 +24,9 @@ constexpr uint32_t cRussianMinLetters = 2;
 constexpr int32_t iRussianMinPerLetter = -24;
 
 // Where the high bytes stand. In 8-bit Russian text they make words of their
-// own; in Western text they sit inside Latin words ("Grüße", "café") or
-// beside them as signs (“quoted”).
+// own; in Western text they sit inside Latin words ("Grüße", "café"). The
+// typographic signs Western text writes between words (« » “ ” — … a no-break
+// space) stand anywhere and say nothing.
 struct ScriptEvidence {
     uint32_t cTouchingLatin = 0;  // high bytes in runs next to a Latin letter
     uint32_t cInRuns = 0;         // high bytes in runs of two or more that touch none
@@ -35,23 +36,39 @@ struct ScriptEvidence {
 
 bool IsLatinByte(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
 
+bool IsWesternTypography(unsigned char b)
+{
+    switch (b) {
+    case 0x80: case 0x84: case 0x85: case 0x8B: case 0x91: case 0x92: case 0x93: case 0x94: case 0x95:
+    case 0x96: case 0x97: case 0x9B: case 0xA0: case 0xAB: case 0xBB:
+        return true;
+    default:
+        return false;
+    }
+}
+
 ScriptEvidence GatherScriptEvidence(const unsigned char *pb, size_t cb)
 {
     ScriptEvidence evidence;
     int iFirstHigh = -1;
+    auto Note = [&](unsigned char b) {
+        evidence.fAllWindows1252 &= FullPageToUnicode(PAGE_WINDOWS1252, b) > 0x9F;
+        if (iFirstHigh < 0)
+            iFirstHigh = b;
+        evidence.fOneHighByte &= b == iFirstHigh;
+    };
     for (size_t i = 0; i < cb;) {
         if (pb[i] < 0x80) {
             ++i;
             continue;
         }
-        const size_t iRun = i;
-        for (; i < cb && pb[i] >= 0x80; ++i) {
-            const char32_t c = FullPageToUnicode(PAGE_WINDOWS1252, pb[i]);
-            evidence.fAllWindows1252 &= c > 0x9F;
-            if (iFirstHigh < 0)
-                iFirstHigh = pb[i];
-            evidence.fOneHighByte &= pb[i] == iFirstHigh;
+        if (IsWesternTypography(pb[i])) {
+            Note(pb[i++]);
+            continue;
         }
+        const size_t iRun = i;
+        for (; i < cb && pb[i] >= 0x80 && !IsWesternTypography(pb[i]); ++i)
+            Note(pb[i]);
         const uint32_t cRun = static_cast<uint32_t>(i - iRun);
         if ((iRun > 0 && IsLatinByte(pb[iRun - 1])) || (i < cb && IsLatinByte(pb[i])))
             evidence.cTouchingLatin += cRun;
@@ -81,13 +98,17 @@ bool ReadsAsRussian(const DetectResult &result, unsigned i)
 }
 
 // The Cyrillic EBCDIC has no place for ASCII's controls or its space: a text
-// with any of them, line ends aside, is not in it.
+// with any of them, line ends aside, is not in it. A text in it has words:
+// its blank (0x40) at least once.
 bool MayBeEbcdic(const unsigned char *pb, size_t cb)
 {
-    for (size_t i = 0; i < cb; ++i)
+    bool fBlank = false;
+    for (size_t i = 0; i < cb; ++i) {
         if (pb[i] > 0 && pb[i] < 0x40 && pb[i] != 0x15 && pb[i] != 0x25)
             return false;
-    return true;
+        fBlank |= pb[i] == 0x40;
+    }
+    return fBlank;
 }
 
 unsigned BestPage(const DetectResult &result)

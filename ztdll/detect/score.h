@@ -25,6 +25,8 @@ constexpr uint8_t bCellUndefined = iBoundaryClass + 3;
 constexpr uint8_t bCellDigit = iBoundaryClass + 5;
 // A blank: some signs must not stand next to one.
 constexpr uint8_t bCellSpace = iBoundaryClass + 4;
+// A sign Russian text holds now and then, but no letter (§ ¶ ° ± ·).
+constexpr uint8_t bCellStraySign = iBoundaryClass + 6;
 // The typographic signs of the model, from this class on, in its order.
 constexpr uint8_t bCellFirstSign = iBoundaryClass + 8;
 
@@ -44,6 +46,8 @@ constexpr uint8_t abSignPlace[cModelSigns] = {
 // Russian text would not have it: the box drawing of a wrong code page, a
 // letter of another Cyrillic language, a character UTF-8 text seldom holds.
 constexpr int32_t iJunkPenalty = 14 * 16;
+// A stray sign costs less: its reading of a byte is not the wrong page's sign.
+constexpr int32_t iStraySignPenalty = 6 * 16;
 // A byte no text in the page holds costs more still.
 constexpr int32_t iUndefinedPenalty = 8 * 16;
 // Each meeting of a Russian and a Latin letter inside one word, and of a
@@ -58,6 +62,10 @@ constexpr int32_t iSpacedDashBonus = 2 * 16;
 // A quote opened and not closed in the text, or closed and not opened: text
 // may be cut inside a quotation, but a capital read as a quote rarely pairs.
 constexpr int32_t iUnpairedQuotePenalty = 3 * 16;
+// Inside a word, a small letter after two capitals ("ВСр") or a capital
+// after a small letter ("зАО"): where two pages hold the same letters in
+// other cases, the wrong one reads so (all-capital text above all).
+constexpr int32_t iCaseFlipPenalty = 4 * 16;
 
 inline bool IsLetterCell(uint8_t bCell) { return (bCell & bCellClassMask) < iBoundaryClass; }
 
@@ -82,6 +90,8 @@ struct Tally {
     bool fSignAfterSpace = false;  // the pending sign has a blank before it
     bool fUnopened = false;        // the pending sign closes a quote never opened
     uint16_t cOpenQuotes = 0, cUnopenedQuotes = 0;
+    uint8_t cCapitalsInWord = 0;   // capitals in a row just before, in this word
+    bool fSmallInWord = false;     // the last letter was a small one
 };
 
 inline void FeedCell(Tally &tally, uint8_t bCell)
@@ -102,6 +112,8 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
     }
     if (!fLetter) {
         const bool fAfterLetter = tally.bPrevious != iBoundaryClass;
+        if ((bCell & bCellCapital) && tally.fSmallInWord)
+            tally.iScore -= iCaseFlipPenalty;
         if (fAfterLetter) {
             tally.iScore += aiPairScore[tally.bPrevious][iBoundaryClass];
             if (iClass == bCellLatin)
@@ -115,6 +127,8 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
         }
         if (iClass == bCellUndefined)
             tally.iScore -= iUndefinedPenalty;
+        else if (iClass == bCellStraySign)
+            tally.iScore -= iStraySignPenalty;
         if (iClass >= bCellFirstSign) {
             const unsigned iSign = iClass - bCellFirstSign;
             const uint8_t bPlace = abSignPlace[iSign];
@@ -142,6 +156,8 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
         tally.fAfterDigit = iClass == bCellDigit;
         tally.fAfterSpace = iClass == bCellSpace;
         tally.bPrevious = iBoundaryClass;
+        tally.cCapitalsInWord = 0;
+        tally.fSmallInWord = false;
         // A Latin word may end a sentence or a term (a manual's name line).
         if (iClass == bCellSentenceEnd)
             tally.bCase = 3;
@@ -152,6 +168,10 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
         return;
     }
     const unsigned iCapital = (bCell & bCellCapital) ? 1 : 0;
+    if (iCapital ? tally.fSmallInWord : tally.cCapitalsInWord >= 2)
+        tally.iScore -= iCaseFlipPenalty;
+    tally.fSmallInWord = !iCapital;
+    tally.cCapitalsInWord = iCapital ? static_cast<uint8_t>(tally.cCapitalsInWord < 2 ? tally.cCapitalsInWord + 1 : 2) : 0;
     const int16_t *piCase = tally.bCase == 5 ? aiLatinCaseScore : aiCaseScore[tally.bCase];
     tally.iScore += aiPairScore[tally.bPrevious][iClass] + piCase[iCapital];
     if (tally.fAfterLatin)

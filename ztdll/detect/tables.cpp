@@ -31,7 +31,13 @@ uint8_t SignCell(char32_t c)
     for (unsigned i = 0; i < cModelSigns; ++i)
         if (acSigns[i] == c)
             return static_cast<uint8_t>(bCellFirstSign + i);
-    return c == 0x00A0 ? bCellSpace : (bCellBoundary | bCellJunk);
+    if (c == 0x00A0)
+        return bCellSpace;
+    // Signs a Russian text holds now and then: section, paragraph (after a
+    // heading), degree, plus-minus, middle dot.
+    if (c == 0x00A7 || c == 0x00B6 || c == 0x00B0 || c == 0x00B1 || c == 0x00B7)
+        return bCellStraySign;
+    return bCellBoundary | bCellJunk;
 }
 
 uint8_t CharacterCell(char32_t c, bool fLatinClass)
@@ -44,6 +50,10 @@ uint8_t CharacterCell(char32_t c, bool fLatinClass)
         return 32 | bCellCapital;
     if (c == 0x451)
         return 32;
+    // A capital of another Cyrillic language: no Russian letter, but a capital
+    // all the same, which a small letter before it inside a word betrays.
+    if ((c >= 0x400 && c <= 0x40F) || c == 0x490)
+        return bCellBoundary | bCellJunk | bCellCapital;
     if (c == '.' || c == '!' || c == '?' || c == '\n' || c == '\r')
         return bCellSentenceEnd;
     if (IsLatinLetter(c))

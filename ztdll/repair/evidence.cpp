@@ -1,6 +1,8 @@
 #include "ztdll/repair/evidence.h"
 
 #include <array>
+#include <cstring>
+#include <emmintrin.h>
 
 #include "core/utf8.h"
 #include "ztdll/model/model.h"
@@ -191,7 +193,7 @@ void SignTally::Feed(char32_t c)
         cLatin1Run = 0;
         usLanguages = usAllLanguages;
         bPrevRussian = iBoundaryClass;
-        fSmallBefore = false;
+        fSmallBefore = fSmallCapital = false;
         return;
     }
     fNonAscii |= c >= 0x80;
@@ -229,8 +231,11 @@ void SignTally::Feed(char32_t c)
             const bool fPrevLatin = bPrevKind == KIND_ASCII_LETTER || bPrevKind == KIND_LATIN;
             if ((fCyrillic && fPrevLatin) || (fLatin && fPrevCyrillic))
                 fSign = true;
-            if (fSmallBefore && cell.bCase == bCapital && (c >= 0x80 || cPrev >= 0x80))
+            if (fSmallCapital && cell.bCase == bCapital)
                 fSign = true;
+            fSmallCapital = fSmallBefore && cell.bCase == bCapital && (c >= 0x80 || cPrev >= 0x80);
+        } else {
+            fSmallCapital = false;
         }
         fSmallBefore = cell.bCase == bSmall;
         if (fCyrillic) {
@@ -246,7 +251,7 @@ void SignTally::Feed(char32_t c)
             bPrevRussian = iBoundaryClass;
         }
     } else {
-        fSmallBefore = false;
+        fSmallBefore = fSmallCapital = false;
         if (bPrevRussian < iBoundaryClass && IsRarePair(bPrevRussian, iBoundaryClass))
             fGarbled = true;
         bPrevRussian = iBoundaryClass;
@@ -286,4 +291,86 @@ bool SameButCase(const unsigned char *pa, size_t cba, const unsigned char *pb, s
         pa += na, pb += nb;
     }
     return pa == pae && pb == pbe;
+}
+
+namespace {
+
+// Bytes of v from lo to hi, as a mask of 0xFF bytes.
+__m128i InRange(__m128i v, unsigned char lo, unsigned char hi)
+{
+    const __m128i off = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
+    return _mm_cmpeq_epi8(_mm_subs_epu8(off, _mm_set1_epi8(static_cast<char>(hi - lo))), _mm_setzero_si128());
+}
+
+__m128i Is(__m128i v, unsigned char b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b))); }
+
+__m128i Load(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+
+__m128i IsAsciiLetter(__m128i v) { return InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'); }
+
+// A Russian small letter or capital starting at each byte, from the byte and
+// the one after it.
+__m128i IsSmallAt(__m128i v, __m128i n)
+{
+    return _mm_or_si128(_mm_and_si128(Is(v, 0xD0), InRange(n, 0xB0, 0xBF)),
+                        _mm_and_si128(Is(v, 0xD1), _mm_or_si128(InRange(n, 0x80, 0x8F), Is(n, 0x91))));
+}
+
+__m128i IsCapitalAt(__m128i v, __m128i n)
+{
+    return _mm_and_si128(Is(v, 0xD0), _mm_or_si128(InRange(n, 0x90, 0xAF), Is(n, 0x81)));
+}
+
+// Whether the sixteen places at p, with the byte before them (vBefore, the
+// bytes at p - 1) and the five after them, start no sign and hold nothing but
+// ASCII, Russian letters and the typography Russian text writes: « » “ ” …
+// № (signs no word holds between two letters: here one side must be a blank
+// or punctuation), – — ’ and the no-break space.
+bool BlockIsPlain(const unsigned char *p, __m128i vBefore)
+{
+    const __m128i v0 = Load(p), v1 = Load(p + 1), v2 = Load(p + 2), v3 = Load(p + 3), v4 = Load(p + 4),
+                  v5 = Load(p + 5);
+    const __m128i lead = InRange(v0, 0xC0, 0xFF);
+    const __m128i small = IsSmallAt(v0, v1), capital = IsCapitalAt(v0, v1);
+    const __m128i russianLead = _mm_or_si128(Is(v0, 0xD0), Is(v0, 0xD1));
+    // Typography: two bytes after C2, three after E2.
+    const __m128i c2 = Is(v0, 0xC2), e2 = _mm_and_si128(Is(v0, 0xE2), Is(v1, 0x80));
+    const __m128i between2 = _mm_and_si128(c2, _mm_or_si128(Is(v1, 0xAB), Is(v1, 0xBB)));
+    const __m128i blank2 = _mm_and_si128(c2, Is(v1, 0xA0));
+    const __m128i inner3 = _mm_and_si128(e2, _mm_or_si128(_mm_or_si128(Is(v2, 0x93), Is(v2, 0x94)), Is(v2, 0x99)));
+    const __m128i between3 = _mm_or_si128(
+        _mm_and_si128(e2, _mm_or_si128(_mm_or_si128(Is(v2, 0x9C), Is(v2, 0x9D)), Is(v2, 0xA6))),
+        _mm_and_si128(_mm_and_si128(Is(v0, 0xE2), Is(v1, 0x84)), Is(v2, 0x96)));
+    const __m128i known = _mm_or_si128(_mm_or_si128(_mm_or_si128(small, capital), _mm_or_si128(between2, blank2)),
+                                       _mm_or_si128(inner3, between3));
+    __m128i bad = _mm_andnot_si128(known, lead);
+    // A sign between two letters: a blank or punctuation must stand on one side.
+    auto Quiet = [](__m128i v) {
+        return _mm_andnot_si128(IsAsciiLetter(v), _mm_cmpgt_epi8(v, _mm_set1_epi8(-1)));  // ASCII, no letter
+    };
+    const __m128i quietBefore = Quiet(vBefore);
+    bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(quietBefore, Quiet(v2)), between2));
+    bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(quietBefore, Quiet(v3)), between3));
+    bad = _mm_or_si128(bad, _mm_and_si128(IsAsciiLetter(v0), _mm_or_si128(Is(v1, 0xD0), Is(v1, 0xD1))));
+    bad = _mm_or_si128(bad, _mm_and_si128(russianLead, IsAsciiLetter(v2)));     // Latin beside Cyrillic
+    bad = _mm_or_si128(bad, _mm_and_si128(small, _mm_and_si128(IsCapitalAt(v2, v3), IsCapitalAt(v4, v5))));
+    return _mm_movemask_epi8(bad) == 0;
+}
+
+constexpr size_t cbBlockReach = 16 + 5;
+
+}  // namespace
+
+bool PlainWithoutSigns(const unsigned char *pb, size_t cb)
+{
+    size_t i = 0;
+    // Before the first byte: a NUL, which reads as neither letter nor sign.
+    for (; i + cbBlockReach <= cb; i += 16)
+        if (!BlockIsPlain(pb + i, i ? Load(pb + i - 1) : _mm_slli_si128(Load(pb), 1)))
+            return false;
+    // The rest in a room of its own, after its last byte before it, NULs after it.
+    unsigned char abTail[1 + 16 + cbBlockReach] = {};
+    abTail[0] = i ? pb[i - 1] : 0;
+    std::memcpy(abTail + 1, pb + i, cb - i);
+    return BlockIsPlain(abTail + 1, Load(abTail)) && (cb - i <= 16 || BlockIsPlain(abTail + 17, Load(abTail + 16)));
 }

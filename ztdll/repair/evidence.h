@@ -11,7 +11,8 @@
 // when it has
 //   - a sign no word holds between two of its letters (°, ‚, €, box
 //     drawing...), a C1 control, or box drawing or U+FFFD beside a letter;
-//   - a small letter right before a capital in a word with a non-ASCII letter;
+//   - a small letter right before two capitals in a word with a non-ASCII
+//     letter ("пРИВЕТ"; units such as кВт or кБ have one only);
 //   - a Cyrillic letter beside a Latin one;
 //   - Cyrillic letters no one language writes together (ў with ј, і with ы);
 //   - three or more accented Latin letters and no plain one.
@@ -38,7 +39,13 @@ struct SignTally {
     uint16_t usLanguages = 0xFFFF;  // the languages that write all its Cyrillic letters
     uint8_t bPrevRussian = 0;  // the model class of the last Russian letter, or the boundary
     bool fSmallBefore = false; // a small letter just before, in this word
+    bool fSmallCapital = false; // a small letter, then a capital, just before
 };
 
 // Whether two UTF-8 texts differ only in the case of some letters.
 bool SameButCase(const unsigned char *pa, size_t cba, const unsigned char *pb, size_t cbb);
+
+// True when the cb bytes of valid UTF-8 are ASCII and Russian letters only
+// and hold no sign (the sixteen bytes at a time of plain text); false when
+// they may hold one, which SignTally then tells exactly.
+bool PlainWithoutSigns(const unsigned char *pb, size_t cb);

@@ -49,7 +49,7 @@ constexpr int32_t iRepairCorrectPerLetter = 24;
 // share of the words must be garbled.
 constexpr uint32_t cTokensPerSign8Bit = 3;
 // Words of letters no Russian text pairs are a sign only in numbers.
-constexpr uint32_t cGarbledMin = 3;
+constexpr uint32_t cGarbledMin = 2;
 // What an undone text may keep of the signs: a few foreign words.
 constexpr uint32_t cTokensPerSignLeft = 8;
 // How often a line that still shows signs after its repair is repaired again.
@@ -61,7 +61,18 @@ struct Reading {
     SignTally signs;
     bool fFits = false;
     bool fCaseOnly = true;  // the undone text differs from the text in letter case alone
+    // Letters a reading between 8-bit pages made signs other than the
+    // typographic ones ("кБ" is no "™Б"; "Ч" may have been "—").
+    uint32_t cLettersLost = 0;
 };
+
+bool IsLetterForLoss(char32_t c) { return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x400 && c <= 0x52F); }
+
+bool IsTypographic(char32_t c)
+{
+    return c == 0xA0 || c == 0xAB || c == 0xBB || (c >= 0x2010 && c <= 0x2026) || c == 0x2116 || c == 0xB0 ||
+           c == 0xA7 || c == 0xB7;
+}
 
 char32_t FoldedCyrillicOrLatin(char32_t c)
 {
@@ -99,9 +110,10 @@ Reading ReadChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned c
         reading.model.Feed(c);
         reading.signs.Feed(c);
         // A reading between 8-bit pages gives a character for each one read.
-        if (reading.fCaseOnly) {
+        if (fAll8Bit) {
             const char32_t cSource = source.Next();
-            reading.fCaseOnly = FoldedCyrillicOrLatin(cSource) == FoldedCyrillicOrLatin(c);
+            reading.fCaseOnly &= FoldedCyrillicOrLatin(cSource) == FoldedCyrillicOrLatin(c);
+            reading.cLettersLost += IsLetterForLoss(cSource) && !IsLetterForLoss(c) && !IsTypographic(c);
         }
     };
     reading.fFits = RunChain(pLayers, cLayers, pb, cb, fCut, sink, iSourcePage);
@@ -135,7 +147,11 @@ bool HasEvidenceFor(const SignTally &signs, bool fAllUtf8)
 {
     if (signs.cOdd > 0)
         return true;
-    return !fAllUtf8 && signs.cGarbled >= cGarbledMin && signs.cGarbled * cTokensPerSign8Bit >= signs.cTokens;
+    if (fAllUtf8 || signs.cGarbled < cGarbledMin)
+        return false;
+    // Two garbled words make it only when no word reads well.
+    return signs.cGarbled >= 3 ? signs.cGarbled * cTokensPerSign8Bit >= signs.cTokens
+                               : signs.cGarbled == signs.cTokens;
 }
 
 // Whether an undone text lost the signs of the text as it stood.
@@ -200,6 +216,8 @@ RepairChain FindRepairChain(const unsigned char *pb, size_t cb, bool fCut, int i
         const RepairTally &tally = reading.model;
         if (tally.cLetters < cRepairMinLetters || reading.fCaseOnly || !LosesTheSigns(reading.signs, asIs.signs))
             return true;
+        if (reading.cLettersLost)
+            return true;
         const int32_t cLetters = static_cast<int32_t>(tally.cLetters);
         if (tally.cJunk * cRepairLettersPerJunk > tally.cLetters ||
             (!fOnlyUtf8 && (tally.iScore < iGood8Bit * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
@@ -252,8 +270,16 @@ bool ReadingShowsSigns(const unsigned char *pb, size_t cb, int iSourcePage)
 
 RepairChain ChainForLine(const RepairChain &docChain, const unsigned char *pb, size_t cb, int iSourcePage)
 {
-    if (!HasHighByte(pb, cb))
+    if (!HasHighByte(pb, cb) || (!docChain.cLayers && iSourcePage < 0 && PlainWithoutSigns(pb, cb)))
         return RepairChain{};
+    if (!docChain.cLayers) {
+        SignTally signs;
+        SourceCursor source{pb, pb + cb, iSourcePage};
+        while (source.p < source.pEnd)
+            signs.Feed(source.Next());
+        signs.Finish();
+        return ShowsSigns(signs) ? FindRepairChain(pb, cb, false, iSourcePage) : RepairChain{};
+    }
     const Reading asIs = ReadAsIs(pb, cb, false, iSourcePage);
     if (docChain.cLayers) {
         const Reading reading = ReadChain(docChain.aLayers, docChain.cLayers, pb, cb, false, iSourcePage);

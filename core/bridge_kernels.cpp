@@ -139,6 +139,51 @@ SSE4_INLINE unsigned ImportBlock(const unsigned char *p, unsigned char *&o)
     return cbRead;
 }
 
+// Sixteen bytes of a page to UTF-8 through its map; false (nothing written)
+// for a block holding a byte the map leaves out.
+SSE4_INLINE bool ExportPageBlock(const PageUtf8Map &map, const unsigned char *p, unsigned char *&o)
+{
+    const __m128i v = Load(p);
+    const unsigned ascii = ~static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFF;
+    if (ascii == 0xFFFF) {
+        Store(o, v);
+        o += 16;
+        return true;
+    }
+    // The map is looked up a row of sixteen at a time, by the high nibble.
+    const __m128i lo = _mm_and_si128(v, _mm_set1_epi8(0x0F));
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F));
+    __m128i k = _mm_set1_epi8(static_cast<char>(0xFF));
+    for (int h = 0; h < 8; ++h) {
+        const __m128i row = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i *>(map.aab[h])), lo);
+        k = _mm_blendv_epi8(k, row, _mm_cmpeq_epi8(hi, _mm_set1_epi8(static_cast<char>(8 + h))));
+    }
+    const __m128i missing = _mm_cmpeq_epi8(k, _mm_set1_epi8(static_cast<char>(0xFF)));
+    if (static_cast<unsigned>(_mm_movemask_epi8(missing)) & ~ascii & 0xFFFF)
+        return false;
+    // U+0400 + k: D0 or D1, then 0x80 and the low six bits.
+    const __m128i upper = _mm_cmpeq_epi8(_mm_and_si128(k, _mm_set1_epi8(0x40)), _mm_set1_epi8(0x40));
+    const __m128i lead = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(0xD0)), upper);
+    const __m128i trail = _mm_or_si128(_mm_and_si128(k, _mm_set1_epi8(0x3F)), _mm_set1_epi8(static_cast<char>(0x80)));
+    const __m128i first = _mm_blendv_epi8(v, lead, v);  // the high bit marks a letter
+    const unsigned mLow = ascii & 0xFF, mHigh = ascii >> 8;
+    Store(o, Shuffle(_mm_unpacklo_epi8(first, trail), aaExpand[mLow]));
+    o += 16 - __builtin_popcount(mLow);
+    Store(o, Shuffle(_mm_unpackhi_epi8(first, trail), aaExpand[mHigh]));
+    o += 16 - __builtin_popcount(mHigh);
+    return true;
+}
+
+__attribute__((target("sse4.2"))) BridgeRun ExportPageSse4(const PageUtf8Map &map, const unsigned char *p, size_t cch,
+                                                           unsigned char *pOut)
+{
+    unsigned char *o = pOut;
+    size_t i = 0;
+    while (i + 16 <= cch && ExportPageBlock(map, p + i, o))
+        i += 16;
+    return {i, static_cast<size_t>(o - pOut)};
+}
+
 __attribute__((target("sse4.2"))) BridgeRun ExportSse4(const unsigned char *p, size_t cch, unsigned char *pOut)
 {
     unsigned char *o = pOut;
@@ -188,5 +233,19 @@ BridgeRun Utf8ToCp866Vector(Kernel kernel, const unsigned char *pText, size_t cb
     }
 #endif
     (void)kernel, (void)pText, (void)cb, (void)pOut;
+    return {0, 0};
+}
+
+BridgeRun PageToUtf8Vector(Kernel kernel, const PageUtf8Map &map, const unsigned char *pText, size_t cch,
+                           unsigned char *pOut)
+{
+#ifdef QUENRICK_X86_KERNELS
+    switch (kernel) {
+    case KERNEL_AVX2:
+    case KERNEL_SSE4: return ExportPageSse4(map, pText, cch, pOut);
+    case KERNEL_SCALAR: break;
+    }
+#endif
+    (void)kernel, (void)map, (void)pText, (void)cch, (void)pOut;
     return {0, 0};
 }

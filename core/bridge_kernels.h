@@ -5,6 +5,7 @@
 // byte.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "core/kernel.h"
 
@@ -20,3 +21,14 @@ BridgeRun Cp866ToUtf8Vector(Kernel kernel, const unsigned char *pText, size_t cc
 // Windows-1252. pOut may lie at pText or before it: every block is read
 // before anything is stored, and nothing is stored past the block read.
 BridgeRun Utf8ToCp866Vector(Kernel kernel, const unsigned char *pText, size_t cb, unsigned char *pOut);
+
+// A full page's bytes to UTF-8 where each is ASCII or one of U+0400..U+047F
+// (two bytes of UTF-8: the Cyrillic letters of every Cyrillic page): for the
+// high byte 0x80 + 16 * h + l, aab[h][l] is the character less U+0400, or
+// 0xFF for one the kernel leaves to the caller.
+struct PageUtf8Map {
+    alignas(16) uint8_t aab[8][16];
+};
+// pOut needs 2 * cch bytes of room.
+BridgeRun PageToUtf8Vector(Kernel kernel, const PageUtf8Map &map, const unsigned char *pText, size_t cch,
+                           unsigned char *pOut);

@@ -41,3 +41,9 @@ inline int UnicodeToFullPage(unsigned iPage, char32_t c)
     }
     return FullPageFarByte(iPage, c);
 }
+
+// Writes the UTF-8 of cch bytes of the page at pOut, which needs 3 * cch
+// bytes of room (4 bytes of which past the output may change), and returns
+// its length: as iconv reads the page, sixteen bytes at a time where the
+// processor can.
+size_t FullPageToUtf8(unsigned iPage, const unsigned char *pText, size_t cch, char *pOut);

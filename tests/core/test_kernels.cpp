@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/codepages.h"
 #include "core/kernel.h"
 #include "mime/mime.h"
 #include "recode/map_bytes.h"
@@ -269,6 +270,36 @@ TEST(KernelBridge, ImportAsCharacterByCharacter)
             EXPECT_EQ(got.fWindows1252, ref.fWindows1252);
             EXPECT_EQ(got.cReplaced, ref.cReplaced);
             EXPECT_EQ(Hex(std::string(pOut, got.cchOut)), Hex(want)) << "length " << s.size() << (fInPlace ? " in place" : "");
+        }
+    }
+}
+
+// A published page's bytes to UTF-8: letters and ASCII through the vector
+// kernel, any other byte now and then, as the page's table says byte by byte.
+TEST(KernelPages, FullPageToUtf8AsByteByByte)
+{
+    std::mt19937 rng(866);
+    for (unsigned iPage = 0; iPage < cFullPages; ++iPage) {
+        std::string letters;
+        for (int b = 0x80; b < 256; ++b) {
+            const char32_t c = FullPageToUnicode(iPage, static_cast<uint8_t>(b));
+            if (c >= 0x400 && c < 0x480)
+                letters += static_cast<char>(b);
+        }
+        const std::string alphabet = letters + Range(0x20, 0x7E) + "\r\n";
+        for (size_t n : Lengths()) {
+            std::string s = RandomText(rng, n, alphabet.size() > 100 ? alphabet : kAllBytes);
+            if (n > 0 && rng() % 2)
+                s[rng() % n] = static_cast<char>(1 + rng() % 255);
+            std::string want;
+            for (unsigned char b : s) {
+                const char32_t c = FullPageToUnicode(iPage, b);
+                want += EncodeUtf8(std::u32string(1, c));
+            }
+            ExactCopy in(s, n % 32);
+            std::vector<char> out(3 * n + 4);
+            const size_t cb = FullPageToUtf8(iPage, reinterpret_cast<const unsigned char *>(in.data()), n, out.data());
+            ASSERT_EQ(Hex(std::string(out.data(), cb)), Hex(want)) << FullPageCharset(iPage) << ", length " << n;
         }
     }
 }

@@ -3,10 +3,10 @@
 #pragma once
 #include <string>
 
+#include "tests/support/support.h"
+
 constexpr int iUtf8 = -1;  // in place of a page: the bytes are UTF-8
 
 // The UTF-8 text that the bytes of utf8Text, written in page iWritten,
 // become when read in page iRead. Every character must fit iWritten.
 std::string ReadWrongly(const std::string &utf8Text, int iWritten, unsigned iRead);
-std::u32string DecodeUtf8(const std::string &s);
-std::string EncodeUtf8(const std::u32string &s);

@@ -10,6 +10,9 @@ std::string Cp866Of(const std::string &sUtf8);
 // The same as the window takes the desktop's text, with its guesses
 // (Windows-1252 letters as those bytes, mojibake as the bytes it came from).
 std::string DesktopCp866Of(const std::string &sUtf8);
+// UTF-8 to characters (invalid UTF-8 throws) and back.
+std::u32string DecodeUtf8(const std::string &s);
+std::string EncodeUtf8(const std::u32string &s);
 // Bytes as hex pairs ("D0 9F"), for failure messages.
 std::string Hex(const std::string &s);
 

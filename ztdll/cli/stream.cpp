@@ -102,7 +102,6 @@ struct Stream {
     StepStream step;
     bool afLost[256] = {};   // a recoding plan's bytes whose character the target lacks
     bool fSomeLost = false;
-    uint32_t aulPageUtf8[256];  // UTF-8 of each byte of the full page, the length in the top byte
 };
 
 int WriteOut(void *pv, const char *p, size_t cch)
@@ -114,43 +113,15 @@ int WriteOut(void *pv, const char *p, size_t cch)
     for (size_t off = 0; off < cch; off += cchUtf8Slice) {
         const size_t cchPart = cch - off < cchUtf8Slice ? cch - off : cchUtf8Slice;
         size_t cb;
-        if (s.pPair->iFullPage < 0) {
+        if (s.pPair->iFullPage < 0)
             cb = Cp866ToUtf8(p + off, cchPart, pOut);
-        } else {
-            char *po = pOut;
-            const unsigned char *pb = reinterpret_cast<const unsigned char *>(p);
-            for (size_t i = off, iEnd = off + cchPart; i < iEnd;) {
-                if (pb[i] < 0x80 && iEnd - i >= 8 && IsAsciiWord(pb + i)) {
-                    std::memcpy(po, pb + i, 8);
-                    po += 8, i += 8;
-                    continue;
-                }
-                // Four bytes stored, the last a spare that the next character replaces.
-                const uint32_t packed = s.aulPageUtf8[pb[i++]];
-                std::memcpy(po, &packed, 4);
-                po += packed >> 24;
-            }
-            cb = static_cast<size_t>(po - pOut);
-        }
+        else
+            cb = FullPageToUtf8(static_cast<unsigned>(s.pPair->iFullPage),
+                                reinterpret_cast<const unsigned char *>(p) + off, cchPart, pOut);
         if (CliWrite(s.pOut, pOut, cb))
             return 1;
     }
     return 0;
-}
-
-void MakePageUtf8(unsigned iPage, uint32_t aul[256])
-{
-    for (unsigned b = 0; b < 256; ++b) {
-        const char32_t c = FullPageToUnicode(iPage, static_cast<uint8_t>(b));
-        uint32_t u;
-        if (c < 0x80)
-            u = c | 1u << 24;
-        else if (c < 0x800)
-            u = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
-        else
-            u = (0xE0 | c >> 12) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 | 3u << 24;
-        aul[b] = u;
-    }
 }
 
 // A recoding loses a character where it writes the target's blank for one
@@ -296,9 +267,7 @@ int OpenStream(Stream &s, const CliPair &pair, const char *pszName, CliOutput *p
     s.abRaw.resize(s.cbPiece);
     s.abText.resize(2 * s.cbPiece + cchStreamSpare);
     if (pair.fUtf8Out)
-        s.abUtf8.resize(3 * cchUtf8Slice + 1);
-    if (pair.iFullPage >= 0 && pair.fUtf8Out)
-        MakePageUtf8(static_cast<unsigned>(pair.iFullPage), s.aulPageUtf8);
+        s.abUtf8.resize(3 * cchUtf8Slice + 4);
     if (pair.pRow) {
         s.fStep = true;
         if (const uint32_t idError = OpenStepStream(pair.pRow, 2 * s.cbPiece, &s.step)) {

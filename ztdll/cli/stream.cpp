@@ -125,15 +125,20 @@ int WriteOut(void *pv, const char *p, size_t cch)
 }
 
 // A recoding loses a character where it writes the target's blank for one
-// that is no blank: the page has no place for it.
+// that is no blank: the page has no place for it (the published page of the
+// source says what the byte is; the program's own table may have a blank for
+// it already).
 void FindLostBytes(Stream &s)
 {
     if (!s.step.fPlan)
         return;
-    const unsigned char bBlank = s.pPair->pRow->usResultId == CODE_EBCDIC ? 0x40 : 0x20;
+    const DispatchRow &row = *s.pPair->pRow;
+    const unsigned char bBlank = row.usResultId == CODE_EBCDIC ? 0x40 : 0x20;
+    const int iSourcePage = FullPageOfForm(row.usSourceId - 100u);
     for (unsigned b = 1; b < 256; ++b) {
-        const unsigned char cCp866 = s.step.plan.abForward[b];
-        s.afLost[b] = s.step.plan.abComposed[b] == bBlank && cCp866 != 0x20 && cCp866 != 0xFF;
+        const char32_t c = iSourcePage >= 0 ? FullPageToUnicode(static_cast<unsigned>(iSourcePage), static_cast<uint8_t>(b))
+                                            : aCp866ToUnicode[s.step.plan.abForward[b]];
+        s.afLost[b] = s.step.plan.abComposed[b] == bBlank && c != 0x20 && c != 0xA0;
         s.fSomeLost |= s.afLost[b];
     }
 }
@@ -349,9 +354,10 @@ int FinishStream(Stream &s)
         const char *pszTarget = pair.iFullPage >= 0 && pair.fUtf8In ? FullPageCharset(static_cast<unsigned>(pair.iFullPage))
                                 : pair.fUtf8In && pair.bTo == FORM_CYR866 ? "code page 866"
                                                                           : FormLabel(pair.bTo);
-        CliError("%llu character%s of %s %s no place in %s and became close characters or '?'",
+        CliError("%llu character%s of %s %s no place in %s and became %s",
                  static_cast<unsigned long long>(s.cReplaced), s.cReplaced == 1 ? "" : "s", s.pszName,
-                 s.cReplaced == 1 ? "has" : "have", pszTarget);
+                 s.cReplaced == 1 ? "has" : "have", pszTarget,
+                 pair.fUtf8In ? "close characters or '?'" : "blanks");
     }
     return 0;
 }
@@ -403,11 +409,13 @@ struct Sample {
     uint64_t off = 0;      // the input offset of s[0]
     bool fEnd = false;     // the input ends with the sample
     bool fHigh = false;    // the sample holds a byte above 0x7F
-    bool fNul = false;     // the sample stops at a NUL
+    bool fNul = false;     // the sample holds a NUL, at offNul: nothing more is read
+    uint64_t offNul = 0;
 };
 
-// Reads the sample; the ASCII lines before it go to pfnAscii (when given;
-// else they are kept in the sample).
+// Reads the sample; the whole ASCII lines before it go to ascii (when
+// fPassAscii; else they are kept in the sample). A NUL ends the reading: it
+// is an error, unless the text is UTF-16 or UTF-32, which the caller asks.
 template <class Ascii> int ReadSample(CliInput *pIn, Sample *pSample, Ascii &&ascii, bool fPassAscii)
 {
     Sample &sample = *pSample;
@@ -417,20 +425,20 @@ template <class Ascii> int ReadSample(CliInput *pIn, Sample *pSample, Ascii &&as
         const long long cbGot = CliRead(pIn, abPiece.data(), cbWant < abPiece.size() ? cbWant : abPiece.size());
         if (cbGot < 0)
             return 1;
-        size_t cb = static_cast<size_t>(cbGot);
+        const size_t cb = static_cast<size_t>(cbGot);
         if (const void *pNul = std::memchr(abPiece.data(), 0, cb)) {
-            cb = static_cast<size_t>(static_cast<const char *>(pNul) - abPiece.data());
             sample.fNul = true;
+            sample.offNul = sample.off + sample.s.size() + static_cast<size_t>(static_cast<const char *>(pNul) - abPiece.data());
         }
         sample.s.append(abPiece.data(), cb);
-        if (!sample.fHigh) {
+        if (!sample.fHigh && !sample.fNul) {
             const unsigned char *pb = reinterpret_cast<const unsigned char *>(sample.s.data());
             size_t iHigh = 0;
             while (iHigh < sample.s.size() && pb[iHigh] < 0x80)
                 ++iHigh;
             sample.fHigh = iHigh < sample.s.size();
             // Whole ASCII lines go on at once; the line of the first high byte stays.
-            const size_t iCut = fPassAscii && !sample.fNul ? sample.s.rfind('\n', iHigh == 0 ? 0 : iHigh - 1) : std::string::npos;
+            const size_t iCut = fPassAscii ? sample.s.rfind('\n', iHigh == 0 ? 0 : iHigh - 1) : std::string::npos;
             if (iCut != std::string::npos && (iHigh > 0 || sample.s[0] == '\n')) {
                 const size_t cbPass = iCut + 1;
                 if (const int iExit = ascii(sample.s.data(), cbPass))
@@ -443,7 +451,7 @@ template <class Ascii> int ReadSample(CliInput *pIn, Sample *pSample, Ascii &&as
             }
         }
     }
-    sample.fEnd = pIn->fEnd && !sample.fNul;
+    sample.fEnd = pIn->fEnd;
     return 0;
 }
 
@@ -717,7 +725,7 @@ int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fSt
     AutoDecision d;
     DecideAuto(sJudged.data(), sJudged.size(), !sample.fEnd, &d);
     if (sample.fNul && !IsWideForm(d.bForm))
-        return ReportNul(pIn->pszName, sample.off + sample.s.size(), pOut);
+        return ReportNul(pIn->pszName, sample.offNul, pOut);
     pReport->bForm = d.bForm;
     const char *pszName = pIn->pszName;
     // UTF-8 that breaks inside the sample: ?D writes such text as it came.
@@ -797,7 +805,7 @@ int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pRepo
                                      true))
         return iExit;
     if (sample.fNul)
-        return ReportNul(pIn->pszName, sample.off + sample.s.size(), pOut);
+        return ReportNul(pIn->pszName, sample.offNul, pOut);
     // The sample of the text as a whole: after a byte order mark.
     const std::string sJudged = sample.sLeadIn + sample.s;
     const unsigned char *pJudged = reinterpret_cast<const unsigned char *>(sJudged.data());
@@ -863,7 +871,7 @@ int ReadJudgedSample(CliInput *pIn, std::string *psJudged, bool *pfWhole)
         return iExit;
     *psJudged = sample.sLeadIn + sample.s;
     if (sample.fNul && !DetectWideForm(psJudged->data(), psJudged->size()))
-        return ReportNul(pIn->pszName, sample.off + sample.s.size(), nullptr);
+        return ReportNul(pIn->pszName, sample.offNul, nullptr);
     *pfWhole = sample.fEnd;
     return 0;
 }

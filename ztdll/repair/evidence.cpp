@@ -181,7 +181,9 @@ void SignTally::Feed(char32_t c)
             fGarbled = true;
         if (fNonAscii) {
             ++cTokens;
-            if (fSign || usLanguages == 0 || (cLatin1Run >= cLatin1RunSign && !fAsciiLetter))
+            const bool fStrong = fStrongSign || usLanguages == 0 || (cLatin1Run >= cLatin1RunSign && !fAsciiLetter);
+            cStrongOdd += fStrong;
+            if (fSign || fStrong)
                 ++cOdd;
             else if (fGarbled)
                 ++cGarbled;
@@ -189,7 +191,7 @@ void SignTally::Feed(char32_t c)
         bPrevKind = KIND_BLANK;
         cPrev = ' ';
         bPendingJunk = 0;
-        fNonAscii = fSign = fGarbled = fAsciiLetter = false;
+        fNonAscii = fSign = fStrongSign = fGarbled = fAsciiLetter = false;
         cLatin1Run = 0;
         usLanguages = usAllLanguages;
         bPrevRussian = iBoundaryClass;
@@ -198,15 +200,15 @@ void SignTally::Feed(char32_t c)
     }
     fNonAscii |= c >= 0x80;
     if (bPendingJunk && fLetter)
-        fSign = true;
+        fStrongSign = true;
     bPendingJunk = 0;
     const bool fPrevLetter = IsLetterKind(bPrevKind);
     switch (bKind) {
     case KIND_CONTROL:
-        fSign = true;
+        fStrongSign = true;
         break;
     case KIND_BESIDE:
-        fSign |= fPrevLetter;
+        fStrongSign |= fPrevLetter;
         break;
     case KIND_BETWEEN:
         // A middle dot between two l's is Catalan.
@@ -217,7 +219,7 @@ void SignTally::Feed(char32_t c)
         break;
     }
     if (bPrevKind == KIND_BESIDE && fLetter)
-        fSign = true;
+        fStrongSign = true;
     if (fLetter) {
         if (c >= 0x80)
             ++cLetters;
@@ -230,7 +232,7 @@ void SignTally::Feed(char32_t c)
             const bool fPrevCyrillic = bPrevKind == KIND_CYRILLIC;
             const bool fPrevLatin = bPrevKind == KIND_ASCII_LETTER || bPrevKind == KIND_LATIN;
             if ((fCyrillic && fPrevLatin) || (fLatin && fPrevCyrillic))
-                fSign = true;
+                fStrongSign = true;
             if (fSmallCapital && cell.bCase == bCapital)
                 fSign = true;
             fSmallCapital = fSmallBefore && cell.bCase == bCapital && (c >= 0x80 || cPrev >= 0x80);

@@ -21,6 +21,7 @@
 struct SignTally {
     uint32_t cTokens = 0;     // tokens with a non-ASCII character
     uint32_t cOdd = 0;        // of those, tokens holding a sign
+    uint32_t cStrongOdd = 0;  // of those, tokens holding a sign other than the case of letters
     uint32_t cGarbled = 0;    // tokens holding no sign but a pair Russian words do not have
     uint32_t cLetters = 0;    // non-ASCII letters in all
 
@@ -33,6 +34,7 @@ struct SignTally {
     uint8_t bPendingJunk = 0;  // a junk character after a letter, waiting for what follows
     bool fNonAscii = false;
     bool fSign = false;
+    bool fStrongSign = false;
     bool fGarbled = false;
     bool fAsciiLetter = false;
     uint8_t cLatin1Run = 0;    // accented Latin letters in the token

@@ -40,8 +40,8 @@ constexpr int32_t iRepairGain8Bit = 20;
 constexpr int32_t iRepairGainSecond = 8;
 constexpr uint32_t cRepairMinLetters = 2;
 constexpr uint32_t cRepairMinLetters8Bit = 5;  // two letters of any Cyrillic read as others can look right
-// A single word of Cyrillic read as Cyrillic ("бНОПНЯ") is one sign only:
-// too short a text for that to be sure.
+// A single word of Cyrillic read as Cyrillic whose one sign is the case of
+// its letters ("бНОПНЯ") is too short a text for that to be sure.
 constexpr uint32_t cOneSignMinLetters8Bit = 8;
 // Text that reads this well, almost free of junk, is taken as correct at once.
 constexpr int32_t iRepairCorrectPerLetter = 24;
@@ -206,7 +206,8 @@ RepairChain FindRepairChain(const unsigned char *pb, size_t cb, bool fCut, int i
         if ((fSomeUtf8 ? cHigh / 2 : cHigh) < (fOnlyUtf8 ? cRepairMinLetters : cRepairMinLetters8Bit))
             return false;  // nor can a second layer after it
         const bool fReadAsCyrillic = pLayers[0].iRead != PAGE_WINDOWS1252 && pLayers[0].iRead != PAGE_ISO88591;
-        if (!fSomeUtf8 && fReadAsCyrillic && asIs.signs.cOdd < 2 && cHigh < cOneSignMinLetters8Bit)
+        if (!fSomeUtf8 && fReadAsCyrillic && asIs.signs.cOdd < 2 && !asIs.signs.cStrongOdd &&
+            cHigh < cOneSignMinLetters8Bit)
             return false;
         if (!HasEvidenceFor(asIs.signs, fSomeUtf8))
             return false;

@@ -151,6 +151,16 @@ TEST(Repair, CorrectTextIsLeftByteForByte)
         "цена 100 €, 5 ‰, ™ и ©",
         "",
         "\xEF\xBB\xBFПривет",
+        // Words that read well after some wrong reading, left as they are.
+        "Январь", "январь", "Худшее", "Четырёх", "Йемен", "абвгде", "Пярну", "обмен", "ччммсс",
+        // Capitals, units and names written in mixed case.
+        "ЗАО ТОРГОВЫЙ ДОМ", "ВНИМАНИЕ! ОПАСНО ДЛЯ ЖИЗНИ", "1200 кБ, 5 кВт, 3 МэВ, 50 дБ", "СберБанк и МегаФон",
+        // Other languages written in Cyrillic, and Latin text with « » and no-break spaces.
+        "Ізернія", "Привіт, світе! Ґанок і їжак, м’ята", "Јамагата", "Написао је Дејвид Мек Кензи.",
+        "Овој превод е слободна документација", "Беларуская мова — гэта ўсходнеславянская мова",
+        "Қазақ тілі — түркі тілдерінің бірі", "Българският език е индоевропейски, ъгъл",
+        "entre «\u00A0%s\u00A0» et «\u00A0)\u00A0»", "Café crème brûlée", "Größe und Übermaß", "价格 100 €",
+        "Ledňáček", "«Ёлки» — №5 €", "«Привет» — мир №1 € 价格",
     };
     for (const char *pszText : apszCorrect) {
         std::string out = "untouched";
@@ -159,6 +169,39 @@ TEST(Repair, CorrectTextIsLeftByteForByte)
         EXPECT_EQ(out, "untouched");
         EXPECT_EQ(DescribeChain(chain), "nothing to repair");
     }
+}
+
+// The window's Auto page and the worker's call decide alike on correct text:
+// they leave it.
+TEST(Repair, CorrectTextIsLeftByTheWindowAndTheWorker)
+{
+    const char *const apszCorrect[] = {
+        "Январь", "Пярну", "Ізернія", "Јамагата", "ЗАО ТОРГОВЫЙ ДОМ", "Café crème brûlée", "价格 100 €",
+        "«Привет» — мир №1 € 价格", "entre «\u00A0%s\u00A0» et «\u00A0)\u00A0»", "1200 кБ, 5 кВт",
+    };
+    for (const char *pszText : apszCorrect) {
+        uint32_t cb = static_cast<uint32_t>(std::strlen(pszText));
+        std::vector<char> out(DesktopAutoRoom(cb));
+        EXPECT_FALSE(DecideDesktopText(pszText, &cb, out.data())) << pszText << " became " << out.data();
+        // The worker recodes it into CP866 as it stands, or leaves it: no repair.
+        std::string buffer = pszText;
+        buffer.append(15, '\0');
+        uint32_t cch = static_cast<uint32_t>(std::strlen(pszText));
+        DetectAndRecodeInPlace(buffer.data(), &cch);
+        const std::string got = buffer.c_str();
+        EXPECT_TRUE(got == pszText || got == Cp866Of(pszText)) << pszText << " became " << Hex(got);
+    }
+}
+
+// One pass undoes every reading it finds: the repaired text needs nothing more.
+TEST(Repair, OnePassUndoesEveryLayer)
+{
+    const std::string original = "Саут-Тайнсайд";
+    const std::string twice = ReadWrongly(ReadWrongly(original, PAGE_KOI8R, PAGE_WINDOWS1251), iUtf8, PAGE_ISO88591);
+    RepairChain chain;
+    const std::string once = Repaired(twice, &chain);
+    EXPECT_EQ(once, original) << twice;
+    EXPECT_EQ(Repaired(once, &chain), once);
 }
 
 TEST(Repair, MixedTextIsRepairedLineByLine)

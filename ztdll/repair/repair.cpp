@@ -220,8 +220,10 @@ RepairChain FindRepairChain(const unsigned char *pb, size_t cb, bool fCut, int i
         if (reading.cLettersLost)
             return true;
         const int32_t cLetters = static_cast<int32_t>(tally.cLetters);
+        // Letters made of signs by 8-bit readings alone must read better than a wrong one can.
+        const int32_t iGood = fSomeUtf8 ? iRepairGoodPerLetter : iGood8Bit;
         if (tally.cJunk * cRepairLettersPerJunk > tally.cLetters ||
-            (!fOnlyUtf8 && (tally.iScore < iGood8Bit * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
+            (!fOnlyUtf8 && (tally.iScore < iGood * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
             return true;
         const int32_t iGain = (fOnlyUtf8 ? iRepairGainUtf8 : iRepairGain8Bit) + (cLayers > 1 ? iRepairGainSecond : 0);
         // Scores of texts of different length are compared per letter.

@@ -176,3 +176,91 @@ TEST_F(DetectCommandLine, CharsetNamesAreWhatIconvAccepts)
 }
 
 }  // namespace
+
+namespace {
+
+// Auto to UTF-8 is the detected page read as iconv reads it: every sign the
+// page holds comes through, as --from that page gives it.
+TEST_F(DetectCommandLine, AutoToUtf8IsThePublishedPage)
+{
+    const struct {
+        unsigned iPage;
+        const char *pszText;
+    } aRows[] = {
+        {PAGE_WINDOWS1251, "«Ёлки» — №5, «Ёж»… и ещё раз: Українські землі, Київ і Львів"},
+        {PAGE_WINDOWS1251, "Каретка ^ та знак долара $ є спеціальними символами, які позначають"},
+        {PAGE_WINDOWS1251, "ЗАО ТОРГОВЫЙ ДОМ «ВНИМАНИЕ» — ОПАСНО ДЛЯ ЖИЗНИ"},
+        {PAGE_MACCYRILLIC, "«Ёлки» — №5, «Ёж»… и ещё раз: всё хорошо"},
+        {PAGE_ISO88595, "ЁЛКИ СТОЯЛИ В СНЕГУ, И ЁЖИК ШЁЛ ДОМОЙ №5"},
+        {PAGE_KOI8R, "Ёлки стояли в снегу, и ёжик шёл домой по тропинке ┌─┐"},
+        {PAGE_CP866, "Ёлки стояли в снегу, и ёжик шёл домой №5 ░▒▓"},
+    };
+    for (const auto &row : aRows) {
+        const std::string in = Write("page.txt", InFullPage(row.pszText, row.iPage));
+        std::string out;
+        EXPECT_EQ(Run({"--from", "Auto", "--to", "UTF-8", in}, &out), 0) << FullPageCharset(row.iPage);
+        EXPECT_EQ(out, row.pszText) << FullPageCharset(row.iPage);
+    }
+}
+
+// Auto counts what the target lacks on every path, and --strict stops there
+// with nothing written to a file.
+TEST_F(DetectCommandLine, AutoCountsWhatTheTargetLacksAndStrictStops)
+{
+    const std::string w1251 = Write("w.txt", InFullPage("«Ёлки» — №5, ещё раз", PAGE_WINDOWS1251));
+    const std::string utf8 = Write("u.txt", "«Ёлки» — №5 €, ещё раз");
+    for (const std::string &in : {w1251, utf8}) {
+        for (const char *pszTo : {"Cyr866", "Koi8-r"}) {
+            std::string err;
+            EXPECT_EQ(Run({"--from", "Auto", "--to", pszTo, in, dir_ + "/out.txt"}, nullptr, &err), 0) << pszTo;
+            EXPECT_NE(err.find("no place in"), std::string::npos) << err;
+            std::filesystem::remove(dir_ + "/out.txt");
+            EXPECT_EQ(Run({"--from", "Auto", "--to", pszTo, "--strict", in, dir_ + "/out.txt"}, nullptr, &err), 1)
+                << pszTo;
+            EXPECT_NE(err.find("has no place in"), std::string::npos) << err;
+            EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.txt")) << pszTo;
+        }
+    }
+}
+
+// UTF-16 and UTF-32, with a byte order mark or by where their NULs stand, are
+// named and read whole.
+TEST_F(DetectCommandLine, Utf16AndUtf32AreNamedAndReadWhole)
+{
+    const std::u32string text = U"Привет, мир — «тест» №5 ёж. Hello, world.\n";
+    auto Units = [&](int cbUnit, bool fBig, bool fMark) {
+        std::string out;
+        std::u32string all = fMark ? U"\uFEFF" + text : text;
+        for (char32_t c : all) {
+            const uint32_t u = c;
+            for (int i = 0; i < cbUnit; ++i) {
+                const int iShift = fBig ? 8 * (cbUnit - 1 - i) : 8 * i;
+                out += static_cast<char>(u >> iShift & 0xFF);
+            }
+        }
+        return out;
+    };
+    const struct {
+        int cbUnit;
+        bool fBig;
+        const char *pszName;
+    } aForms[] = {{2, false, "UTF-16LE"}, {2, true, "UTF-16BE"}, {4, false, "UTF-32LE"}, {4, true, "UTF-32BE"}};
+    for (const auto &form : aForms) {
+        for (bool fMark : {true, false}) {
+            const std::string in = Write("wide.txt", Units(form.cbUnit, form.fBig, fMark));
+            std::string out;
+            EXPECT_EQ(Run({"--detect", in}, &out), 0) << form.pszName << fMark;
+            EXPECT_EQ(out, std::string(form.pszName) + "\t" + in + "\n") << fMark;
+            EXPECT_EQ(Run({"--from", "Auto", "--to", "UTF-8", in}, &out), 0) << form.pszName << fMark;
+            EXPECT_EQ(out, EncodeUtf8(text)) << form.pszName << fMark;
+        }
+    }
+    // A lone surrogate is no UTF-16: an error with its offset, nothing written.
+    const std::string bad = Write("bad.txt", std::string("\xFF\xFE" "A\0\x00\xD8" "B\0", 8));
+    std::string err;
+    EXPECT_EQ(Run({"--from", "Auto", "--to", "UTF-8", bad, dir_ + "/bad.out"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("not valid UTF-16LE at byte offset 4"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/bad.out"));
+}
+
+}  // namespace

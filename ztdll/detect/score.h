@@ -25,7 +25,8 @@ constexpr uint8_t bCellUndefined = iBoundaryClass + 3;
 constexpr uint8_t bCellDigit = iBoundaryClass + 5;
 // A blank: some signs must not stand next to one.
 constexpr uint8_t bCellSpace = iBoundaryClass + 4;
-// A sign Russian text holds now and then, but no letter (§ ¶ ° ± ·).
+// A sign Russian text holds now and then, but no letter (§ ¶ ° ± ·), or a
+// letter of another Cyrillic language.
 constexpr uint8_t bCellStraySign = iBoundaryClass + 6;
 // The typographic signs of the model, from this class on, in its order.
 constexpr uint8_t bCellFirstSign = iBoundaryClass + 8;

@@ -50,10 +50,13 @@ uint8_t CharacterCell(char32_t c, bool fLatinClass)
         return 32 | bCellCapital;
     if (c == 0x451)
         return 32;
-    // A capital of another Cyrillic language: no Russian letter, but a capital
-    // all the same, which a small letter before it inside a word betrays.
+    // A letter of another Cyrillic language (і ї є ґ ў ј...): no Russian
+    // letter, but no junk either, and its case shows as a Russian letter's
+    // does.
     if ((c >= 0x400 && c <= 0x40F) || c == 0x490)
-        return bCellBoundary | bCellJunk | bCellCapital;
+        return bCellStraySign | bCellCapital;
+    if ((c >= 0x450 && c <= 0x45F) || c == 0x491)
+        return bCellStraySign;
     if (c == '.' || c == '!' || c == '?' || c == '\n' || c == '\r')
         return bCellSentenceEnd;
     if (IsLatinLetter(c))

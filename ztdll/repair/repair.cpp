@@ -46,7 +46,7 @@ constexpr uint32_t cOneSignMinLetters8Bit = 8;
 // Text that reads this well, almost free of junk, is taken as correct at once.
 constexpr int32_t iRepairCorrectPerLetter = 24;
 // Cyrillic read as Cyrillic leaves letters: without a sign proper, a good
-// share of the words must be garbled.
+// share of the words must be garbled (hold a pair no Russian word has).
 constexpr uint32_t cTokensPerSign8Bit = 3;
 // Words of letters no Russian text pairs are a sign only in numbers.
 constexpr uint32_t cGarbledMin = 2;
@@ -143,7 +143,20 @@ bool ShowsSigns(const SignTally &signs) { return signs.cOdd > 0; }
 // least; words of letters no Russian text pairs only in numbers, in a good
 // share of the words, and only for a reading between 8-bit pages, which
 // leaves letters.
-bool HasEvidenceFor(const SignTally &signs, bool fAllUtf8)
+// Text that reads as no Russian at all, letter pair after letter pair, is
+// the last kind of evidence, for readings between 8-bit pages only: what they
+// undo must then read well.
+constexpr uint32_t cUnreadableMinLetters = 6;
+constexpr int32_t iUnreadablePerLetter = -32;
+constexpr int32_t iReadableAfterPerLetter = 16;
+
+bool ReadsAsNoRussian(const RepairTally &tally)
+{
+    return tally.cLetters >= cUnreadableMinLetters &&
+           tally.iScore <= iUnreadablePerLetter * static_cast<int32_t>(tally.cLetters);
+}
+
+bool HasSignsFor(const SignTally &signs, bool fAllUtf8)
 {
     if (signs.cOdd > 0)
         return true;
@@ -184,7 +197,8 @@ RepairChain FindRepairChain(const unsigned char *pb, size_t cb, bool fCut, int i
     if (pVerdict)
         *pVerdict = RepairVerdict{};
     const Reading asIs = ReadAsIs(pb, cb, fCut, iSourcePage);
-    if (!asIs.fFits || (!HasEvidenceFor(asIs.signs, false) && !HasEvidenceFor(asIs.signs, true)))
+    const bool fUnreadable = ReadsAsNoRussian(asIs.model);
+    if (!asIs.fFits || (!HasSignsFor(asIs.signs, false) && !fUnreadable))
         return best;
     if (ReadsCorrect(asIs.model) && asIs.signs.cOdd * cTokensPerSignLeft <= asIs.signs.cTokens)
         return best;
@@ -209,7 +223,8 @@ RepairChain FindRepairChain(const unsigned char *pb, size_t cb, bool fCut, int i
         if (!fSomeUtf8 && fReadAsCyrillic && asIs.signs.cOdd < 2 && !asIs.signs.cStrongOdd &&
             cHigh < cOneSignMinLetters8Bit)
             return false;
-        if (!HasEvidenceFor(asIs.signs, fSomeUtf8))
+        const bool fSigns = HasSignsFor(asIs.signs, fSomeUtf8);
+        if (!fSigns && (fSomeUtf8 || !fUnreadable))
             return false;
         const Reading reading = ReadChain(pLayers, cLayers, pb, cb, fCut, iSourcePage);
         if (!reading.fFits)
@@ -220,8 +235,10 @@ RepairChain FindRepairChain(const unsigned char *pb, size_t cb, bool fCut, int i
         if (reading.cLettersLost)
             return true;
         const int32_t cLetters = static_cast<int32_t>(tally.cLetters);
-        // Letters made of signs by 8-bit readings alone must read better than a wrong one can.
-        const int32_t iGood = fSomeUtf8 ? iRepairGoodPerLetter : iGood8Bit;
+        // Letters made of signs by 8-bit readings alone must read better than
+        // a wrong one can, and so must text that had nothing but its letters
+        // to show.
+        const int32_t iGood = fSomeUtf8 ? iRepairGoodPerLetter : fSigns ? iGood8Bit : iReadableAfterPerLetter;
         if (tally.cJunk * cRepairLettersPerJunk > tally.cLetters ||
             (!fOnlyUtf8 && (tally.iScore < iGood * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
             return true;

@@ -199,7 +199,8 @@ TEST_F(Program, ClearDuringALongJobKillsItAndEmptiesTheClipboard)
 }
 
 // Run pressed while another program's text is still on its way: the job
-// waits for it, busy and stoppable as a running one, and undoes to it.
+// waits for it, busy and stoppable as a running one, converts as the page on
+// top when it was pressed says, and undoes to it.
 TEST_F(Program, RunWhileTheTextIsOnItsWayStartsWhenItArrives)
 {
     CopyInAnotherProgram(this, "раньше");
@@ -208,6 +209,7 @@ TEST_F(Program, RunWhileTheTextIsOnItsWayStartsWhenItArrives)
     PmWaitIdle();
     ASSERT_TRUE(PmActClick(DialogControl(IDC_RUN)));
     PmWaitIdle();
+    TurnTo(PAGE_MIME);  // Text -> UUencode were it read now
     EXPECT_TRUE(fJobRunning.load());
     EXPECT_FALSE(Info(DialogControl(IDC_RUN)).fEnabled);
     EXPECT_TRUE(Within(3000, [this] {

@@ -93,7 +93,6 @@ extern ULONG idSession;            // external worker -> buttons, shutdown
 void LoadWorkBuffers(USHORT usKind);
 void StoreResult(void);
 void TakeSnapshot(void);           // snapshot step, on the fresh preview copy
-void NoteStoredResult(const char *pszText);  // StoreResult: this text is the program's own
 void RestoreSnapshot(void);        // cancel button while no job runs: undo
 void ClearClipboard(void);         // clear button while no job runs
 void WatchClipboard(void);         // UM_WATCHCLIP: the client becomes viewer again

@@ -1095,6 +1095,15 @@ void PmClearResources(void);
 // TRUE when the clipboard holds no text because the program that owns the
 // desktop's clipboard did not answer in time (ours: shown, not an error).
 BOOL PmQueryClipbrdNoAnswer(HAB hab);
+// TRUE while the clipboard holds what this program itself put there: its
+// last change was one of its own openings, known as such whatever the text
+// (ours).
+BOOL PmQueryClipbrdOwnChange(HAB hab);
+// The window of this program that was active when another program made the
+// clipboard's last change, at the moment it made it (its text may have come
+// later); NULLHANDLE when none was, or for a change of the program's own
+// (ours).
+HWND PmQueryClipbrdChangeActive(HAB hab);
 // TRUE while the desktop's clipboard is still being read from the program
 // that owns it (ours): its text, or that it has none, reaches the viewer
 // as a change once the read has ended.

@@ -339,6 +339,11 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET DosWrite(HFILE hf, const void *pBuffer, ULONG cbWrite, PULONG pcbActual);
 APIRET DosClose(HFILE hf);
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+// FIL_STANDARD of whatever the name leads to (through symbolic links), opened
+// or not: a directory has FILE_DIRECTORY, anything that is neither a file nor
+// a directory (a device, FIFO or socket) FILE_SYSTEM. Nothing there gives
+// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
 // Sets the dates of last write and last access (FIL_STANDARD); a date and time
 // of all zeros leaves that one as it is. The other fields are not used.
 APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);

@@ -158,6 +158,20 @@ APIRET OpenLocked(PCSZ name, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG f
   return NO_ERROR;
 }
 
+APIRET FillStatus(const struct stat &st, FILESTATUS3 *fs) {
+  if (st.st_size > 0xFFFFFFFFLL) return ERROR_BUFFER_OVERFLOW;
+  *fs = FILESTATUS3{};
+  PackDateTime(st.st_ctime, &fs->fdateCreation, &fs->ftimeCreation);
+  PackDateTime(st.st_atime, &fs->fdateLastAccess, &fs->ftimeLastAccess);
+  PackDateTime(st.st_mtime, &fs->fdateLastWrite, &fs->ftimeLastWrite);
+  fs->cbFile = static_cast<ULONG>(st.st_size);
+  fs->cbFileAlloc = static_cast<ULONG>(st.st_blocks * 512 > 0xFFFFFFFFLL ? 0xFFFFFFFF : st.st_blocks * 512);
+  fs->attrFile = (st.st_mode & S_IWUSR) ? FILE_NORMAL : FILE_READONLY;
+  if (S_ISDIR(st.st_mode)) fs->attrFile |= FILE_DIRECTORY;
+  else if (!S_ISREG(st.st_mode)) fs->attrFile |= FILE_SYSTEM;
+  return NO_ERROR;
+}
+
 bool Lookup(HFILE hf, OpenFile *pof) {
   std::lock_guard<std::mutex> hold(g_lock);
   auto it = Files().find(hf);
@@ -280,16 +294,17 @@ __attribute__((noinline)) static APIRET DosQueryFileInfoBody(HFILE hf, ULONG ulI
   if (!Lookup(hf, &of)) return ERROR_INVALID_HANDLE;
   struct stat st;
   if (fstat(of.fd, &st) != 0) return ERROR_ACCESS_DENIED;
-  if (st.st_size > 0xFFFFFFFFLL) return ERROR_BUFFER_OVERFLOW;
-  auto *fs = static_cast<FILESTATUS3 *>(pInfo);
-  *fs = FILESTATUS3{};
-  PackDateTime(st.st_ctime, &fs->fdateCreation, &fs->ftimeCreation);
-  PackDateTime(st.st_atime, &fs->fdateLastAccess, &fs->ftimeLastAccess);
-  PackDateTime(st.st_mtime, &fs->fdateLastWrite, &fs->ftimeLastWrite);
-  fs->cbFile = static_cast<ULONG>(st.st_size);
-  fs->cbFileAlloc = static_cast<ULONG>(st.st_blocks * 512 > 0xFFFFFFFFLL ? 0xFFFFFFFF : st.st_blocks * 512);
-  fs->attrFile = (st.st_mode & S_IWUSR) ? FILE_NORMAL : FILE_READONLY;
-  return NO_ERROR;
+  return FillStatus(st, static_cast<FILESTATUS3 *>(pInfo));
+}
+
+__attribute__((noinline)) static APIRET DosQueryPathInfoBody(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
+  OS2_TRACE("DosQueryPathInfo(\"%s\", level=%u)", pszPathName ? pszPathName : "(null)", ulInfoLevel);
+  if (ulInfoLevel != FIL_STANDARD) return os2::NotSupported("DosQueryPathInfo at this level");
+  if (pszPathName == nullptr) return ERROR_INVALID_PARAMETER;
+  if (pInfo == nullptr || cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+  struct stat st;
+  if (stat(pszPathName, &st) != 0) return FromErrno(errno);
+  return FillStatus(st, static_cast<FILESTATUS3 *>(pInfo));
 }
 
 // A date of all zeros leaves that time as it is.
@@ -438,6 +453,13 @@ APIRET DosClose(HFILE hf) {
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
   int old = os2::DeferKill();
   APIRET rc = DosQueryFileInfoBody(hf, ulInfoLevel, pInfo, cbInfoBuf);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
+  int old = os2::DeferKill();
+  APIRET rc = DosQueryPathInfoBody(pszPathName, ulInfoLevel, pInfo, cbInfoBuf);
   os2::AllowKill(old);
   return rc;
 }

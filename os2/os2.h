@@ -367,6 +367,15 @@ APIRET DosSetFileMode(HFILE hf, ULONG ulMode);
 // link or does not exist. The last name need not exist (a dangling link).
 APIRET DosQueryPathTarget(PCSZ pszName, PSZ pszTarget, ULONG cbTarget);
 APIRET DosDelete(PCSZ pszFile);
+// Makes a new directory (peaop2 must be NULL). Ours: for this user alone
+// (mode 0700); a name that holds anything, a link included, fails with
+// ERROR_FILE_EXISTS.
+APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2);
+// Ours: removes a directory of this user's with everything in it, never
+// following a symbolic link (one inside goes as a link). Anything else at the
+// name (a link to a directory, a file, another user's directory) stays, with
+// ERROR_ACCESS_DENIED; nothing there gives ERROR_PATH_NOT_FOUND.
+APIRET DosXDeleteTree(PCSZ pszDirName);
 // Renames a file; an existing file of the new name is replaced in one step
 // (rename(2)), so a file written beside its final name and moved over it is
 // never seen half written.

@@ -435,6 +435,23 @@ TEST_F(Runner, WhatTheProgramStartedEndsWithIt)
     ExpectNoTemporaryFile();
 }
 
+// A process that leaves the program's session at once, its parent ending at
+// once too, before anything could see it there: it ends with the job all the
+// same, every time.
+TEST_F(Runner, AProcessThatLeavesTheSessionAtOnceEndsWithTheJob)
+{
+    StartProgram();
+    WriteScript("leaver", "/usr/bin/setsid /bin/sleep 300 &\necho $! > '" + sTools_ +
+                              "leaver.pid'\nexec /usr/bin/tr a-z A-Z < \"$1\" > \"$2\"\n");
+    SetCommand(Tool("leaver") + " < >");
+    for (int i = 0; i < 10; ++i) {
+        CopyElsewhere("text");
+        Run();
+        EXPECT_EQ(ClipboardUtf8(), "TEXT");
+        ExpectEnded(static_cast<pid_t>(std::stol(ReadFile(Tool("leaver.pid").c_str()))));
+    }
+}
+
 // The job ends while the user works in another program: its result is not
 // taken for a text the user brought, and undo still gives the original.
 TEST_F(Runner, UndoAfterAJobThatEndsWhileTheDialogIsInactiveGivesTheOriginal)

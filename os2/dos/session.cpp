@@ -145,8 +145,8 @@ pid_t ParentOf(pid_t pid) {
 // Signals every descendant of the guard, found by their parents (which never
 // break off under a subreaper), the program's process group first.
 const int kDescendantsMax = 4096;
-void SignalDescendants(pid_t pidProgram, bool fProgramThere, int sig) {
-  if (fProgramThere) kill(-pidProgram, sig);
+void SignalDescendants(pid_t pidProgram, int sig) {
+  kill(-pidProgram, sig);
   pid_t apid[kDescendantsMax];
   int c = 0;
   apid[c++] = getpid();
@@ -227,7 +227,7 @@ struct SpawnArgs {
       const ssize_t n = read(fd, &c, 1);
       if (n >= 0 || (errno != EINTR && errno != EAGAIN)) {
         fAsked = n > 0;  // closed: this process is gone, and so is all it started
-        SignalDescendants(started.pid, true, fAsked && c == 'T' ? SIGTERM : SIGKILL);
+        SignalDescendants(started.pid, fAsked && c == 'T' ? SIGTERM : SIGKILL);
       }
     }
     signalfd_siginfo si;

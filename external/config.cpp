@@ -1,12 +1,16 @@
 // The one setting, the outside program's command line, in VELMARO.CFG in the
 // current directory: the file's bytes are the command itself, no line end.
 //
-// A save writes a new file beside the one it replaces and moves it over that
-// one only once it is complete, so a failed save leaves the old command on
-// disk. A VELMARO.CFG that is a symbolic link (a user's dotfile) stays one:
-// the file it names is the one replaced, and keeps its permissions. Where the
-// directory takes no new file but the file itself may be written, the file is
-// rewritten in place.
+// A save writes only a regular file the user may write, or makes one where
+// there is none: a link to a device or a FIFO (a way to keep no settings),
+// anything else that is not a regular file, and a file the user protected are
+// refused and left as they are. It writes a new file beside the one it
+// replaces and moves it over that one only once it is complete, so a failed
+// save leaves the old command on disk. A VELMARO.CFG that is a symbolic link
+// (a user's dotfile) stays one: the file it names is the one replaced, and
+// keeps its permissions. A file with other names or another owner, or in a
+// directory that takes no new file, is rewritten in place, so that every name
+// sees the new command and the file keeps its owner.
 #include <cstdio>
 #include <cstring>
 
@@ -23,18 +27,27 @@ void PostConfigError(ULONG idMsg)
     WinPostMsg(hwndMainClient, UM_ERROR, MPFROMLONG(idMsg), MPVOID);
 }
 
-// The permissions of the file a save replaces; a new one gets the default.
-ULONG QueryConfigMode(PCSZ pszFile)
+// Whether anything at all is at the name (a link that leads nowhere is not).
+BOOL IsNameTaken(PCSZ pszFile)
+{
+    FILESTATUS3 fs;
+    const APIRET rc = DosQueryPathInfo(pszFile, FIL_STANDARD, &fs, sizeof fs);
+    return rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND;
+}
+
+// The identity of a regular file at the name that opens for writing; an
+// error for what a save must leave alone (not a regular file, not writable).
+APIRET QueryConfigFile(PCSZ pszFile, PFILEIDENTITY pId)
 {
     HFILE hf;
     ULONG ulAction;
-    FILEIDENTITY id;
-    if (DosOpen(pszFile, &hf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, NULL) != NO_ERROR)
-        return FILEMODE_DEFAULT;
-    const ULONG ulMode = DosQueryFileIdentity(hf, &id) == NO_ERROR ? id.ulMode : FILEMODE_DEFAULT;
+    APIRET rc = DosOpen(pszFile, &hf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                        OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, NULL);
+    if (rc != NO_ERROR)
+        return rc;
+    rc = DosQueryFileIdentity(hf, pId);
     DosClose(hf);
-    return ulMode;
+    return rc;
 }
 
 // Where a save writes first: beside the file, one name per process, so two
@@ -150,8 +163,18 @@ void SaveSettings(void)
         PostConfigError(MSG_CONFIG_OPEN);
         return;
     }
+    FILEIDENTITY idOld;
+    const BOOL fExists = IsNameTaken(szTarget);
+    if (fExists && QueryConfigFile(szTarget, &idOld) != NO_ERROR) {
+        PostConfigError(MSG_CONFIG_OPEN);
+        return;
+    }
+    if (fExists && (idOld.cLinks > 1 || !idOld.fOwnFile)) {
+        RewriteInPlace(szTarget, cbCommand);
+        return;
+    }
     const APIRET rc = CreateNewConfig(szNewName, &hf);
-    if (rc == ERROR_ACCESS_DENIED && QueryConfigMode(szTarget) != FILEMODE_DEFAULT) {
+    if (rc == ERROR_ACCESS_DENIED && fExists) {
         RewriteInPlace(szTarget, cbCommand);  // the file is there, the directory takes no new one
         return;
     }
@@ -159,8 +182,7 @@ void SaveSettings(void)
         PostConfigError(MSG_CONFIG_OPEN);
         return;
     }
-    const ULONG ulMode = QueryConfigMode(szTarget);
-    const BOOL fModeSet = DosSetFileMode(hf, ulMode) == NO_ERROR;
+    const BOOL fModeSet = DosSetFileMode(hf, fExists ? idOld.ulMode : FILEMODE_DEFAULT) == NO_ERROR;
     if (!WriteWhole(hf, szExternalCommand, cbCommand) || !fModeSet || DosMove(szNewName, szTarget) != NO_ERROR) {
         DosDelete(szNewName);
         PostConfigError(MSG_CONFIG_WRITE);

@@ -8,10 +8,9 @@
 // and writes the text without its NUL. 0, 905 (cannot be created) or 907.
 ULONG WriteTextFile(PCSZ pszFile, PCSZ pszText);
 // Reads the whole file, not through a link and only if it is a regular file
-// (and the very file pidExpected names, unless null), into a new NUL-ended
-// block; *ppszText is null unless the result is 0. 905 (cannot be opened, not
-// that file, or never written since it was made), 906 (size or contents
-// cannot be read), 901, or 932 for an empty file.
-ULONG ReadTextFile(PCSZ pszFile, const FILEIDENTITY *pidExpected, char **ppszText);
+// of this user's with no other name, into a new NUL-ended block; *ppszText
+// is null unless the result is 0. 905 (cannot be opened, or not such a
+// file), 906 (size or contents cannot be read), 901, or 932 for an empty file.
+ULONG ReadTextFile(PCSZ pszFile, char **ppszText);
 
 #endif

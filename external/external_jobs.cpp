@@ -1,6 +1,6 @@
 // The External page's worker: the clipboard text goes to an outside program
 // through two temporary files named after the process, and what the program
-// leaves in the output file becomes the result. The program runs as a child
+// leaves at the output name becomes the result. The program runs as a child
 // session whose end arrives in a termination queue; the clear and cancel
 // buttons and the shutdown end it early by stopping the session.
 //
@@ -11,10 +11,14 @@
 // argument, and each argument is quoted again as needed, so a working
 // directory with blanks, quotes or shell characters stays one argument.
 //
-// Both temporary files are made here, for this user alone and never through
-// a link, before the program starts: the output name in a shared directory is
-// never free for someone else to plant a link at. After the program's end
-// the output is read only if it is still the very file made here.
+// Both temporary files lie in a folder of the job's own in the working
+// directory, made new for this user alone and removed with the job, whatever
+// the program left in it: nobody else can put anything at their names, and
+// the output name is free when the program starts, as a program that will
+// not replace a file (set -C, an encryptor's -o) needs. The input file is
+// made here, never through a link; the output is read only if it is a
+// regular file of this user's with no other name, wherever it came from (a
+// program may write it beside and move it into place).
 //
 // A stop request outside the wait kills this thread (buttons, shutdown), so
 // it holds no C++ objects with destructors, and each global it hands over is
@@ -41,14 +45,14 @@ const char szQueuePrefix[] = "\\QUEUES\\VELMARO\\";
 // closes it, so one kill does not bar every later job.
 HQUEUE hqLeftOpen = NULLHANDLE;
 
-// The temporary files a job made and has not deleted yet: the shutdown
-// deletes them after killing the job. Written by the worker, read by the
+// The folder of a job that has not removed it yet: the next job and the
+// shutdown remove it after a kill. Written by the worker, read by the
 // user-interface thread once the worker is gone.
-char szInFileLeft[CCH_FILE_NAME + 1];
-char szOutFileLeft[CCH_FILE_NAME + 1];
+char szTempDirLeft[CCH_FILE_NAME + 1];
 
 // The job's own buffers.
 struct ExternalNames {
+    char szTempDir[CCH_FILE_NAME + 1];
     char szInFile[CCH_FILE_NAME + 1];
     char szOutFile[CCH_FILE_NAME + 1];
     char szQueueName[CCH_QUEUE_NAME + 1];
@@ -67,12 +71,13 @@ BOOL AppendText(char *pszBuf, ULONG cchRoom, ULONG *pcch, const char *pszText)
     return TRUE;
 }
 
-BOOL JoinName(char *pszBuf, ULONG cchRoom, const char *psz1, const char *psz2, const char *psz3)
+BOOL JoinName(char *pszBuf, ULONG cchRoom, const char *psz1, const char *psz2, const char *psz3,
+              const char *psz4 = "")
 {
     ULONG cch = 0;
     pszBuf[0] = '\0';
     return AppendText(pszBuf, cchRoom, &cch, psz1) && AppendText(pszBuf, cchRoom, &cch, psz2) &&
-           AppendText(pszBuf, cchRoom, &cch, psz3);
+           AppendText(pszBuf, cchRoom, &cch, psz3) && AppendText(pszBuf, cchRoom, &cch, psz4);
 }
 
 // One argument with "<" and ">" replaced by the file names.
@@ -130,87 +135,26 @@ BOOL BuildCommand(ExternalNames *pNames)
 
 BOOL BuildNames(ExternalNames *pNames)
 {
-    return JoinName(pNames->szInFile, CCH_FILE_NAME, szWorkDir, szInstanceName, ".$$I") &&
-           JoinName(pNames->szOutFile, CCH_FILE_NAME, szWorkDir, szInstanceName, ".$$O") &&
+    return JoinName(pNames->szTempDir, CCH_FILE_NAME, szWorkDir, szInstanceName, ".$$D") &&
+           JoinName(pNames->szInFile, CCH_FILE_NAME, pNames->szTempDir, "/", szInstanceName, ".$$I") &&
+           JoinName(pNames->szOutFile, CCH_FILE_NAME, pNames->szTempDir, "/", szInstanceName, ".$$O") &&
            JoinName(pNames->szQueueName, CCH_QUEUE_NAME, szQueuePrefix, szInstanceName, ".QUE") &&
            BuildCommand(pNames);
 }
 
-// Frees the name of a temporary file. A file left there by an earlier job of
-// this process is removed only when it opens for writing without following a
-// link, the test of "a file of ours" that the platform offers: a link, a
-// directory or another user's file stays, and the job gives up.
-BOOL FreeTemporaryName(const char *pszName)
+// The job's folder, made new; one of this user's left at its name (a job
+// killed before it removed it) goes first. Anything else there (a link, a
+// file, another user's folder) stays, and the job gives up. Noted before it
+// is made, so that a kill in between leaves none.
+BOOL MakeTempDir(const ExternalNames *pNames)
 {
-    HFILE hf;
-    ULONG ulAction;
-    const APIRET rc = DosOpen(pszName, &hf, &ulAction, 0, FILE_NORMAL,
-                              OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW | OPEN_FLAGS_X_NOFOLLOW,
-                              OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, NULL);
-    if (rc == ERROR_OPEN_FAILED || rc == ERROR_FILE_NOT_FOUND)
-        return TRUE;  // nothing there
+    std::memcpy(szTempDirLeft, pNames->szTempDir, sizeof szTempDirLeft);
+    APIRET rc = DosCreateDir(pNames->szTempDir, NULL);
+    if (rc == ERROR_FILE_EXISTS && DosXDeleteTree(pNames->szTempDir) == NO_ERROR)
+        rc = DosCreateDir(pNames->szTempDir, NULL);
     if (rc != NO_ERROR)
-        return FALSE;
-    DosClose(hf);
-    return DosDelete(pszName) == NO_ERROR;
-}
-
-void DeleteTemporaryFiles(const ExternalNames *pNames)
-{
-    DosDelete(pNames->szInFile);
-    DosDelete(pNames->szOutFile);
-    szInFileLeft[0] = '\0';
-    szOutFileLeft[0] = '\0';
-}
-
-// The last write of an output file that nobody has written yet: a date no
-// program writing now can give it.
-void MarkUnwritten(FILESTATUS3 *pfs)
-{
-    std::memset(pfs, 0, sizeof *pfs);
-    pfs->fdateLastWrite.day = 1;
-    pfs->fdateLastWrite.month = 1;
-    pfs->fdateLastWrite.year = 0;
-}
-
-BOOL IsUnwritten(const FILESTATUS3 *pfs)
-{
-    FILESTATUS3 fsMark;
-    MarkUnwritten(&fsMark);
-    return pfs->cbFile == 0 && std::memcmp(&pfs->fdateLastWrite, &fsMark.fdateLastWrite, sizeof(FDATE)) == 0 &&
-           std::memcmp(&pfs->ftimeLastWrite, &fsMark.ftimeLastWrite, sizeof(FTIME)) == 0;
-}
-
-// The file made for the output, or one that the program wrote beside it and
-// moved over it, as a careful writer does: a file of this user with no other
-// name. Anyone else's file, or a second name of one of ours, is not read.
-BOOL IsOutputFile(HFILE hf, const FILEIDENTITY *pidMade)
-{
-    FILEIDENTITY idFile;
-    if (DosQueryFileIdentity(hf, &idFile) != NO_ERROR)
-        return FALSE;
-    if (idFile.ullDevice == pidMade->ullDevice && idFile.ullInode == pidMade->ullInode)
-        return TRUE;
-    return idFile.fOwnFile && idFile.cLinks == 1;
-}
-
-// The empty output file, made before the program starts; what names it goes
-// to *pIdentity.
-ULONG CreateOutputFile(PCSZ pszFile, PFILEIDENTITY pIdentity)
-{
-    HFILE hf;
-    ULONG ulAction;
-    if (DosOpen(pszFile, &hf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_X_CREATE_EXCLUSIVE,
-                OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, NULL) != NO_ERROR)
-        return MSG_TEMP_OPEN;
-    FILESTATUS3 fs;
-    MarkUnwritten(&fs);
-    const BOOL fMade = DosSetFileInfo(hf, FIL_STANDARD, &fs, sizeof fs) == NO_ERROR &&
-                       DosQueryFileIdentity(hf, pIdentity) == NO_ERROR;
-    DosClose(hf);
-    if (!fMade)
-        DosDelete(pszFile);  // ours, though of no use
-    return fMade ? 0u : static_cast<ULONG>(MSG_TEMP_OPEN);
+        szTempDirLeft[0] = '\0';  // not ours to remove
+    return rc == NO_ERROR;
 }
 
 void CloseTermQueue(HQUEUE hq)
@@ -290,24 +234,13 @@ ULONG RunExternalProgram(void)
     }
     hqLeftOpen = hqTerm;
 
-    // Names that hold something not ours are left alone, and so is the
+    // A name that holds something not ours is left alone, and so is the
     // clipboard: the work buffer goes back unchanged.
-    if (!FreeTemporaryName(names.szInFile) || !FreeTemporaryName(names.szOutFile)) {
+    if (!MakeTempDir(&names)) {
         CloseTermQueue(hqTerm);
         return MSG_TEMP_OPEN;
     }
-    // Noted before each file is made, so that a kill in between leaves none.
-    std::memcpy(szInFileLeft, names.szInFile, sizeof szInFileLeft);
-    ULONG idWrite = WriteTextFile(names.szInFile, pszSource);
-    if (idWrite == MSG_TEMP_OPEN)
-        szInFileLeft[0] = '\0';  // a file that could not be made is not ours to delete
-    FILEIDENTITY idOutput;
-    if (idWrite == 0) {
-        std::memcpy(szOutFileLeft, names.szOutFile, sizeof szOutFileLeft);
-        idWrite = CreateOutputFile(names.szOutFile, &idOutput);
-        if (idWrite == MSG_TEMP_OPEN)
-            szOutFileLeft[0] = '\0';
-    }
+    const ULONG idWrite = WriteTextFile(names.szInFile, pszSource);
     if (idWrite != 0) {
         DeleteExternalFilesLeft();
         CloseTermQueue(hqTerm);
@@ -319,12 +252,12 @@ ULONG RunExternalProgram(void)
     if (StartProgram(&names) == NO_ERROR) {
         WaitForSession(hqTerm);
         CloseTermQueue(hqTerm);
-        idError = ReadTextFile(names.szOutFile, &idOutput, &pszResult);
+        idError = ReadTextFile(names.szOutFile, &pszResult);
     } else {
         CloseTermQueue(hqTerm);
         idError = MSG_EXTERNAL_START;
     }
-    DeleteTemporaryFiles(&names);
+    DeleteExternalFilesLeft();
     return idError;
 }
 
@@ -350,7 +283,7 @@ ULONG WriteTextFile(PCSZ pszFile, PCSZ pszText)
     return fWritten && fClosed ? 0u : static_cast<ULONG>(MSG_TEMP_WRITE);
 }
 
-ULONG ReadTextFile(PCSZ pszFile, const FILEIDENTITY *pidExpected, char **ppszText)
+ULONG ReadTextFile(PCSZ pszFile, char **ppszText)
 {
     *ppszText = nullptr;
     HFILE hf;
@@ -360,14 +293,14 @@ ULONG ReadTextFile(PCSZ pszFile, const FILEIDENTITY *pidExpected, char **ppszTex
                 OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, NULL) != NO_ERROR)
         return MSG_TEMP_OPEN;
     FILESTATUS3 fs;
+    FILEIDENTITY id;
     ULONG idError = 0;
     PVOID pv = nullptr;
-    if (pidExpected != nullptr && !IsOutputFile(hf, pidExpected))
-        idError = MSG_TEMP_OPEN;  // another file took the name: not the program's output
+    // Anyone else's file, or a second name of one of this user's, is not read.
+    if (DosQueryFileIdentity(hf, &id) != NO_ERROR || !id.fOwnFile || id.cLinks != 1)
+        idError = MSG_TEMP_OPEN;
     else if (DosQueryFileInfo(hf, FIL_STANDARD, &fs, sizeof fs) != NO_ERROR)
         idError = MSG_TEMP_READ;
-    else if (IsUnwritten(&fs))
-        idError = MSG_TEMP_OPEN;  // as good as no output file at all
     else if (fs.cbFile == 0)
         idError = MSG_EXTERNAL_EMPTY;
     else if (fs.cbFile == 0xFFFFFFFFu || DosAllocMem(&pv, fs.cbFile + 1, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
@@ -401,10 +334,7 @@ void ExternalJob(ULONG) { RunWorkerStep(ExternalStep); }
 
 void DeleteExternalFilesLeft(void)
 {
-    if (szInFileLeft[0] != '\0')
-        DosDelete(szInFileLeft);
-    if (szOutFileLeft[0] != '\0')
-        DosDelete(szOutFileLeft);
-    szInFileLeft[0] = '\0';
-    szOutFileLeft[0] = '\0';
+    if (szTempDirLeft[0] != '\0')
+        DosXDeleteTree(szTempDirLeft);
+    szTempDirLeft[0] = '\0';
 }

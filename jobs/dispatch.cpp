@@ -75,18 +75,22 @@ void ReadExternalCommand(HWND hwndBook, ULONG idPage)
 
 }  // namespace
 
-void DispatchJob(HWND hwndDialog)
+int QueryTopPage(HWND hwndDialog)
 {
     const HWND hwndBook = WinWindowFromID(hwndDialog, IDC_NOTEBOOK);
     const ULONG idTop = LONGFROMMR(WinSendMsg(hwndBook, BKM_QUERYPAGEID, MPVOID, MPFROM2SHORT(BKA_TOP, BKA_MAJOR)));
     // 0 is no page; a notebook built only in part may leave ids unset.
-    int iPage = -1;
     for (int i = 0; i < PAGE_COUNT && idTop != 0; ++i)
-        if (aulPageId[i] == idTop) {
-            iPage = i;
-            break;
-        }
-    if (iPage < 0) {
+        if (aulPageId[i] == idTop)
+            return i;
+    return -1;
+}
+
+void DispatchJob(HWND hwndDialog) { DispatchPageJob(hwndDialog, QueryTopPage(hwndDialog)); }
+
+void DispatchPageJob(HWND hwndDialog, int iPage)
+{
+    if (iPage < 0 || iPage >= PAGE_COUNT) {
         PostJobDone();
         return;
     }
@@ -101,7 +105,7 @@ void DispatchJob(HWND hwndDialog)
 
     if (const ProgramRow *pRow = FindProgramRow(usCode)) {
         if (usCode == SELECTION_EXTERNAL)
-            ReadExternalCommand(hwndBook, idTop);
+            ReadExternalCommand(WinWindowFromID(hwndDialog, IDC_NOTEBOOK), aulPageId[iPage]);
         usSourceId = pRow->usSourceId;
         usResultId = pRow->usResultId;
         StartJob(pRow->usKind, pRow->pfnWorker, pRow->cbStack);

@@ -29,6 +29,7 @@ ULONG ulPreviewLines = 0;
 
 char *pszUndo = nullptr;
 BOOL fRunAwaitsText = FALSE;
+int iRunAwaitsPage = -1;
 BOOL fForceSnapshot = TRUE;
 
 char *pszSource = nullptr;

@@ -74,6 +74,7 @@ extern BOOL fForceSnapshot;        // TRUE until the first snapshot step
 // from the program that holds it (UI only): the job starts once it is there,
 // and until then the dialog looks and stops as during a job (fJobRunning).
 extern BOOL fRunAwaitsText;
+extern int iRunAwaitsPage;         // the page on top when that run was pressed
 
 // The current job. The UI thread writes these before a worker exists and
 // reads them again only after its UM_JOBDONE (or after killing it).
@@ -92,7 +93,6 @@ extern ULONG idSession;            // external worker -> buttons, shutdown
 void LoadWorkBuffers(USHORT usKind);
 void StoreResult(void);
 void TakeSnapshot(void);           // snapshot step, on the fresh preview copy
-void NoteStoredResult(const char *pszText);  // StoreResult: this text is the program's own
 void RestoreSnapshot(void);        // cancel button while no job runs: undo
 void ClearClipboard(void);         // clear button while no job runs
 void WatchClipboard(void);         // UM_WATCHCLIP: the client becomes viewer again
@@ -100,6 +100,12 @@ void ReleaseClipboardViewer(void); // give the viewer role up (never another pro
 
 // Dispatch and the worker protocol (jobs/)
 void DispatchJob(HWND hwndDialog);
+// The position (PAGE_AUTO ...) of the page on top of the dialog's notebook;
+// -1 when it is none of the six.
+int QueryTopPage(HWND hwndDialog);
+// DispatchJob for the page at a position given: a run that waited for its
+// text converts with the page that was on top when it was pressed.
+void DispatchPageJob(HWND hwndDialog, int iPage);
 void StartJob(USHORT usKind, PFNTHREAD pfnWorker, ULONG cbStack);
 void BusyTimer(ULONG ulArg);
 // The common frame of every worker body: mark the job running, run the

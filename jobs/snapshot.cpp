@@ -2,40 +2,8 @@
 // elsewhere, and its way back into the clipboard. The block holds the text,
 // its NUL, then the desktop's own text behind it (empty when none) and a NUL.
 #include <cstring>
-#include <functional>
-#include <string_view>
 
 #include "jobs/jobs.h"
-
-namespace {
-
-// The last result the program put into the clipboard, as a digest: a job may
-// end while the user is elsewhere, and the notice of its result must not
-// pass for a text the user brought.
-BOOL fStoredDigest = FALSE;
-unsigned long long ullStoredDigest = 0;
-size_t cchStored = 0;
-
-// The standard library's string hash: several times faster than a byte loop
-// on a big result, which is hashed on the user-interface thread.
-unsigned long long DigestText(const char *psz, size_t cch) { return std::hash<std::string_view>()(std::string_view(psz, cch)); }
-
-BOOL IsStoredResult(const char *psz)
-{
-    if (!fStoredDigest || psz == nullptr)
-        return FALSE;
-    const size_t cch = std::strlen(psz);
-    return cch == cchStored && DigestText(psz, cch) == ullStoredDigest;
-}
-
-}  // namespace
-
-void NoteStoredResult(const char *pszText)
-{
-    cchStored = std::strlen(pszText);
-    ullStoredDigest = DigestText(pszText, cchStored);
-    fStoredDigest = TRUE;
-}
 
 // The desktop's own text behind the clipboard text, if any: kept after the
 // snapshot's NUL, so that the undo gives the desktop exactly what it held.
@@ -47,12 +15,12 @@ static const char *DesktopOriginal(void)
 
 void TakeSnapshot(void)
 {
-    // The program's own writes happen while the dialog is active, so they
-    // never replace the text from before the first conversion; nor does a
-    // result that reached the clipboard while the user was elsewhere.
-    if (WinQueryActiveWindow(HWND_DESKTOP) == hwndDlg && !fForceSnapshot)
-        return;
-    if (IsStoredResult(pszPreview) && !fForceSnapshot)
+    // A text the user brought: a change another program made while the
+    // dialog was not the active window, judged at the moment of the change
+    // (its text may come later, after the user came back). The program's own
+    // writes, results and undos alike, are known by the change, not by their
+    // text, so a result the user copies again elsewhere is theirs.
+    if (!fForceSnapshot && (PmQueryClipbrdOwnChange(hab) || PmQueryClipbrdChangeActive(hab) == hwndDlg))
         return;
     fForceSnapshot = FALSE;
     if (pszUndo != nullptr)

@@ -61,8 +61,7 @@ void StoreResult(void)
 
     if (WinOpenClipbrd(hab)) {
         WinEmptyClipbrd(hab);
-        if (WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pszShared), CF_TEXT, CFI_POINTER))
-            NoteStoredResult(pszShared);
+        WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pszShared), CF_TEXT, CFI_POINTER);
         WinCloseClipbrd(hab);
     }
     // The clipboard keeps a copy of its own.

@@ -339,6 +339,11 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET DosWrite(HFILE hf, const void *pBuffer, ULONG cbWrite, PULONG pcbActual);
 APIRET DosClose(HFILE hf);
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+// FIL_STANDARD of whatever the name leads to (through symbolic links), opened
+// or not: a directory has FILE_DIRECTORY, anything that is neither a file nor
+// a directory (a device, FIFO or socket) FILE_SYSTEM. Nothing there gives
+// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
 // Sets the dates of last write and last access (FIL_STANDARD); a date and time
 // of all zeros leaves that one as it is. The other fields are not used.
 APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
@@ -362,6 +367,15 @@ APIRET DosSetFileMode(HFILE hf, ULONG ulMode);
 // link or does not exist. The last name need not exist (a dangling link).
 APIRET DosQueryPathTarget(PCSZ pszName, PSZ pszTarget, ULONG cbTarget);
 APIRET DosDelete(PCSZ pszFile);
+// Makes a new directory (peaop2 must be NULL). Ours: for this user alone
+// (mode 0700); a name that holds anything, a link included, fails with
+// ERROR_FILE_EXISTS.
+APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2);
+// Ours: removes a directory of this user's with everything in it, never
+// following a symbolic link (one inside goes as a link). Anything else at the
+// name (a link to a directory, a file, another user's directory) stays, with
+// ERROR_ACCESS_DENIED; nothing there gives ERROR_PATH_NOT_FOUND.
+APIRET DosXDeleteTree(PCSZ pszDirName);
 // Renames a file; an existing file of the new name is replaced in one step
 // (rename(2)), so a file written beside its final name and moved over it is
 // never seen half written.
@@ -1095,6 +1109,15 @@ void PmClearResources(void);
 // TRUE when the clipboard holds no text because the program that owns the
 // desktop's clipboard did not answer in time (ours: shown, not an error).
 BOOL PmQueryClipbrdNoAnswer(HAB hab);
+// TRUE while the clipboard holds what this program itself put there: its
+// last change was one of its own openings, known as such whatever the text
+// (ours).
+BOOL PmQueryClipbrdOwnChange(HAB hab);
+// The window of this program that was active when another program made the
+// clipboard's last change, at the moment it made it (its text may have come
+// later); NULLHANDLE when none was, or for a change of the program's own
+// (ours).
+HWND PmQueryClipbrdChangeActive(HAB hab);
 // TRUE while the desktop's clipboard is still being read from the program
 // that owns it (ours): its text, or that it has none, reaches the viewer
 // as a change once the read has ended.

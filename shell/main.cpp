@@ -68,6 +68,7 @@ void SetInitialValues(void)
     fJobRunning = FALSE;
     fSessionRunning = FALSE;
     fRunAwaitsText = FALSE;
+    iRunAwaitsPage = -1;
 }
 
 void FreeIfSet(char **ppsz)

@@ -159,6 +159,7 @@ void DoCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
         if (PmQueryClipbrdPending(hab)) {
             // Still the viewer, so that its arrival is heard.
             fRunAwaitsText = TRUE;
+            iRunAwaitsPage = QueryTopPage(hwnd);
             fJobRunning = TRUE;
             return;
         }
@@ -229,7 +230,7 @@ MRESULT EXPENTRY MainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 fForceSnapshot = TRUE;
             RebuildPreview();
             ReleaseClipboardViewer();
-            DispatchJob(hwnd);
+            DispatchPageJob(hwnd, iRunAwaitsPage);
             return 0;
         }
         RebuildPreview();

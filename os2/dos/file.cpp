@@ -3,6 +3,7 @@
 // inode): POSIX offers no mandatory sharing, so other processes are not held.
 // Each handle remembers the thread that opened it, so that the files of a
 // killed thread can be closed for it.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "os2/dos/dosint.h"
 #include "os2/os2fault.h"
@@ -158,6 +160,20 @@ APIRET OpenLocked(PCSZ name, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG f
   return NO_ERROR;
 }
 
+APIRET FillStatus(const struct stat &st, FILESTATUS3 *fs) {
+  if (st.st_size > 0xFFFFFFFFLL) return ERROR_BUFFER_OVERFLOW;
+  *fs = FILESTATUS3{};
+  PackDateTime(st.st_ctime, &fs->fdateCreation, &fs->ftimeCreation);
+  PackDateTime(st.st_atime, &fs->fdateLastAccess, &fs->ftimeLastAccess);
+  PackDateTime(st.st_mtime, &fs->fdateLastWrite, &fs->ftimeLastWrite);
+  fs->cbFile = static_cast<ULONG>(st.st_size);
+  fs->cbFileAlloc = static_cast<ULONG>(st.st_blocks * 512 > 0xFFFFFFFFLL ? 0xFFFFFFFF : st.st_blocks * 512);
+  fs->attrFile = (st.st_mode & S_IWUSR) ? FILE_NORMAL : FILE_READONLY;
+  if (S_ISDIR(st.st_mode)) fs->attrFile |= FILE_DIRECTORY;
+  else if (!S_ISREG(st.st_mode)) fs->attrFile |= FILE_SYSTEM;
+  return NO_ERROR;
+}
+
 bool Lookup(HFILE hf, OpenFile *pof) {
   std::lock_guard<std::mutex> hold(g_lock);
   auto it = Files().find(hf);
@@ -280,16 +296,17 @@ __attribute__((noinline)) static APIRET DosQueryFileInfoBody(HFILE hf, ULONG ulI
   if (!Lookup(hf, &of)) return ERROR_INVALID_HANDLE;
   struct stat st;
   if (fstat(of.fd, &st) != 0) return ERROR_ACCESS_DENIED;
-  if (st.st_size > 0xFFFFFFFFLL) return ERROR_BUFFER_OVERFLOW;
-  auto *fs = static_cast<FILESTATUS3 *>(pInfo);
-  *fs = FILESTATUS3{};
-  PackDateTime(st.st_ctime, &fs->fdateCreation, &fs->ftimeCreation);
-  PackDateTime(st.st_atime, &fs->fdateLastAccess, &fs->ftimeLastAccess);
-  PackDateTime(st.st_mtime, &fs->fdateLastWrite, &fs->ftimeLastWrite);
-  fs->cbFile = static_cast<ULONG>(st.st_size);
-  fs->cbFileAlloc = static_cast<ULONG>(st.st_blocks * 512 > 0xFFFFFFFFLL ? 0xFFFFFFFF : st.st_blocks * 512);
-  fs->attrFile = (st.st_mode & S_IWUSR) ? FILE_NORMAL : FILE_READONLY;
-  return NO_ERROR;
+  return FillStatus(st, static_cast<FILESTATUS3 *>(pInfo));
+}
+
+__attribute__((noinline)) static APIRET DosQueryPathInfoBody(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
+  OS2_TRACE("DosQueryPathInfo(\"%s\", level=%u)", pszPathName ? pszPathName : "(null)", ulInfoLevel);
+  if (ulInfoLevel != FIL_STANDARD) return os2::NotSupported("DosQueryPathInfo at this level");
+  if (pszPathName == nullptr) return ERROR_INVALID_PARAMETER;
+  if (pInfo == nullptr || cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+  struct stat st;
+  if (stat(pszPathName, &st) != 0) return FromErrno(errno);
+  return FillStatus(st, static_cast<FILESTATUS3 *>(pInfo));
 }
 
 // A date of all zeros leaves that time as it is.
@@ -396,6 +413,60 @@ __attribute__((noinline)) static APIRET DosDeleteBody(PCSZ pszFile) {
   return NO_ERROR;
 }
 
+__attribute__((noinline)) static APIRET DosCreateDirBody(PCSZ pszDirName, PEAOP2 peaop2) {
+  OS2_TRACE("DosCreateDir(\"%s\")", pszDirName ? pszDirName : "(null)");
+  if (pszDirName == nullptr) return ERROR_INVALID_PARAMETER;
+  if (peaop2 != nullptr) return os2::NotSupported("DosCreateDir with extended attributes");
+  if (mkdir(pszDirName, 0700) != 0) return FromErrno(errno);
+  return NO_ERROR;
+}
+
+// Deeper than any program's scratch goes; what lies below stays.
+const int kTreeDepth = 16;
+
+// Removes what the directory open at fd holds, never through a link.
+static void RemoveContents(int fd, int depth) {
+  std::vector<std::string> names;
+  const int fdList = dup(fd);  // fdopendir takes it over
+  if (DIR *dir = fdList >= 0 ? fdopendir(fdList) : nullptr) {
+    while (struct dirent *de = readdir(dir))
+      if (strcmp(de->d_name, ".") != 0 && strcmp(de->d_name, "..") != 0) names.emplace_back(de->d_name);
+    closedir(dir);
+  } else if (fdList >= 0) {
+    close(fdList);
+  }
+  for (const std::string &name : names) {
+    struct stat st;
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode)) {
+      unlinkat(fd, name.c_str(), 0);
+      continue;
+    }
+    const int fdSub = depth < kTreeDepth ? openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (fdSub >= 0) {
+      RemoveContents(fdSub, depth + 1);
+      close(fdSub);
+    }
+    unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+__attribute__((noinline)) static APIRET DosXDeleteTreeBody(PCSZ pszDirName) {
+  OS2_TRACE("DosXDeleteTree(\"%s\")", pszDirName ? pszDirName : "(null)");
+  if (pszDirName == nullptr) return ERROR_INVALID_PARAMETER;
+  const int fd = open(pszDirName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_uid != geteuid()) {
+    close(fd);
+    return ERROR_ACCESS_DENIED;
+  }
+  RemoveContents(fd, 0);
+  close(fd);
+  if (unlinkat(AT_FDCWD, pszDirName, AT_REMOVEDIR) != 0) return FromErrno(errno);
+  return NO_ERROR;
+}
+
 APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
   OS2_TRACE("DosMove(\"%s\", \"%s\")", pszOld ? pszOld : "(null)", pszNew ? pszNew : "(null)");
   if (pszOld == nullptr || pszNew == nullptr) return ERROR_INVALID_PARAMETER;
@@ -442,6 +513,13 @@ APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBu
   return rc;
 }
 
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
+  int old = os2::DeferKill();
+  APIRET rc = DosQueryPathInfoBody(pszPathName, ulInfoLevel, pInfo, cbInfoBuf);
+  os2::AllowKill(old);
+  return rc;
+}
+
 APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
   int old = os2::DeferKill();
   APIRET rc = DosSetFileInfoBody(hf, ulInfoLevel, pInfo, cbInfoBuf);
@@ -473,6 +551,20 @@ APIRET DosQueryPathTarget(PCSZ pszName, PSZ pszTarget, ULONG cbTarget) {
 APIRET DosDelete(PCSZ pszFile) {
   int old = os2::DeferKill();
   APIRET rc = DosDeleteBody(pszFile);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2) {
+  int old = os2::DeferKill();
+  APIRET rc = DosCreateDirBody(pszDirName, peaop2);
+  os2::AllowKill(old);
+  return rc;
+}
+
+APIRET DosXDeleteTree(PCSZ pszDirName) {
+  int old = os2::DeferKill();
+  APIRET rc = DosXDeleteTreeBody(pszDirName);
   os2::AllowKill(old);
   return rc;
 }

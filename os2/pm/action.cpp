@@ -214,17 +214,23 @@ void PmActDeactivate(void) {
 
 BOOL PmActSetDesktopClipboard(PCSZ pszText) {
   BOOL ok = FALSE;
+  HWND hwndActive = NULLHANDLE;
   OnThreadOf(NULLHANDLE, [&] {
+    // The text of a change already begun keeps the moment it began.
+    if (!HeadlessChangeOnItsWay(&hwndActive)) hwndActive = S().active;
     if (Drv()) ok = Drv()->writeClipboardText(pszText);
   });
-  if (ok) PmDesktopClipboardChanged();
+  if (ok) PmDesktopClipboardChanged(hwndActive);
   return ok;
 }
 
 BOOL PmActBeginDesktopClipboard(void) {
-  if (!HeadlessBeginRead()) return FALSE;
-  OnThreadOf(NULLHANDLE, [] { PmDesktopClipboardPending(); });
-  return TRUE;
+  BOOL ok = FALSE;
+  OnThreadOf(NULLHANDLE, [&] {
+    ok = HeadlessBeginRead(S().active);
+    if (ok) PmDesktopClipboardPending();
+  });
+  return ok;
 }
 
 LONG PmActQueryDesktopClipboard(PCH pchBuf, ULONG cb) {

@@ -59,6 +59,13 @@ struct Clipboard {
   bool current = false;        // text is the desktop's, as of its last reported change
   bool pending = false;        // the driver is still reading the desktop: no text, no notice yet
   bool noAnswer = false;       // no text: its owner did not answer
+  // Whose its last change was: this program's own write, or another
+  // program's, made while changeActive was the active window (as the driver
+  // saw it at that moment, whenever its text came); noticeActive is that of a
+  // change heard while the clipboard was open.
+  bool own = false;
+  HWND changeActive = 0;
+  HWND noticeActive = 0;
   // CF_DESKTOPTEXT, the desktop's own bytes behind text: asked of the driver
   // or put here during an opening only, so that a big one is not held twice.
   bool haveOriginal = false;
@@ -102,14 +109,22 @@ void NotifyViewer() {
   if (Window *v = Find(C().viewer)) Send(v, WM_DRAWCLIPBOARD, nullptr, nullptr);
 }
 
-void DesktopChangedHere(void *) {
+void TakeDesktopChange(HWND hwndActive) {
+  ReadDesktop();
+  C().own = false;
+  C().changeActive = hwndActive;
+}
+
+void DesktopChangedHere(void *pv) {
   Clipboard &c = C();
   if (S().cInit == 0) return;
+  const HWND hwndActive = static_cast<HWND>(reinterpret_cast<uintptr_t>(pv));
   if (c.open) {
     c.desktopChanged = true;
+    c.noticeActive = hwndActive;
     return;
   }
-  ReadDesktop();
+  TakeDesktopChange(hwndActive);
   NotifyViewer();
 }
 }  // namespace
@@ -136,13 +151,13 @@ void Os2ClearFaults(void) {
   PmFaultClipboardOpens(0);
 }
 
-void PmDesktopClipboardChanged(void) {
+void PmDesktopClipboardChanged(HWND hwndActive) {
   Queue *q;
   {
     std::lock_guard<std::mutex> hold(S().tableLock);
     q = S().mainQueue;
   }
-  if (q != nullptr) RunOn(q, DesktopChangedHere, nullptr);
+  if (q != nullptr) RunOn(q, DesktopChangedHere, reinterpret_cast<void *>(static_cast<uintptr_t>(hwndActive)));
 }
 
 void PmDesktopClipboardPending(void) { C().current = false; }
@@ -169,9 +184,13 @@ BOOL WinCloseClipbrd(HAB hab) {
     // The desktop's own text where the program put it back with its bytes.
     c.current = (c.haveText && c.haveOriginal && Drv()->writeClipboardOriginal(c.original.c_str())) ||
                 Drv()->writeClipboardText(c.haveText ? c.text.c_str() : nullptr) != FALSE;
+    // Ours once the desktop took it; else whatever the desktop holds, read
+    // again at the next open, as a change made here and now.
+    c.own = c.current;
+    c.changeActive = S().active;
     notify = true;
   } else if (c.desktopChanged) {
-    ReadDesktop();
+    TakeDesktopChange(c.noticeActive);
     notify = true;
   }
   c.changed = c.desktopChanged = false;
@@ -248,6 +267,16 @@ ULONG_PTR WinQueryClipbrdData(HAB hab, ULONG fmt) {
 BOOL PmQueryClipbrdNoAnswer(HAB hab) {
   (void)hab;
   return C().noAnswer && !C().haveText;
+}
+
+BOOL PmQueryClipbrdOwnChange(HAB hab) {
+  (void)hab;
+  return C().own;
+}
+
+HWND PmQueryClipbrdChangeActive(HAB hab) {
+  (void)hab;
+  return C().own ? NULLHANDLE : C().changeActive;
 }
 
 BOOL PmQueryClipbrdPending(HAB hab) {

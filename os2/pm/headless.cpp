@@ -13,6 +13,7 @@ struct Headless {
   std::mutex lock;
   bool haveText = false;
   bool pending = false;  // another program's text is on its way
+  HWND hwndActiveThen = 0;  // the active window when that change was made
   std::string text;
   std::vector<std::pair<ULONG, ULONG>> beeps;
 };
@@ -71,14 +72,24 @@ const PMDRIVER kHeadless = {
 void PmUseHeadlessDriver(void) { PmUseDriver(&kHeadless); }
 
 namespace pm {
-bool HeadlessBeginRead() {
-  // The platform holds a completed copy of the table: known by its entry.
-  if (Drv() == nullptr || Drv()->queryClipboardText != QueryClipboard) return false;
+// The platform holds a completed copy of the table: known by its entry.
+static bool IsHeadless() { return Drv() != nullptr && Drv()->queryClipboardText == QueryClipboard; }
+
+bool HeadlessBeginRead(HWND hwndActive) {
+  if (!IsHeadless()) return false;
   std::lock_guard<std::mutex> hold(H().lock);
   H().pending = true;
+  H().hwndActiveThen = hwndActive;
   H().haveText = false;
   H().text.clear();
   return true;
+}
+
+bool HeadlessChangeOnItsWay(HWND *phwndActive) {
+  if (!IsHeadless()) return false;
+  std::lock_guard<std::mutex> hold(H().lock);
+  if (H().pending) *phwndActive = H().hwndActiveThen;
+  return H().pending;
 }
 }  // namespace pm
 

@@ -14,7 +14,7 @@
 #include "os2/os2.h"
 
 // Raised on every change of the table's layout or of an entry's meaning.
-#define PMDRIVER_VERSION 4
+#define PMDRIVER_VERSION 5
 
 // What changed in a window (windowChanged): the driver asks the model for the rest.
 #define PMSTATE_ACTIVE 0x0001    // activation, for frames and dialogs
@@ -106,8 +106,12 @@ typedef struct PMDRIVER {
 #define PMDRIVER_QT_MODULE "libquenrick-qt.so"
 typedef const PMDRIVER *(*PFNPMDRIVER)(void);
 
-// Called by a driver (any thread) when the desktop clipboard changed from outside.
-void PmDesktopClipboardChanged(void);
+// Called by a driver (any thread) when the desktop clipboard changed from
+// outside, or when the text of such a change has come. hwndActive is this
+// program's window that was active when the change happened, as the driver
+// saw it at that moment (NULLHANDLE: none, the user was in another program):
+// a text that arrives late keeps the state of its change.
+void PmDesktopClipboardChanged(HWND hwndActive);
 // Called by a driver on the user-interface thread when the desktop changed and
 // its text is still being read: the next open asks the driver again, and no
 // viewer hears of it until PmDesktopClipboardChanged.

@@ -117,9 +117,11 @@ State &S();
 Queue *&ThisQueue();
 
 const PMDRIVER *Drv();
-// The headless driver's clipboard: another program's text now on its way
-// (false under another driver).
-bool HeadlessBeginRead();
+// The headless driver's clipboard: another program's text now on its way,
+// its change made while hwndActive was active (false under another driver);
+// and whether such a text is still on its way, with that window.
+bool HeadlessBeginRead(HWND hwndActive);
+bool HeadlessChangeOnItsWay(HWND *phwndActive);
 // The driver to open: the one a test chose, else the one the environment names
 // (loaded once); nullptr when none can be had.
 const PMDRIVER *ChosenDriver();

@@ -133,6 +133,32 @@ check "Undo stops the wait and gives the snapshot back" 'Ïðèâåò, ìèð' "
 below "Exit (ms)" 1000 "$(quit_ms exit_button)"
 kill "$owner_pid" 2>/dev/null
 
+if [ $wm -eq 1 ]; then
+  echo "== a slow owner copied in another window, its text there after the user is back: Undo gives it"
+  put 'x'
+  start
+  sleep 1
+  xmessage -geometry +0+0 elsewhere >/dev/null 2>&1 &
+  other=$!
+  pids+=("$other")
+  for _ in $(seq 30); do w=$(xdotool search --onlyvisible --name '^xmessage$' | head -n 1); [ -n "$w" ] && break; sleep 0.1; done
+  xdotool windowactivate --sync "$w" 2>/dev/null
+  own owner_slow 2 'Ïðèâåò, ìèð'
+  xdotool windowactivate --sync "$dialog" 2>/dev/null
+  check "the slow owner's text in the preview" shown "$(preview '╧ЁштхЄ, ьшЁ' 80)"
+  click 102
+  for _ in $(seq 50); do [ "$(get)" = 'Привет, мир' ] && break; sleep 0.1; done
+  check "Auto on it" 'Привет, мир' "$(get)"
+  click 105
+  sleep 0.5
+  check "Undo: the text copied elsewhere, though it came once the user was back" 'Ïðèâåò, ìèð' "$(get)"
+  kill "$other" 2>/dev/null
+  below "Exit (ms)" 1000 "$(quit_ms exit_button)"
+  kill "$owner_pid" 2>/dev/null
+else
+  echo "SKIP: a change made in another window needs a window manager (openbox) to change the active window"
+fi
+
 echo "== an image alone: Run and Undo leave it on the clipboard"
 printf '\x89PNG\r\n\x1a\nnot really a picture' >pic.png
 own owner_image pic.png

@@ -102,27 +102,44 @@ tab 3
 run
 check "Literary" "SCHuka" "$(get)"
 
+echo "== a result reaches the desktop one way"
+put 'Привет, мир'
+tab 1
+click 145
+click 154
+run
+check "Cyr866 to Win1251 goes out as code page 866 text, read before or not" "╧ЁштхЄ, ьшЁ" "$(get)"
+put 'Добрый день'
+run
+check "and a text not read before" "─юсЁ√щ фхэ№" "$(get)"
+
 if [ $wm -eq 1 ]; then
-  echo "== Undo is exact after ten other recodings; a result reaches the desktop one way"
-  # The text comes from another program while that one is active, as a user copies it.
+  echo "== Undo is exact after ten different recodings of a text copied in another window, the same bytes as the result before"
+  # The text comes from another program while that one is active, as a user
+  # copies it: the Windows-1251 bytes of the last result, shown in a Western
+  # page (not the text copied at start, which Undo would give otherwise).
   xmessage -geometry +0+0 elsewhere >/dev/null 2>&1 &
   other=$!
   pids+=("$other")
   for _ in $(seq 30); do w=$(xdotool search --onlyvisible --name '^xmessage$' | head -n 1); [ -n "$w" ] && break; sleep 0.1; done
   xdotool windowactivate --sync "$w" 2>/dev/null
-  put 'Ïðèâåò, ìèð'
+  put 'Äîáðûé äåíü'
   xdotool windowactivate --sync "$dialog" 2>/dev/null
   sleep 0.5
-  tab 1
-  click 145
-  for _ in $(seq 10); do run; done
+  # From Win1251 and from Koi8-r, each to five code pages (a source starts at Cyr866).
+  for recodings in '146 155 156 157 158' '147 154 156 157 158'; do
+    set -- $recodings
+    click "$1"
+    run
+    shift
+    for result in "$@"; do
+      click "$result"
+      run
+    done
+  done
   click 105
-  check "Undo after ten recodings" "Ïðèâåò, ìèð" "$(get)"
+  check "Undo after ten recodings" "Äîáðûé äåíü" "$(get)"
   kill "$other" 2>/dev/null
-  put 'Привет, мир'
-  click 154
-  run
-  check "Cyr866 to Win1251 goes out as code page 866 text, read before or not" "╧ЁштхЄ, ьшЁ" "$(get)"
 else
   echo "SKIP: Undo after other recodings needs a window manager (openbox) to change the active window"
 fi

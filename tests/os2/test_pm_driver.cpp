@@ -238,7 +238,7 @@ TEST_F(DriverTest, TheDesktopIsReadOncePerChange) {
   EXPECT_EQ(g_desktop.cReads, 1);
 
   g_desktop.text = "two";
-  PmDesktopClipboardChanged();
+  PmDesktopClipboardChanged(NULLHANDLE);
   EXPECT_EQ(ClipboardText(hab), "two");
   EXPECT_EQ(ClipboardText(hab), "two");
   EXPECT_EQ(g_desktop.cReads, 2);
@@ -254,6 +254,36 @@ TEST_F(DriverTest, TheDesktopIsReadOncePerChange) {
   EXPECT_EQ(g_desktop.text, "three");
   EXPECT_EQ(ClipboardText(hab), "three");
   EXPECT_EQ(g_desktop.cReads, 2);
+}
+
+// Whose the last change was: the program's own write, known as such whatever
+// its text, or another program's with the window the driver saw active when
+// it was made (one heard while the clipboard was open counts at the close).
+TEST_F(DriverTest, AChangeIsTheProgramsOwnOrCarriesTheWindowActiveWhenItWasMade) {
+  PMDRIVER d = kSparse;
+  d.queryClipboardText = CountedQuery;
+  d.writeClipboardText = CountedWrite;
+  g_desktop = Desktop{};
+  Start(&d);
+  const HWND hwndHere = WinQueryDesktopWindow(hab, NULLHANDLE);  // any handle of ours
+  PmDesktopClipboardChanged(hwndHere);
+  EXPECT_FALSE(PmQueryClipbrdOwnChange(hab));
+  EXPECT_EQ(PmQueryClipbrdChangeActive(hab), hwndHere);
+
+  ASSERT_TRUE(WinOpenClipbrd(hab));
+  SetData(hab, CF_TEXT, g_desktop.text.c_str(), TRUE);  // the same text, written by us
+  WinCloseClipbrd(hab);
+  EXPECT_TRUE(PmQueryClipbrdOwnChange(hab));
+  EXPECT_EQ(PmQueryClipbrdChangeActive(hab), NULLHANDLE);
+
+  ASSERT_TRUE(WinOpenClipbrd(hab));
+  g_desktop.text = "elsewhere";
+  PmDesktopClipboardChanged(NULLHANDLE);
+  EXPECT_TRUE(PmQueryClipbrdOwnChange(hab));
+  WinCloseClipbrd(hab);
+  EXPECT_FALSE(PmQueryClipbrdOwnChange(hab));
+  EXPECT_EQ(PmQueryClipbrdChangeActive(hab), NULLHANDLE);
+  EXPECT_EQ(ClipboardText(hab), "elsewhere");
 }
 
 // A driver still reading the desktop: no text meanwhile, and no viewer told
@@ -290,7 +320,7 @@ TEST_F(DriverTest, ATextStillBeingReadIsNoTextAndTellsTheViewerOnlyOnceThere) {
   EXPECT_TRUE(PmQueryClipbrdPending(hab));
 
   g_fReading = false;
-  PmDesktopClipboardChanged();
+  PmDesktopClipboardChanged(NULLHANDLE);
   PmWaitIdle();
   EXPECT_EQ(g_cDraws, 1);
   EXPECT_EQ(ClipboardText(hab), "one");
@@ -304,7 +334,7 @@ TEST_F(DriverTest, ATextStillBeingReadIsNoTextAndTellsTheViewerOnlyOnceThere) {
   EXPECT_EQ(WinQueryClipbrdData(hab, CF_TEXT), 0u);
   WinCloseClipbrd(hab);
   g_fReading = false;
-  PmDesktopClipboardChanged();
+  PmDesktopClipboardChanged(NULLHANDLE);
   PmWaitIdle();
   EXPECT_EQ(g_cDraws, 2);
   EXPECT_EQ(ClipboardText(hab), "two");
@@ -332,7 +362,7 @@ TEST_F(DriverTest, AnOwnerThatDidNotAnswerIsNoTextAndSaidSo) {
   WinCloseClipbrd(hab);
 
   g_fNoAnswer = false;
-  PmDesktopClipboardChanged();
+  PmDesktopClipboardChanged(NULLHANDLE);
   PmWaitIdle();
   EXPECT_EQ(ClipboardText(hab), "one");
   EXPECT_FALSE(PmQueryClipbrdNoAnswer(hab));

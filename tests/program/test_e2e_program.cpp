@@ -163,6 +163,57 @@ TEST_F(Program, UndoGivesBackTheTextCopiedElsewhereAfterTwoConversions)
     EXPECT_EQ(ClipboardUtf8(), "Привет");
 }
 
+// A slow owner: the user copies elsewhere and is back in the dialog before
+// the text has come. The change was made elsewhere, so its text is the one
+// to undo to.
+TEST_F(Program, UndoGivesATextThatCameAfterTheUserWasBack)
+{
+    CopyInAnotherProgram(this, "раньше");
+    PmActDeactivate();
+    ASSERT_TRUE(PmActBeginDesktopClipboard());
+    PmWaitIdle();
+    PmActActivate(Dialog());
+    PmWaitIdle();
+    CopyElsewhere("Привет");
+    TurnTo(PAGE_MANUAL);
+    Run();
+    Run();
+    EXPECT_NE(ClipboardUtf8(), "Привет");
+    Click(DialogControl(IDC_UNDO));
+    EXPECT_EQ(ClipboardUtf8(), "Привет");
+}
+
+// The program's own results are known by their change, not by their text:
+// the bytes of an earlier result, copied again elsewhere (as a Western page
+// shows Windows-1251 text), are the user's, however many recodings follow.
+TEST_F(Program, UndoGivesAnEarlierResultCopiedAgainElsewhere)
+{
+    CopyInAnotherProgram(this, "Привет, мир");
+    TurnTo(PAGE_MANUAL);
+    Click(PageControl(PAGE_MANUAL, 145));  // Cyr866 -> Win1251
+    Click(PageControl(PAGE_MANUAL, 154));
+    Run();
+    const std::string sResult = ClipboardBytes();
+    ASSERT_NE(sResult, Cp866Of("Привет, мир"));
+    PmActDeactivate();
+    CopyBytesElsewhere(sResult);
+    PmActActivate(Dialog());
+    PmWaitIdle();
+    // Ten different recodings: from Win1251 and from Koi8-r to five results each.
+    const ULONG aidSources[] = {146, 147};
+    const ULONG aidResults[2][5] = {{153, 155, 156, 157, 158}, {153, 154, 156, 157, 158}};
+    for (int iSource = 0; iSource < 2; ++iSource)
+        for (ULONG idResult : aidResults[iSource]) {
+            Click(PageControl(PAGE_MANUAL, aidSources[iSource]));
+            Click(PageControl(PAGE_MANUAL, idResult));
+            Run();
+        }
+    EXPECT_NE(ClipboardBytes(), sResult);
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+    Click(DialogControl(IDC_UNDO));
+    EXPECT_EQ(ClipboardBytes(), sResult);
+}
+
 TEST_F(Program, UndoWithoutSnapshotLeavesTheClipboardEmpty)
 {
     Click(DialogControl(IDC_UNDO));
@@ -199,7 +250,8 @@ TEST_F(Program, ClearDuringALongJobKillsItAndEmptiesTheClipboard)
 }
 
 // Run pressed while another program's text is still on its way: the job
-// waits for it, busy and stoppable as a running one, and undoes to it.
+// waits for it, busy and stoppable as a running one, converts as the page on
+// top when it was pressed says, and undoes to it.
 TEST_F(Program, RunWhileTheTextIsOnItsWayStartsWhenItArrives)
 {
     CopyInAnotherProgram(this, "раньше");
@@ -208,6 +260,7 @@ TEST_F(Program, RunWhileTheTextIsOnItsWayStartsWhenItArrives)
     PmWaitIdle();
     ASSERT_TRUE(PmActClick(DialogControl(IDC_RUN)));
     PmWaitIdle();
+    TurnTo(PAGE_MIME);  // Text -> UUencode were it read now
     EXPECT_TRUE(fJobRunning.load());
     EXPECT_FALSE(Info(DialogControl(IDC_RUN)).fEnabled);
     EXPECT_TRUE(Within(3000, [this] {

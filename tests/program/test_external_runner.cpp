@@ -41,6 +41,11 @@ protected:
         WriteScript("size", "/usr/bin/wc -c < \"$1\" | /usr/bin/tr -d ' ' > \"$2\"\n");
         WriteScript("args", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + sTools_ + "args.txt'\n");
         WriteScript("empty", ": > \"$2\"\n");
+        // One that will not replace a file, and one that writes beside the
+        // output name, moves it into place and leaves a file of its own there.
+        WriteScript("noclobber", "set -C\nexec /usr/bin/tr a-z A-Z < \"$1\" > \"$2\"\n");
+        WriteScript("renames", "/usr/bin/tr a-z A-Z < \"$1\" > \"$2.part\"\nmv \"$2.part\" \"$2\"\n"
+                               "echo log > \"$(dirname \"$2\")/stray\"\n");
         // Writes part of a result, then never ends (until a signal ends it);
         // the stubborn one ignores TERM, and so does its sleep.
         const std::string sTellPid =
@@ -97,23 +102,27 @@ protected:
         OnUi([&] { WinSetDlgItemText(hwndPage, IDC_EXTERNAL_COMMAND, sCommand.c_str()); });
     }
 
-    // The temporary names of this process: the working directory, the
-    // process id in upper-case hexadecimal, and the extensions.
-    std::string TempName(const char *pszExt) const
+    // The temporary names of this process: a folder in the working
+    // directory named after the process id in upper-case hexadecimal, and
+    // the two files in it.
+    static std::string Instance()
     {
         char szPid[16];
         std::snprintf(szPid, sizeof szPid, "%X", static_cast<unsigned>(getpid()));
+        return szPid;
+    }
+    std::string TempDir() const
+    {
         std::string sWorkDir;
         OnUi([&] { sWorkDir = szWorkDir; });
-        return sWorkDir + szPid + pszExt;
+        return sWorkDir + Instance() + ".$$D";
     }
+    std::string TempName(const char *pszExt) const { return TempDir() + "/" + Instance() + pszExt; }
 
     void ExpectNoTemporaryFile() const
     {
-        for (const char *pszExt : {".$$I", ".$$O"}) {
-            struct stat st;
-            EXPECT_NE(lstat(TempName(pszExt).c_str(), &st), 0) << pszExt << " is left";
-        }
+        struct stat st;
+        EXPECT_NE(lstat(TempDir().c_str(), &st), 0) << "the job's folder is left";
     }
 
     std::string sTools_;
@@ -131,6 +140,8 @@ TEST_F(Runner, RealConvertersTurnTheClipboardText)
         {"/usr/bin/iconv -f KOI8-R -t CP866 -o > <", Koi8Of(sRussian), Cp866Of(sRussian)},
         {std::string(QUENRICK_EXE) + "   ?D   <   >", Koi8Of(sRussian), Cp866Of(sRussian)},
         {Tool("size") + " < >", "", "0\n"},  // an empty text gives an empty input file
+        {Tool("noclobber") + " < >", "text", "TEXT"},  // the output name is free
+        {Tool("renames") + " < >", "text", "TEXT"},
     };
     for (const Row &row : aRows) {
         CopyBytesElsewhere(row.sInput);
@@ -210,33 +221,45 @@ TEST_F(Runner, AQueueThatCannotBeCreatedStopsTheJobBeforeTheProgram)
     EXPECT_EQ(ClipboardUtf8(), "TEXT");
 }
 
-TEST_F(Runner, ANameHeldByALinkOrAnotherKindOfFileIsNeverFollowedNorRemoved)
+TEST_F(Runner, AFolderNameHeldByALinkOrAnythingNotOursIsNeverFollowedNorRemoved)
 {
     StartProgram();
     const std::string sVictim = sDir_ + "/victim";
-    WriteFile(sVictim.c_str(), "keep");
-    struct Row {
-        const char *pszExt;
-        bool fLink;
-    };
-    const Row aRows[] = {{".$$I", true}, {".$$O", true}, {".$$I", false}};
-    for (const Row &row : aRows) {
-        const std::string sName = TempName(row.pszExt);
-        if (row.fLink)
+    std::filesystem::create_directory(sVictim);
+    WriteFile((sVictim + "/kept").c_str(), "keep");
+    enum Kind { LINK, FILE, FOREIGN };
+    for (const Kind kind : {LINK, FILE, FOREIGN}) {
+        const std::string sName = TempDir();
+        if (kind == LINK) {
             ASSERT_EQ(symlink(sVictim.c_str(), sName.c_str()), 0);
-        else
-            ASSERT_EQ(mkdir(sName.c_str(), 0700), 0);
+        } else if (kind == FILE) {
+            WriteFile(sName.c_str(), "not a folder");
+        } else {
+            ASSERT_EQ(mkdir(sName.c_str(), 0755), 0);
+            WriteFile((sName + "/theirs").c_str(), "theirs");
+            if (geteuid() != 0 || chown(sName.c_str(), 65534, 65534) != 0) {
+                std::printf("note: another user's folder needs root to make: left out\n");
+                std::filesystem::remove_all(sName);
+                continue;
+            }
+        }
         CopyElsewhere("text");
         SetCommand(Tool("upcase") + " < >");
         Run();
-        EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{pszTempOpen}) << row.pszExt;
+        EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{pszTempOpen}) << kind;
         EXPECT_EQ(ClipboardUtf8(), "text");
-        EXPECT_EQ(ReadFile(sVictim.c_str()), "keep");
+        EXPECT_EQ(ReadFile((sVictim + "/kept").c_str()), "keep");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sVictim), {}), 1) << kind;
         struct stat st;
         EXPECT_EQ(lstat(sName.c_str(), &st), 0) << "what is not ours stays";
-        std::filesystem::remove(sName);
+        if (kind == FOREIGN) {
+            EXPECT_EQ(ReadFile((sName + "/theirs").c_str()), "theirs");
+        }
+        std::filesystem::remove_all(sName);
     }
-    // A file left by an earlier job of this process is ours: it goes.
+    // A folder of this user's left by an earlier job of this process (one
+    // killed, say) goes, and its old result with it.
+    ASSERT_EQ(mkdir(TempDir().c_str(), 0700), 0);
     WriteFile(TempName(".$$I").c_str(), "stale input");
     WriteFile(TempName(".$$O").c_str(), "stale result");
     SetCommand("/bin/true < >");
@@ -375,22 +398,19 @@ TEST_F(Runner, AFifoOrAForeignFileAtTheOutputNameIsNotTaken)
     }
 }
 
-// Another user of a shared working directory plants a link at the output
-// name as soon as it is free, before the outside program opens it: the name
-// is never free, as the program has made the file, for this user alone.
-TEST_F(Runner, ALinkPlantedAtTheOutputNameFindsItTaken)
+// The files lie in a folder of the job's own that nobody else may enter, the
+// input file readable by this user alone, and the output name is free when
+// the program starts.
+TEST_F(Runner, TheFilesLieInAFolderOfTheJobsOwnWithTheOutputNameFree)
 {
     StartProgram();
-    const std::string sVictim = sDir_ + "/victim";
-    WriteFile(sVictim.c_str(), "keep");
-    WriteScript("planted", "[ -e \"$2\" ] || ln -s '" + sVictim + "' \"$2\"\nstat -c %a \"$2\" > '" + sTools_ +
-                               "mode'\nexec /usr/bin/tr a-z A-Z < \"$1\" > \"$2\"\n");
+    WriteScript("looks", "{ [ -e \"$2\" ] && echo taken || echo free; stat -c %a \"$(dirname \"$2\")\" \"$1\"; } > '" +
+                             sTools_ + "seen'\nexec /usr/bin/tr a-z A-Z < \"$1\" > \"$2\"\n");
     CopyElsewhere("text");
-    SetCommand(Tool("planted") + " < >");
+    SetCommand(Tool("looks") + " < >");
     Run();
-    EXPECT_EQ(ReadFile(sVictim.c_str()), "keep");
     EXPECT_EQ(ClipboardUtf8(), "TEXT");
-    EXPECT_EQ(ReadFile(Tool("mode").c_str()), "600\n");
+    EXPECT_EQ(ReadFile(Tool("seen").c_str()), "free\n700\n600\n");
     ExpectNoTemporaryFile();
 }
 
@@ -413,6 +433,23 @@ TEST_F(Runner, WhatTheProgramStartedEndsWithIt)
         ExpectEnded(static_cast<pid_t>(std::stol(ReadFile(Tool(pszPid).c_str()))));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ExpectNoTemporaryFile();
+}
+
+// A process that leaves the program's session at once, its parent ending at
+// once too, before anything could see it there: it ends with the job all the
+// same, every time.
+TEST_F(Runner, AProcessThatLeavesTheSessionAtOnceEndsWithTheJob)
+{
+    StartProgram();
+    WriteScript("leaver", "/usr/bin/setsid /bin/sleep 300 &\necho $! > '" + sTools_ +
+                              "leaver.pid'\nexec /usr/bin/tr a-z A-Z < \"$1\" > \"$2\"\n");
+    SetCommand(Tool("leaver") + " < >");
+    for (int i = 0; i < 10; ++i) {
+        CopyElsewhere("text");
+        Run();
+        EXPECT_EQ(ClipboardUtf8(), "TEXT");
+        ExpectEnded(static_cast<pid_t>(std::stol(ReadFile(Tool("leaver.pid").c_str()))));
+    }
 }
 
 // The job ends while the user works in another program: its result is not

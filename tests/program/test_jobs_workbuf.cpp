@@ -130,37 +130,66 @@ void SetPreviewCopy(const char *pszText)
     pszPreview = static_cast<char *>(pv);
 }
 
-TEST_F(WorkBuffers, SnapshotIsTakenOnlyWhileTheUserWorksElsewhereOrWhenForced)
+// How the clipboard last changed, as the snapshot step judges it.
+enum ClipboardChange { CHANGE_ELSEWHERE, CHANGE_HERE, CHANGE_OWN, CHANGE_ELSEWHERE_THEN_BACK };
+
+void MakeChange(JobsTest *pTest, ClipboardChange change, const char *pszText)
+{
+    if (change == CHANGE_OWN) {
+        PVOID pv = nullptr;
+        ASSERT_EQ(DosAllocSharedMem(&pv, nullptr, static_cast<ULONG>(std::strlen(pszText) + 1),
+                                    OBJ_GIVEABLE | PAG_COMMIT | PAG_WRITE | PAG_READ),
+                  NO_ERROR);
+        std::strcpy(static_cast<char *>(pv), pszText);
+        ASSERT_TRUE(WinOpenClipbrd(hab));
+        WinEmptyClipbrd(hab);
+        WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pv), CF_TEXT, CFI_POINTER);
+        WinCloseClipbrd(hab);
+        DosFreeMem(pv);
+    } else {
+        if (change == CHANGE_HERE)
+            WinSetActiveWindow(HWND_DESKTOP, hwndDlg);
+        else
+            PmActDeactivate();
+        pTest->SetClipboard(pszText);
+    }
+    // The user is back in the dialog before the snapshot step runs.
+    if (change == CHANGE_ELSEWHERE_THEN_BACK)
+        WinSetActiveWindow(HWND_DESKTOP, hwndDlg);
+}
+
+TEST_F(WorkBuffers, SnapshotIsTakenOnlyOfAChangeMadeElsewhereOrWhenForced)
 {
     struct Row {
-        bool fDialogActive;
+        ClipboardChange change;
         BOOL fForce;
-        const char *pszPreviewText;
+        const char *pszText;
         const char *pszUndoExpected;  // null: none
     };
     const Row aRows[] = {
-        {false, FALSE, "elsewhere", "elsewhere"},
-        {true, TRUE, "first notice", "first notice"},
-        {true, FALSE, "our own write", "before"},  // kept
-        {false, FALSE, nullptr, nullptr},         // no text: no snapshot
+        {CHANGE_ELSEWHERE, FALSE, "elsewhere", "elsewhere"},
+        {CHANGE_ELSEWHERE_THEN_BACK, FALSE, "elsewhere", "elsewhere"},  // judged by the change
+        {CHANGE_HERE, TRUE, "first notice", "first notice"},
+        {CHANGE_HERE, FALSE, "another program's while here", "before"},
+        {CHANGE_OWN, FALSE, "our own write", "before"},  // kept
+        {CHANGE_ELSEWHERE, FALSE, nullptr, nullptr},     // no text: no snapshot
     };
     for (const Row &row : aRows) {
+        PmActDeactivate();
+        SetClipboard("before");
         SetPreviewCopy("before");
         fForceSnapshot = TRUE;
         TakeSnapshot();
         ASSERT_STREQ(pszUndo, "before");
 
-        if (row.fDialogActive)
-            WinSetActiveWindow(HWND_DESKTOP, hwndDlg);
-        else
-            PmActDeactivate();
+        MakeChange(this, row.change, row.pszText);
         fForceSnapshot = row.fForce;
-        SetPreviewCopy(row.pszPreviewText);
+        SetPreviewCopy(row.pszText);
         TakeSnapshot();
         if (row.pszUndoExpected == nullptr)
-            EXPECT_EQ(pszUndo, nullptr) << row.pszPreviewText;
+            EXPECT_EQ(pszUndo, nullptr) << row.pszText;
         else
-            EXPECT_STREQ(pszUndo, row.pszUndoExpected);
+            EXPECT_STREQ(pszUndo, row.pszUndoExpected) << row.pszText;
         EXPECT_FALSE(fForceSnapshot);
     }
 }

@@ -2,6 +2,7 @@
 // also when the save fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -149,17 +150,102 @@ TEST_F(ConfigTest, FailedSaveKeepsTheOldFileAndTheNewCommandInMemory)
     EXPECT_EQ(TakeErrors(), std::vector<ULONG>{908});
     EXPECT_EQ(Read("VELMARO.CFG"), "old command");
     EXPECT_STREQ(szExternalCommand, "new command");
+}
 
-    // The new file cannot take the old one's place: the old one stays and
-    // nothing is left beside it.
-    std::remove("VELMARO.CFG");
-    std::filesystem::create_directory("VELMARO.CFG");
-    Write("VELMARO.CFG/kept", "old");
-    SaveSettings();
-    EXPECT_EQ(TakeErrors(), std::vector<ULONG>{909});
-    EXPECT_EQ(Read("VELMARO.CFG/kept"), "old");
-    EXPECT_EQ(Names(), std::vector<std::string>{"VELMARO.CFG"});
+// What is not a regular file is never replaced: a link to a device or a FIFO
+// (a way to keep no settings), or a directory, is refused with 908 and left
+// as it was, and nothing is left beside it. The device is a node of the
+// test's own (the null device), made where it can be.
+TEST_F(ConfigTest, SaveLeavesADeviceAFifoOrADirectoryAsTheyAre)
+{
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    const bool fDevice = mknod("null", S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!fDevice)
+        std::printf("note: no device node can be made here (not root): the device row is left out\n");
+    std::filesystem::create_directory("directory");
+    struct Row {
+        const char *pszTarget;
+        bool fLink;
+        mode_t type;
+    } aRows[] = {{"fifo", true, S_IFIFO}, {"null", true, S_IFCHR}, {"directory", false, S_IFDIR}};
+    SetCommand("new command");
+    for (const Row &row : aRows) {
+        if (row.type == S_IFCHR && !fDevice)
+            continue;
+        std::filesystem::remove("VELMARO.CFG");
+        if (row.fLink)
+            std::filesystem::create_symlink(row.pszTarget, "VELMARO.CFG");
+        else
+            std::filesystem::rename(row.pszTarget, "VELMARO.CFG");
+        const auto names = Names();
+        SaveSettings();
+        EXPECT_EQ(TakeErrors(), std::vector<ULONG>{908}) << row.pszTarget;
+        struct stat st;
+        ASSERT_EQ(stat("VELMARO.CFG", &st), 0) << row.pszTarget;
+        EXPECT_EQ(st.st_mode & S_IFMT, row.type) << row.pszTarget << " replaced";
+        if (row.type == S_IFCHR) {
+            EXPECT_EQ(st.st_rdev, makedev(1, 3));
+        }
+        EXPECT_EQ(std::filesystem::is_symlink("VELMARO.CFG"), row.fLink) << row.pszTarget;
+        EXPECT_EQ(Names(), names) << "a file left beside " << row.pszTarget;
+    }
     EXPECT_STREQ(szExternalCommand, "new command");
+}
+
+// A file the user protected stays as it is (908). As root every file may be
+// written, so the case runs as a user that is not root: ctest runs it as
+// nobody too (program_config_as_nobody).
+TEST_F(ConfigTest, SaveLeavesAReadOnlyFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write a read-only file; program_config_as_nobody runs this case as nobody";
+    Write("VELMARO.CFG", "protected command");
+    ASSERT_EQ(chmod("VELMARO.CFG", 0444), 0);
+    SetCommand("new command");
+    SaveSettings();
+    EXPECT_EQ(TakeErrors(), std::vector<ULONG>{908});
+    EXPECT_EQ(Read("VELMARO.CFG"), "protected command");
+    struct stat st;
+    ASSERT_EQ(stat("VELMARO.CFG", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"VELMARO.CFG"});
+}
+
+// A file with a second name, or another user's that this one may write, is
+// rewritten in place: every name sees the new command, and the file keeps its
+// owner and mode.
+TEST_F(ConfigTest, SaveRewritesInPlaceAFileWithOtherNamesOrAnotherOwner)
+{
+    struct Row {
+        const char *pszCase;
+        bool fHardLink;
+        uid_t uidOwner;  // (uid_t)-1: the user's own
+    } aRows[] = {{"a hard link", true, (uid_t)-1}, {"another user's file", false, 65534}};
+    for (const Row &row : aRows) {
+        std::filesystem::remove("VELMARO.CFG");
+        std::filesystem::remove("second name");
+        Write("VELMARO.CFG", "an old and longer command");
+        ASSERT_EQ(chmod("VELMARO.CFG", 0646), 0);
+        if (row.fHardLink)
+            std::filesystem::create_hard_link("VELMARO.CFG", "second name");
+        if (row.uidOwner != (uid_t)-1 && (geteuid() != 0 || chown("VELMARO.CFG", row.uidOwner, (gid_t)-1) != 0)) {
+            std::printf("note: %s needs root to give the file away: left out\n", row.pszCase);
+            continue;
+        }
+        struct stat stBefore, stAfter;
+        ASSERT_EQ(stat("VELMARO.CFG", &stBefore), 0);
+        SetCommand("new command");
+        SaveSettings();
+        EXPECT_TRUE(TakeErrors().empty()) << row.pszCase;
+        EXPECT_EQ(Read("VELMARO.CFG"), "new command") << row.pszCase;
+        if (row.fHardLink) {
+            EXPECT_EQ(Read("second name"), "new command");
+        }
+        ASSERT_EQ(stat("VELMARO.CFG", &stAfter), 0);
+        EXPECT_EQ(stAfter.st_ino, stBefore.st_ino) << row.pszCase;
+        EXPECT_EQ(stAfter.st_uid, stBefore.st_uid) << row.pszCase;
+        EXPECT_EQ(stAfter.st_mode & 07777, 0646u) << row.pszCase;
+    }
 }
 
 TEST_F(ConfigTest, SaveNeverWritesThroughALinkAtItsNewName)

@@ -305,6 +305,42 @@ TEST_F(ResourceTest, F3AtTheFrameGivesCommand1003AndTheFrameHasItsIcon)
     WinDestroyWindow(hwndFrameHere);
 }
 
+std::string FileBytes(const std::string &sPath)
+{
+    std::string s;
+    if (std::FILE *pFile = std::fopen(sPath.c_str(), "rb")) {
+        char ab[4096];
+        for (size_t cb; (cb = std::fread(ab, 1, sizeof ab, pFile)) > 0;)
+            s.append(ab, cb);
+        std::fclose(pFile);
+    }
+    return s;
+}
+
+// Where the program registers its pictures (beside the executable, as in the
+// build tree and once installed) each is there, as the one in resources/.
+TEST_F(ResourceTest, ThePicturesAreWhereTheProgramLoadsThem)
+{
+    std::string sSources = __FILE__;
+    sSources = sSources.substr(0, sSources.rfind('/')) + "/../../resources/";
+    struct {
+        const char *pszFile;
+        BOOL fPointer;
+        ULONG id;
+    } aPictures[] = {{"program.png", TRUE, IDP_PROGRAM}, {"busy_pointer.png", TRUE, IDP_BUSY},
+                     {"busy.png", FALSE, IDB_BUSY}, {"about.png", FALSE, IDB_ABOUT}};
+    for (const auto &picture : aPictures) {
+        char szFile[1024] = "";
+        const LONG cch = picture.fPointer
+                             ? PmQueryPointerFile(WinLoadPointer(HWND_DESKTOP, NULLHANDLE, picture.id), szFile, sizeof szFile)
+                             : PmQueryBitmapFile(picture.id, szFile, sizeof szFile);
+        ASSERT_GT(cch, 0) << picture.pszFile;
+        const std::string sWanted = FileBytes(sSources + picture.pszFile);
+        ASSERT_FALSE(sWanted.empty()) << picture.pszFile;
+        EXPECT_TRUE(FileBytes(szFile) == sWanted) << szFile << " is not " << picture.pszFile;
+    }
+}
+
 // The pictures are PNG files of the sizes their places need.
 TEST(Pictures, AreImageFilesOfTheirSizes)
 {

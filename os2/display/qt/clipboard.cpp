@@ -28,6 +28,7 @@ struct Copy {
     TextBridge::Text pOriginal;  // what it was made of, null for what we wrote (Qt holds it)
     uint64_t genGiven = 0;       // the text the model last took whole, whose original it may ask for
     bool fGiven = false;
+    HWND hwndActiveThen = NULLHANDLE;  // our window active when another program made the change
 };
 std::mutex g_lock;  // the copy: the reader's thread fills it
 Copy g_copy;
@@ -37,6 +38,19 @@ QMetaObject::Connection g_watch, g_focus;
 bool g_fImported = false;
 
 QClipboard *Clip() { return QGuiApplication::clipboard(); }
+
+// Our window that is active now: what a change heard of now carries, so
+// that its text, however late it comes, is judged by the moment of the change.
+HWND ActiveWindowNow()
+{
+    Mirror *m = QApplication::activeWindow() ? MirrorOf(QApplication::activeWindow()) : nullptr;
+    return m ? m->hwnd : NULLHANDLE;
+}
+
+void TellChanged(HWND hwndActive)
+{
+    Act([hwndActive] { PmDesktopClipboardChanged(hwndActive); });
+}
 
 // What we put on the desktop: the bytes themselves, not a QString made of
 // them (an original that was not valid UTF-8 goes back as it came), kept
@@ -73,6 +87,7 @@ std::string QtBytes(const QMimeData *md)
 
 void ReadDone(uint64_t gen, XRead &&r)
 {
+    HWND hwndActiveThen;
     TextBridge::Text pCp866;
     if (r.kind == XRead::Text) pCp866 = std::make_shared<const std::string>(TextBridge::Import(r.sBytes));
     {
@@ -84,11 +99,12 @@ void ReadDone(uint64_t gen, XRead &&r)
         g_copy.fNoAnswer = r.kind == XRead::NoAnswer;
         g_copy.fText = pCp866 != nullptr;
         g_copy.pCp866 = std::move(pCp866);
+        hwndActiveThen = g_copy.hwndActiveThen;
     }
     if (r.kind == XRead::NoAnswer)
         fprintf(stderr, "quenrick: the program holding the clipboard did not answer within %d s; taken as no text\n",
                 kOwnerWaitMs / 1000);
-    Act([] { PmDesktopClipboardChanged(); });
+    TellChanged(hwndActiveThen);
 }
 
 // Another owner: read it anew, the read under way (if any) given up.
@@ -103,6 +119,7 @@ void Want()
         g_copy.fText = false;
         g_copy.pCp866.reset();
         g_copy.pOriginal.reset();
+        g_copy.hwndActiveThen = ActiveWindowNow();
     }
     XReaderWant(gen);
     PmDesktopClipboardPending();
@@ -117,7 +134,7 @@ void Changed()
         return;
     }
     g_fImported = false;
-    Act([] { PmDesktopClipboardChanged(); });
+    TellChanged(ActiveWindowNow());
 }
 
 }  // namespace
@@ -128,12 +145,13 @@ void ClipboardOpen()
     g_fOffThread = QGuiApplication::platformName() == "xcb" && XReaderStart(ReadDone);
     g_watch = QObject::connect(Clip(), &QClipboard::dataChanged, Changed);
     // A native Wayland client hears of changes only while it has the
-    // keyboard: coming back, the text is read again.
+    // keyboard: coming back, the text is read again, as changed while the
+    // user was elsewhere.
     if (NativeWayland())
         g_focus = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState s) {
             if (s != Qt::ApplicationActive || Clip()->ownsClipboard()) return;
             g_fImported = false;
-            Act([] { PmDesktopClipboardChanged(); });
+            TellChanged(NULLHANDLE);
         });
     if (g_fOffThread && !Clip()->ownsClipboard()) Want();
 }

@@ -18,12 +18,14 @@ bool IsTextCharacter(uint32_t c)
            (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF);
 }
 
-// Whether the sample decodes in that kind into text throughout.
-bool DecodesAsText(unsigned kind, const unsigned char *pb, size_t cb)
+// Whether the sample decodes in that kind into text throughout; with
+// fPrefix, as far as it decodes at all (a mark said what it is, and a broken
+// unit later is an error of that form).
+bool DecodesAsText(unsigned kind, const unsigned char *pb, size_t cb, bool fPrefix = false)
 {
     char abOut[WideUtf8Room(cbWideSample)];
     const WideDecoded decoded = DecodeWide(kind, pb, cb, false, abOut);
-    if (!decoded.fValid || decoded.cbIn + 4 < cb)
+    if (!fPrefix && (!decoded.fValid || decoded.cbIn + 4 < cb))
         return false;
     size_t cChars = 0, cText = 0;
     const unsigned char *p = reinterpret_cast<const unsigned char *>(abOut), *pEnd = p + decoded.cbOut;
@@ -77,6 +79,10 @@ unsigned DetectWideForm(const char *pText, size_t cch)
     const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
     size_t cbMark;
     unsigned kind = WideKindOfMark(pb, cch, &cbMark);
+    // A mark must be followed by text in that form: FF FE are also "яю".
+    if (kind != WIDE_NONE && cch > cbMark &&
+        !DecodesAsText(kind, pb + cbMark, cch - cbMark < cbWideSample ? cch - cbMark : cbWideSample, true))
+        kind = WIDE_NONE;
     if (kind == WIDE_NONE)
         kind = WideKindOfPattern(pb, cch);
     return kind == WIDE_NONE ? 0u : FORM_UTF16LE + (kind - WIDE_UTF16LE);

@@ -71,7 +71,7 @@ bool IsLetterForLoss(char32_t c) { return (c >= 0xC0 && c <= 0x24F && c != 0xD7 
 bool IsTypographic(char32_t c)
 {
     return c == 0xA0 || c == 0xAB || c == 0xBB || (c >= 0x2010 && c <= 0x2026) || c == 0x2116 || c == 0xB0 ||
-           c == 0xA7 || c == 0xB7;
+           c == 0xA7 || c == 0xB7 || c == 0xA9 || c == 0xAE || c == 0xB1;
 }
 
 char32_t FoldedCyrillicOrLatin(char32_t c)
@@ -179,6 +179,14 @@ bool AllUtf8(const RepairLayer *pLayers, unsigned cLayers)
     for (unsigned i = 0; i < cLayers; ++i)
         fAll &= pLayers[i].fUtf8;
     return fAll;
+}
+
+bool AllEightBit(const RepairChain &chain)
+{
+    for (unsigned i = 0; i < chain.cLayers; ++i)
+        if (chain.aLayers[i].fUtf8)
+            return false;
+    return true;
 }
 
 bool HasHighByte(const unsigned char *pb, size_t cb)
@@ -307,8 +315,10 @@ RepairChain ChainForLine(const RepairChain &docChain, const unsigned char *pb, s
         // Per letter, without a division: undone / its letters > before / its letters.
         const bool fReadsBetter = static_cast<int64_t>(undone.iScore) * (before.cLetters ? before.cLetters : 1) >
                                   static_cast<int64_t>(before.iScore) * (undone.cLetters ? undone.cLetters : 1);
+        // Bytes that are exactly UTF-8 read wrongly need no better reading.
+        const bool fUtf8 = !AllEightBit(docChain);
         if (reading.fFits && !reading.fCaseOnly && reading.signs.cOdd <= asIs.signs.cOdd &&
-            (reading.signs.cOdd < asIs.signs.cOdd || fReadsBetter || !before.cLetters)) {
+            (fUtf8 || reading.signs.cOdd < asIs.signs.cOdd || fReadsBetter || !before.cLetters)) {
             RepairChain chain = docChain;
             chain.fByLine = false;
             return chain;

@@ -26,6 +26,8 @@ enum FormIndex : uint8_t {
     FORM_EXTERNAL = 19,  // the outside program's page
     FORM_WIN1252 = 20,   // detector's answer for Western text: left as it is
     FORM_UNKNOWN = 21,   // detector's answer for bytes that read as no text
+    FORM_ICAO = 22,      // ICAO Doc 9303 transliteration, from UTF-8 only
+    FORM_GOSTB = 23,     // GOST 7.79-2000 system B transliteration, from and to UTF-8
 };
 
 // CodeId = 100 + FormIndex; 0 means the side is not given.

@@ -16,34 +16,34 @@ check() { checks=$((checks + 1)); eval "$2" || fail "$1"; }
 only() { [ "$(ls -A out | tr '\n' ' ')" = "$1" ]; }  # the files in out/, and nothing else
 
 printf '\xaf\xe0\xa8\xa2\xa5\xe2 \xac\xa8\xe0\r\n' >in.txt     # "Привет мир" in CP866
-"$Q" --from Cyr866 --to Koi8-r in.txt expected.txt
+"$Q" --from Cyr866 --to Koi8-r in.txt -o expected.txt
 mkdir out
 
 # A new name, then a file replaced with its mode kept, then through a link.
-"$Q" --from Cyr866 --to Koi8-r in.txt out/new.txt
+"$Q" --from Cyr866 --to Koi8-r in.txt -o out/new.txt
 check "new file" 'cmp -s out/new.txt expected.txt && only "new.txt "'
 echo old >out/kept.txt && chmod 640 out/kept.txt
-"$Q" --from Cyr866 --to Koi8-r in.txt out/kept.txt
+"$Q" --from Cyr866 --to Koi8-r in.txt -o out/kept.txt
 check "replaced file keeps its mode" 'cmp -s out/kept.txt expected.txt && [ "$(stat -c %a out/kept.txt)" = 640 ]'
 ln -s kept.txt out/link.txt && echo old >out/kept.txt
-"$Q" --from Cyr866 --to Koi8-r in.txt out/link.txt
+"$Q" --from Cyr866 --to Koi8-r in.txt -o out/link.txt
 check "link: target replaced, link kept" '[ -L out/link.txt ] && cmp -s out/kept.txt expected.txt'
 rm out/*
 
 # A FIFO with a reader: the reader gets the text, the FIFO stays.
 mkfifo out/fifo
 cat out/fifo >fifo.got &
-"$Q" --from Cyr866 --to Koi8-r in.txt out/fifo
+"$Q" --from Cyr866 --to Koi8-r in.txt -o out/fifo
 wait $!
 check "FIFO written into" '[ -p out/fifo ] && cmp -s fifo.got expected.txt'
 rm out/fifo
 
 # Character devices made here: a null one takes everything, a full one fails.
 if mknod out/null c 1 3 2>/dev/null && mknod out/full c 1 7 2>/dev/null; then
-  "$Q" --from Cyr866 --to Koi8-r in.txt out/null
+  "$Q" --from Cyr866 --to Koi8-r in.txt -o out/null
   rc=$?
   check "null device written into, still a device" '[ $rc = 0 ] && [ -c out/null ]'
-  "$Q" --from Text --to Base64 in.txt out/full 2>err.txt
+  "$Q" --from Text --to Base64 in.txt -o out/full 2>err.txt
   rc=$?
   check "full device: exit 1 with a message" '[ $rc = 1 ] && grep -q "No space left" err.txt && [ -c out/full ]'
   "$Q" --from Text --to Base64 in.txt >out/full 2>err.txt
@@ -56,22 +56,26 @@ fi
 
 # Standard output into a pipe, under "-", none, and a link to our own fd 1.
 ln -s /proc/self/fd/1 out/stdout
-for target in - "" out/stdout; do
+for target in "-o -" "" "-o out/stdout"; do
   "$Q" --from Cyr866 --to Koi8-r in.txt $target | cat >pipe.got
   check "standard output as '$target'" 'cmp -s pipe.got expected.txt && [ -L out/stdout ]'
 done
 rm out/stdout
 
-# A reader that goes away: exit 1 with a message.
+# A reader that goes away ends the program as it ends cat: by SIGPIPE, quietly.
 head -c 3000000 /dev/urandom | tr -d '\0' >large.txt
 "$Q" --from Text --to Base64 large.txt 2>err.txt | head -c 10 >head.got
 rc=${PIPESTATUS[0]}
-check "closed pipe: exit 1 with a message" '[ $rc = 1 ] && grep -q "Broken pipe" err.txt'
+check "closed pipe: quiet, as cat" '[ $rc = 141 ] && [ ! -s err.txt ]'
+for opt in --help --list; do
+  "$Q" $opt 2>err.txt | head -c 1 >head.got
+  check "closed pipe after $opt: quiet" '[ ! -s err.txt ]'
+done
 
 # A write beyond the file size limit: exit 1, the old file intact, nothing left.
 head -c 300000 /dev/urandom | tr -d '\0' >big.txt
 echo old >out/kept.txt
-(ulimit -f 100; "$Q" --from Text --to Base64 big.txt out/kept.txt 2>err.txt)
+(ulimit -f 100; "$Q" --from Text --to Base64 big.txt -o out/kept.txt 2>err.txt)
 rc=$?
 check "file size limit: exit 1, old file, nothing beside" '[ $rc = 1 ] && grep -q "too large" err.txt && [ "$(cat out/kept.txt)" = old ] && only "kept.txt "'
 
@@ -79,7 +83,7 @@ check "file size limit: exit 1, old file, nothing beside" '[ $rc = 1 ] && grep -
 mkfifo slow
 (head -c 200000 big.txt; sleep 30) >slow &
 writer=$!
-"$Q" --from Text --to Base64 slow out/kept.txt &
+"$Q" --from Text --to Base64 slow -o out/kept.txt &
 run=$!
 sleep 0.5
 kill -9 $run; wait $run 2>/dev/null; kill $writer 2>/dev/null; wait $writer 2>/dev/null
@@ -88,21 +92,21 @@ check "kill -9: old file, nothing beside" '[ "$(cat out/kept.txt)" = old ] && on
 # Input in short reads (a pipe fed in small bursts) is read to its end.
 for i in $(seq 20); do head -c 5000 big.txt; done >burst.txt
 (for i in $(seq 20); do head -c 5000 big.txt; sleep 0.01; done) | "$Q" --from Text --to Base64 >burst.b64
-"$Q" --from Base64 --to Text burst.b64 burst.back
+"$Q" --from Base64 --to Text burst.b64 -o burst.back
 check "short reads: the whole input" 'cmp -s burst.back burst.txt'
 
 # Bad input in a later piece: a file output is left as it was; to a stream,
 # the message says that what came before was written.
 { head -c 2000000 /dev/urandom | tr -d '\0'; printf 'x\0y'; } >late-nul.txt
 off=$(( $(stat -c %s late-nul.txt) - 2 ))
-"$Q" --from Text --to Base64 late-nul.txt out/kept.txt 2>err.txt
+"$Q" --from Text --to Base64 late-nul.txt -o out/kept.txt 2>err.txt
 rc=$?
 check "late NUL, file: exit 2, offset, old file" '[ $rc = 2 ] && grep -q "offset $off;" err.txt && [ "$(cat out/kept.txt)" = old ] && only "kept.txt "'
 "$Q" --from Text --to Base64 late-nul.txt 2>err.txt >stream.got
 rc=$?
 check "late NUL, stream: says what was written" '[ $rc = 2 ] && grep -q "has been written" err.txt'
 { head -c 2000000 /dev/zero | tr '\0' 'a'; printf '\xff'; } >late-bad.utf8
-"$Q" --from UTF-8 --to Koi8-r late-bad.utf8 out/kept.txt 2>err.txt
+"$Q" --from UTF-8 --to Koi8-r late-bad.utf8 -o out/kept.txt 2>err.txt
 rc=$?
 check "late invalid UTF-8, file: exit 1, offset" '[ $rc = 1 ] && grep -q "byte offset 2000000" err.txt && [ "$(cat out/kept.txt)" = old ]'
 mknod zero c 1 5 2>/dev/null || mkfifo zero

@@ -42,9 +42,9 @@ open('letters.txt', 'wb').write(b'SCHSCHsch' * 300 + b'Z' * 200)
 open('western.utf8', 'wb').write(('Déjà vu, ç’est «très» bien. ' * 200).encode())
 open('bom.utf8', 'wb').write(b'\xef\xbb\xbf' + ('Ёжик «в» тумане — № 5 €. ' * 300).encode())
 PY
-for form in Base64 UUencode Quoted; do "$Q" --from Text --to $form mix.txt mix.$form; done
-for form in Literary Volapyuk Translit; do "$Q" --from Cyr866 --to $form mix.txt mix.$form; done
-"$Q" --from Cyr866 --to UTF-8 mix.txt mix.utf8
+for form in Base64 UUencode Quoted; do "$Q" --from Text --to $form mix.txt -o mix.$form; done
+for form in Literary Volapyuk Translit; do "$Q" --from Cyr866 --to $form mix.txt -o mix.$form; done
+"$Q" --from Cyr866 --to UTF-8 mix.txt -o mix.utf8
 tr -d '\r\n' <mix.Base64 >flat.Base64
 printf 'M86DA``' >stop.UUencode
 
@@ -108,8 +108,8 @@ for back in 1 2 3 4; do
 done
 
 # Auto detects on a sample and then streams the recoding as detected.
-"$Q" --from Cyr866 --to Win1251 mix.txt mix.1251
-"$Q" --from Cyr866 --to Koi8-r mix.txt mix.koi8
+"$Q" --from Cyr866 --to Win1251 mix.txt -o mix.1251
+"$Q" --from Cyr866 --to Koi8-r mix.txt -o mix.koi8
 for file in mix.1251 mix.koi8 mix.utf8 mix.txt; do
   same Auto Cyr866 $file
   same Auto Koi8-r $file
@@ -126,7 +126,7 @@ same Auto UTF-8 ru.koi8
 for job in "UTF-8 Cyr866 western.utf8" "UTF-8 Literary bom.utf8" "Auto Cyr866 mix.koi8"; do
   set -- $job
   checks=$((checks + 1))
-  "$Q" --from "$1" --to "$2" "$3" file.out
+  "$Q" --from "$1" --to "$2" "$3" -o file.out
   cat "$3" | QUENRICK_PIECE_SIZE=100 "$Q" --from "$1" --to "$2" >pipe.out
   cmp -s file.out pipe.out || fail "$1 -> $2 from a pipe differs from the file"
 done

@@ -9,6 +9,7 @@
 #include "ztdll/cli/args.h"
 #include "ztdll/cli/io.h"
 #include "ztdll/cli/pairs.h"
+#include "ztdll/cli/progress.h"
 #include "ztdll/cli/stream.h"
 #include "ztdll/detect/detect.h"
 #include "ztdll/auto.h"
@@ -131,6 +132,7 @@ int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles
             fRead = CliOpenInput(pszFile, &in) == 0 && CliDetectSample(&in, &result) == 0 && CliCheckText(&in) == 0;
             CliCloseInput(&in);
         }
+        CliProgressFileDone();
         if (!fRead) {
             iExit = 1;  // the others are still examined
             continue;
@@ -151,9 +153,5 @@ int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles
             CliFreeText(&text);
         }
     }
-    if (std::fflush(stdout) != 0) {
-        CliError("cannot write to standard output");
-        return 1;
-    }
-    return iExit;
+    return CliFlushStdout() ? 1 : iExit;
 }

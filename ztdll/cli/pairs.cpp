@@ -24,6 +24,12 @@ bool FindCliPair(unsigned bFrom, unsigned bTo, CliPair *pPair)
     if (bFrom == FORM_EXTERNAL || bTo == FORM_EXTERNAL || bTo == FORM_AUTO || IsDetectorAnswer(bFrom) ||
         IsDetectorAnswer(bTo) || (bFrom == FORM_UTF8 && bTo == FORM_UTF8))
         return false;
+    if (bFrom == FORM_ICAO || bFrom == FORM_GOSTB || bTo == FORM_ICAO || bTo == FORM_GOSTB) {
+        // Schemes over Unicode text: from UTF-8, and GOST-B back to it.
+        pPair->bScheme = static_cast<uint8_t>(bFrom == FORM_UTF8 ? bTo : bFrom);
+        pPair->fToLatin = bFrom == FORM_UTF8;
+        return pPair->fToLatin || (bFrom == FORM_GOSTB && bTo == FORM_UTF8);
+    }
     pPair->fUtf8In = bFrom == FORM_UTF8;
     pPair->fUtf8Out = bTo == FORM_UTF8;
     const unsigned bSource = pPair->fUtf8In ? unsigned{FORM_CYR866} : bFrom;

@@ -14,13 +14,6 @@
 
 namespace {
 
-int RepairUsage(const char *pszProblem)
-{
-    CliError("%s", pszProblem);
-    std::fputs("Try 'quenrick --help'.\n", stderr);
-    return 2;
-}
-
 // Correct text streams through: a first pass sees that the whole input is
 // valid UTF-8 without NUL or any character a wrong reading leaves, and keeps
 // the part the repair judges the text by (from a little before its first
@@ -144,30 +137,6 @@ int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pRepo
                                 : CliWrite(pOut, text.pszSource, text.cch);
     CliFreeText(&text);
     return iExit;
-}
-
-int RepairCommand(bool fVerbose, int cFiles, char **ppszFiles, const char *pszOutput)
-{
-    if (cFiles > 2 || (cFiles > 1 && pszOutput))
-        return RepairUsage("too many files: give at most INPUT and OUTPUT");
-    const char *apszFiles[2] = {cFiles > 0 ? ppszFiles[0] : nullptr, cFiles > 1 ? ppszFiles[1] : pszOutput};
-
-    CliInput in;
-    if (CliOpenInput(apszFiles[0], &in))
-        return 1;
-    CliOutput out;
-    if (CliOpenOutput(apszFiles[1], &out)) {
-        CliCloseInput(&in);
-        return 1;
-    }
-    CliReport report;
-    const int iExit = RepairStream(&in, &out, fVerbose, &report);
-    CliCloseInput(&in);
-    if (iExit) {
-        CliAbortOutput(&out);
-        return iExit;
-    }
-    return CliCommitOutput(&out);
 }
 
 void PrintRepairChain(const char *pText, size_t cch)

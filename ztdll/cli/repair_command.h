@@ -1,4 +1,4 @@
-// The command line's repair: --repair [--verbose] [INPUT [OUTPUT]].
+// The command line's repair: --repair [--verbose] [FILE...].
 #pragma once
 #include <cstddef>
 
@@ -7,10 +7,6 @@
 // The repair of one input into an output the caller opened, commits on 0 and
 // drops otherwise; the report says whether the text was left as it came.
 int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pReport);
-
-// The files after the options (INPUT, OUTPUT), pszOutput from -o. Returns
-// the exit code.
-int RepairCommand(bool fVerbose, int cFiles, char **ppszFiles, const char *pszOutput);
 
 // For --detect --verbose: a tab-indented line naming what the repair would
 // undo in the text, when it is valid UTF-8 and something is wrong.

@@ -18,20 +18,13 @@ namespace {
 
 // Input bytes per piece: the buffers stay within the caches' reach and far
 // below the memory bound even for the step that grows its text fivefold.
-// QUENRICK_PIECE_SIZE sets it smaller, so that tests can cut anywhere.
+// QUENRICK_PIECE_SIZE sets it smaller, so that tests can cut anywhere; a
+// larger one is held to cbPieceMax, where the buffers (some thirteen pieces
+// for the Latin-letter steps) still take little memory.
 constexpr size_t cbPieceDefault = 512u << 10;
 constexpr size_t cbPieceMin = 64;
+constexpr size_t cbPieceMax = 1u << 20;
 constexpr size_t cchUtf8Slice = 64u << 10;
-
-size_t PieceSize()
-{
-    if (const char *psz = std::getenv("QUENRICK_PIECE_SIZE")) {
-        const unsigned long long cb = std::strtoull(psz, nullptr, 10);
-        if (cb >= cbPieceMin && cb <= (1u << 30))
-            return static_cast<size_t>(cb);
-    }
-    return cbPieceDefault;
-}
 
 bool IsAsciiWord(const unsigned char *p)
 {
@@ -80,10 +73,7 @@ struct Stream {
 };
 
 // Where what was already written stands after an error, for a stream.
-const char *WrittenNote(const Stream &s)
-{
-    return !s.pOut->fReplace && s.pOut->cbWritten > 0 ? "; what came before it has been written" : "";
-}
+const char *WrittenNote(const Stream &s) { return CliWrittenNote(s.pOut); }
 
 int WriteOut(void *pv, const char *p, size_t cch)
 {
@@ -144,6 +134,11 @@ int PutText(Stream &s, char *p, size_t cch, bool fEnd, size_t *pcchTaken)
     *pcchTaken = PutStepStream(&s.step, p, cch, fEnd, StreamSink{WriteOut, &s}, &iExit);
     if (s.step.idError) {
         PrintStepError(s.step.idError);
+        return 1;
+    }
+    if (s.step.fNul && !iExit) {
+        CliError("%s decodes to a NUL byte at offset %llu of the text; text with NUL bytes cannot be converted%s",
+                 s.pIn->pszName, static_cast<unsigned long long>(s.step.offNul), WrittenNote(s));
         return 1;
     }
     return iExit;
@@ -299,9 +294,7 @@ int Run(Stream &s)
         if (const void *pNul = std::memchr(pFill, 0, static_cast<size_t>(cbGot))) {
             const uint64_t off = s.pIn->cbRead - static_cast<uint64_t>(cbGot) +
                                  static_cast<uint64_t>(static_cast<const char *>(pNul) - pFill);
-            CliError("%s holds a NUL byte at offset %llu; text with NUL bytes cannot be converted%s", s.pIn->pszName,
-                     static_cast<unsigned long long>(off), WrittenNote(s));
-            return 2;
+            return CliRefuseNul(s.pIn->pszName, off, WrittenNote(s));
         }
         const bool fEnd = s.pIn->fEnd;
         if (fUtf8In) {
@@ -406,6 +399,16 @@ int RunStream(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict,
 
 }  // namespace
 
+size_t CliPieceSize()
+{
+    if (const char *psz = std::getenv("QUENRICK_PIECE_SIZE")) {
+        const unsigned long long cb = std::strtoull(psz, nullptr, 10);
+        if (cb >= cbPieceMin)
+            return cb < cbPieceMax ? static_cast<size_t>(cb) : cbPieceMax;
+    }
+    return cbPieceDefault;
+}
+
 int CliDetectSample(CliInput *pIn, DetectResult *pResult, bool *pfWhole)
 {
     SampleLook look;
@@ -451,6 +454,8 @@ int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fSt
 
 int StreamConversion(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict)
 {
+    if (pair.bScheme)
+        return StreamScheme(pair, pIn, pOut);
     Stream s;
     return RunStream(pair, pIn, pOut, fStrict, &s);
 }
@@ -488,7 +493,7 @@ int RunStream(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict,
     s.pPair = &pair;
     s.pIn = pIn;
     s.fStrict = fStrict;
-    s.cbPiece = PieceSize();
+    s.cbPiece = CliPieceSize();
     if (pair.iFullPage >= 0 && pair.fUtf8Out)
         MakePageUtf8(static_cast<unsigned>(pair.iFullPage), s.aulPageUtf8);
     if (pair.pRow) {

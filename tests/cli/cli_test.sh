@@ -82,6 +82,18 @@ echo keep >kept.txt
 expect_run nul-refused 2 'NUL byte at offset 1' -- "$Q" --from Win1251 --to Koi8-r nul.txt -o kept.txt
 [ "$(cat kept.txt)" = keep ] || fail "NUL refusal touched the output"
 
+# A decoder whose text holds a NUL says so: exit 1 with the offset in the
+# decoded text; a file OUTPUT stays as it was, a stream has what came before.
+printf 'YWJjAGRlZg===\r\n' >nul.Base64                 # "abc", NUL, "def"
+printf "'86)C\`&1E9@\`\`\r\n\`\r\n" >nul.UUencode
+printf 'abc=00def' >nul.Quoted
+for form in Base64 UUencode Quoted; do
+  expect_run "decoded-nul-$form" 1 'decodes to a NUL byte at offset 3 of the text' -- "$Q" -f $form -t Text nul.$form -o kept.txt
+  [ "$(cat kept.txt)" = keep ] || fail "decoded-nul-$form: the output was written"
+  expect_run "decoded-nul-$form-stream" 1 'has been written' -- "$Q" -f $form -t Text nul.$form
+  expect_output "decoded-nul-$form-stream" 616263
+done
+
 # USER.COD missing or short.
 expect_run usercod-missing 1 'USER.COD' -- "$Q" --from User --to Cyr866 orig.txt -o kept.txt
 head -c 10 /dev/zero >USER.COD

@@ -89,6 +89,74 @@ sleep 0.5
 kill -9 $run; wait $run 2>/dev/null; kill $writer 2>/dev/null; wait $writer 2>/dev/null
 check "kill -9: old file, nothing beside" '[ "$(cat out/kept.txt)" = old ] && only "kept.txt "'
 
+# Killed at any moment: the old file or the whole new one. While the result
+# is written nothing stands beside the file; taking its place is a link and a
+# rename right after it (no system call replaces a file with one that has no
+# name), so a kill that falls between the two leaves the whole result beside
+# it, which 20 random kills of a run of some milliseconds hardly ever hit.
+head -c 4000000 /dev/urandom | tr -d '\0' >four.txt
+"$Q" --from Text --to Base64 four.txt -o four.b64
+bad=0 beside=0
+for i in $(seq 20); do
+  echo old >out/kept.txt
+  "$Q" --from Text --to Base64 four.txt -o out/kept.txt &
+  run=$!
+  sleep "0.0$((i % 3))$((RANDOM % 10))"
+  kill -9 $run 2>>kill.err; wait $run 2>>kill.err
+  { [ "$(cat out/kept.txt)" = old ] || cmp -s out/kept.txt four.b64; } || bad=$((bad + 1))
+  for f in out/.quenrick-*; do
+    [ -e "$f" ] || continue
+    cmp -s "$f" four.b64 && beside=$((beside + 1)) || bad=$((bad + 1))
+    rm -f "$f"
+  done
+done
+check "kill -9 at any moment: old or new file ($bad bad, $beside beside)" '[ $bad = 0 ] && [ $beside -le 1 ] && only "kept.txt "'
+mkfifo slower
+for i in 1 2 3 4 5; do
+  echo old >out/kept.txt
+  (head -c 1000000 four.txt; sleep 0.3; head -c 1000000 four.txt; sleep 2) >slower &
+  writer=$!
+  "$Q" --from Text --to Base64 slower -o out/kept.txt &
+  run=$!
+  sleep "0.$((RANDOM % 5))"
+  kill -9 $run; wait $run 2>>kill.err; kill $writer 2>>kill.err; wait $writer 2>>kill.err
+  [ "$(cat out/kept.txt)" = old ] && only "kept.txt " || bad=$((bad + 1))
+done
+check "kill -9 while writing: nothing beside ($bad bad)" '[ $bad = 0 ]'
+
+# A link to nothing or a loop of links as OUTPUT: an error, the links kept.
+ln -s nowhere out/dangling
+ln -s loop-b out/loop-a && ln -s loop-a out/loop-b
+"$Q" --from Cyr866 --to Koi8-r in.txt -o out/dangling 2>err.txt
+rc=$?
+check "dangling link as OUTPUT: exit 1" '[ $rc = 1 ] && grep -q "link to nothing" err.txt && [ "$(readlink out/dangling)" = nowhere ] && [ ! -e nowhere ]'
+"$Q" --from Cyr866 --to Koi8-r in.txt -o out/loop-a 2>err.txt
+rc=$?
+check "loop of links as OUTPUT: exit 1" '[ $rc = 1 ] && grep -q "levels of symbolic links" err.txt && [ -L out/loop-a ]'
+rm out/dangling out/loop-a out/loop-b
+
+# A file with two names is rewritten where it is: both see the result.
+echo old >out/kept.txt && ln out/kept.txt out/other-name.txt
+"$Q" --from Cyr866 --to Koi8-r in.txt -o out/kept.txt
+check "two names: both see the result" 'cmp -s out/other-name.txt expected.txt && [ "$(stat -c %h out/kept.txt)" = 2 ]'
+rm out/other-name.txt
+
+# Standard streams closed at the start are no files: writing to a closed
+# standard output fails, and no input opened later takes its place.
+cp in.txt twice.txt
+"$Q" --from Text --to Base64 twice.txt twice.txt >&- 2>err.txt
+rc=$?
+check "closed standard output: exit 1, the input as it was" '[ $rc = 1 ] && grep -q "standard output: Bad file descriptor" err.txt && cmp -s twice.txt in.txt'
+"$Q" --from Text --to Base64 -o out/kept.txt <&- 2>err.txt
+rc=$?
+check "closed standard input: exit 1" '[ $rc = 1 ] && grep -q "standard input" err.txt'
+
+# A piece size far too large is held to a sensible one.
+(ulimit -v 300000; QUENRICK_PIECE_SIZE=$((1 << 30)) "$Q" --from Cyr866 --to Literary in.txt >big-piece.out 2>err.txt)
+rc=$?
+check "1 GiB pieces: a small conversion in small memory" '[ $rc = 0 ] && [ -s big-piece.out ]'
+echo old >out/kept.txt
+
 # Input in short reads (a pipe fed in small bursts) is read to its end.
 for i in $(seq 20); do head -c 5000 big.txt; done >burst.txt
 (for i in $(seq 20); do head -c 5000 big.txt; sleep 0.01; done) | "$Q" --from Text --to Base64 >burst.b64

@@ -80,6 +80,19 @@ for file in mix.utf8 western.utf8 bom.utf8; do
   for form in Cyr866 Win1251 Koi8-r Macintosh EBCDIC Literary; do same UTF-8 $form $file; done
 done
 
+# The schemes over UTF-8 text: a letter's case and GOST-B's Ц depend on the
+# letters beside it, also across a cut, and one long word has no space to cut at.
+python3 -c "
+open('word.utf8', 'w').write('ЩцИЪьЯ' * 700 + 'Ц')
+open('names.utf8', 'w').write('Юлия ЩЕРБАКОВА, Щука; цирк, съезд СЪЕЗД — «ёж» \r\n' * 60)"
+for file in mix.utf8 word.utf8 names.utf8; do
+  for form in ICAO GOST-B; do same UTF-8 $form $file; done
+  "$Q" --from UTF-8 --to GOST-B $file -o $file.gost
+  same GOST-B UTF-8 $file.gost
+done
+checks=$((checks + 1))
+"$Q" --from GOST-B --to UTF-8 names.utf8.gost | cmp -s - names.utf8 || fail "GOST-B does not come back"
+
 # Each kind of cut right at a piece boundary (pieces of 64): the pattern
 # starts 1 to 4 bytes before it.
 python3 - <<'PY'

@@ -273,6 +273,16 @@ int RewriteTarget(CliOutput *pOut)
 // copy of the result is ever left beside the target.
 int PutInPlace(CliOutput *pOut)
 {
+    // The data written out first: then naming and renaming have no work to
+    // wait for (a file system may write the data out in a rename that
+    // replaces a file), and a write that fails on the disk fails here,
+    // before the old file is gone.
+    if (sync_file_range(pOut->fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                           SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+        errno != ESPIPE && errno != EINVAL && errno != ENOSYS) {
+        CliError("cannot write %s: %s", pOut->pszName, std::strerror(errno));
+        return 1;
+    }
     sigset_t setAll, setOld;
     sigfillset(&setAll);
     sigprocmask(SIG_BLOCK, &setAll, &setOld);

@@ -13,8 +13,8 @@ namespace {
 
 // The small letters а to я (U+0430 to U+044F), then ё; ц is decided apart.
 constexpr const char *apszRussian[33] = {
-    "a", "b", "v", "g", "d",  "e",  "zh", "z",  "i",   "j",  "k",  "l", "m",  "n",  "o",  "p", "r",
-    "s", "t", "u", "f", "x",  "c",  "ch", "sh", "shh", "``", "y'", "`", "e'", "yu", "ya", "yo",
+    "a", "b", "v", "g", "d", "e", "zh", "z",  "i",   "j",  "k",  "l", "m",  "n",  "o",  "p",  "r",
+    "s", "t", "u", "f", "x", "c", "ch", "sh", "shh", "``", "y'", "`", "e'", "yu", "ya", "yo",
 };
 constexpr size_t iYo = 32;
 constexpr char32_t cTse = 0x446;
@@ -43,13 +43,20 @@ struct Token {
     int iLetter;
 };
 constexpr Token aTokens[] = {
-    {"shh", 25}, {"zh", 6},  {"ch", 23}, {"sh", 24}, {"cz", 22}, {"yo", 32}, {"yu", 30}, {"ya", 31},
-    {"y'", 27},  {"e'", 29}, {"``", 26}, {"a", 0},   {"b", 1},   {"v", 2},   {"g", 3},   {"d", 4},
-    {"e", 5},    {"z", 7},   {"i", 8},   {"j", 9},   {"k", 10},  {"l", 11},  {"m", 12},  {"n", 13},
-    {"o", 14},   {"p", 15},  {"r", 16},  {"s", 17},  {"t", 18},  {"u", 19},  {"f", 20},  {"x", 21},
-    {"c", 22},   {"`", 28},
+    {"shh", 25}, {"zh", 6},  {"ch", 23}, {"sh", 24}, {"cz", 22}, {"yo", 32}, {"yu", 30}, {"ya", 31}, {"y'", 27},
+    {"e'", 29},  {"``", 26}, {"a", 0},   {"b", 1},   {"v", 2},   {"g", 3},   {"d", 4},   {"e", 5},   {"z", 7},
+    {"i", 8},    {"j", 9},   {"k", 10},  {"l", 11},  {"m", 12},  {"n", 13},  {"o", 14},  {"p", 15},  {"r", 16},
+    {"s", 17},   {"t", 18},  {"u", 19},  {"f", 20},  {"x", 21},  {"c", 22},  {"`", 28},
 };
 constexpr size_t cbCharMax = 4;  // also more than the longest token
+
+const char *GostBForm(char32_t c, char32_t cNext)
+{
+    const int i = IndexOf(c);
+    if (i < 0)
+        return nullptr;
+    return SmallLetter(i) == cTse && !TakesShortTse(cNext) ? "cz" : apszRussian[i];
+}
 
 char Lower(unsigned char b) { return static_cast<char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b); }
 
@@ -69,29 +76,9 @@ const Token *TokenAt(const unsigned char *p, size_t cb)
 
 }  // namespace
 
-size_t CyrToGostB(const char *pText, size_t cb, char32_t cBefore, char32_t cAfter, char *pOut)
+size_t CyrToGostB(const char *p, size_t cb, char32_t cBefore, char32_t cAfter, char *pOut)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(pText);
-    const unsigned char *const pEnd = p + cb;
-    char *po = pOut;
-    char32_t cPrev = cBefore;
-    while (p < pEnd) {
-        char32_t c, cNext = cAfter;
-        const size_t cbChar = NextChar(p, pEnd, &c);
-        if (p + cbChar < pEnd)
-            NextChar(p + cbChar, pEnd, &cNext);
-        const int i = IndexOf(c);
-        if (i >= 0) {
-            const char *pszLatin = SmallLetter(i) == cTse && !TakesShortTse(cNext) ? "cz" : apszRussian[i];
-            po += PutLatin(pszLatin, CaseOfLetter(c), cPrev, cNext, po);
-        } else {
-            for (size_t k = 0; k < cbChar; ++k)
-                *po++ = static_cast<char>(p[k]);
-        }
-        cPrev = c;
-        p += cbChar;
-    }
-    return static_cast<size_t>(po - pOut);
+    return WriteLatin(p, cb, cBefore, cAfter, GostBForm, pOut);
 }
 
 size_t GostBToCyr(const char *pText, size_t cb, char32_t cBefore, char32_t cAfter, char *pOut)

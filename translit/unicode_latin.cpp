@@ -23,13 +23,17 @@ size_t NextChar(const unsigned char *p, const unsigned char *pEnd, char32_t *pc)
     return 1;
 }
 
+namespace {
+
+// Writes pszLatin (small letters) for a letter of case lc between cPrev and
+// cNext; returns the bytes written.
 size_t PutLatin(const char *pszLatin, LetterCase lc, char32_t cPrev, char32_t cNext, char *pOut)
 {
     // Beside a capital (the next letter decides; the one before, at a
     // word's end) a capital's letters are all capitals.
     const LetterCase lcNext = CaseOfLetter(cNext);
-    const bool fAllCaps = lc == LETTER_UPPER && (lcNext == LETTER_UPPER ||
-                                                 (lcNext == LETTER_NONE && CaseOfLetter(cPrev) == LETTER_UPPER));
+    const bool fAllCaps = lc == LETTER_UPPER &&
+                          (lcNext == LETTER_UPPER || (lcNext == LETTER_NONE && CaseOfLetter(cPrev) == LETTER_UPPER));
     size_t i = 0;
     for (; pszLatin[i]; ++i) {
         const char ch = pszLatin[i];
@@ -37,6 +41,31 @@ size_t PutLatin(const char *pszLatin, LetterCase lc, char32_t cPrev, char32_t cN
         pOut[i] = fUpper && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
     }
     return i;
+}
+
+}  // namespace
+
+size_t WriteLatin(const char *pText, size_t cb, char32_t cBefore, char32_t cAfter, LatinForm pfnForm, char *pOut)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(pText);
+    const unsigned char *const pEnd = p + cb;
+    char *po = pOut;
+    char32_t cPrev = cBefore;
+    while (p < pEnd) {
+        char32_t c, cNext = cAfter;
+        const size_t cbChar = NextChar(p, pEnd, &c);
+        if (p + cbChar < pEnd)
+            NextChar(p + cbChar, pEnd, &cNext);
+        if (const char *pszLatin = pfnForm(c, cNext)) {
+            po += PutLatin(pszLatin, CaseOfLetter(c), cPrev, cNext, po);
+        } else {
+            for (size_t i = 0; i < cbChar; ++i)
+                *po++ = static_cast<char>(p[i]);
+        }
+        cPrev = c;
+        p += cbChar;
+    }
+    return static_cast<size_t>(po - pOut);
 }
 
 size_t PutSmallUtf8(char32_t c, char *pOut)

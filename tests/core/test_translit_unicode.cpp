@@ -34,13 +34,13 @@ struct Letter {
     const char *pszGost;
 };
 const Letter aAlphabet[] = {
-    {"Аа", "a", "a"},   {"Бб", "b", "b"},       {"Вв", "v", "v"},     {"Гг", "g", "g"},   {"Дд", "d", "d"},
-    {"Ее", "e", "e"},   {"Ёё", "e", "yo"},      {"Жж", "zh", "zh"},   {"Зз", "z", "z"},   {"Ии", "i", "i"},
-    {"Йй", "i", "j"},   {"Кк", "k", "k"},       {"Лл", "l", "l"},     {"Мм", "m", "m"},   {"Нн", "n", "n"},
-    {"Оо", "o", "o"},   {"Пп", "p", "p"},       {"Рр", "r", "r"},     {"Сс", "s", "s"},   {"Тт", "t", "t"},
-    {"Уу", "u", "u"},   {"Фф", "f", "f"},       {"Хх", "kh", "x"},    {"Цц", "ts", "cz"}, {"Чч", "ch", "ch"},
-    {"Шш", "sh", "sh"}, {"Щщ", "shch", "shh"},  {"Ъъ", "ie", "``"},   {"Ыы", "y", "y'"},  {"Ьь", "", "`"},
-    {"Ээ", "e", "e'"},  {"Юю", "iu", "yu"},     {"Яя", "ia", "ya"},
+    {"Аа", "a", "a"},   {"Бб", "b", "b"},      {"Вв", "v", "v"},   {"Гг", "g", "g"},   {"Дд", "d", "d"},
+    {"Ее", "e", "e"},   {"Ёё", "e", "yo"},     {"Жж", "zh", "zh"}, {"Зз", "z", "z"},   {"Ии", "i", "i"},
+    {"Йй", "i", "j"},   {"Кк", "k", "k"},      {"Лл", "l", "l"},   {"Мм", "m", "m"},   {"Нн", "n", "n"},
+    {"Оо", "o", "o"},   {"Пп", "p", "p"},      {"Рр", "r", "r"},   {"Сс", "s", "s"},   {"Тт", "t", "t"},
+    {"Уу", "u", "u"},   {"Фф", "f", "f"},      {"Хх", "kh", "x"},  {"Цц", "ts", "cz"}, {"Чч", "ch", "ch"},
+    {"Шш", "sh", "sh"}, {"Щщ", "shch", "shh"}, {"Ъъ", "ie", "``"}, {"Ыы", "y", "y'"},  {"Ьь", "", "`"},
+    {"Ээ", "e", "e'"},  {"Юю", "iu", "yu"},    {"Яя", "ia", "ya"},
 };
 
 std::string Upper(std::string s)
@@ -64,7 +64,7 @@ TEST(IcaoAndGostB, EveryRussianLetterAsTheTablesHaveIt)
         const std::string sCyr = letter.pszCyr;
         const std::string sCapital = sCyr.substr(0, 2), sSmall = sCyr.substr(2, 2);
         for (const auto &[scheme, sLatin] : {std::pair<Scheme, std::string>{CyrToIcao, letter.pszIcao},
-                                            std::pair<Scheme, std::string>{CyrToGostB, letter.pszGost}}) {
+                                             std::pair<Scheme, std::string>{CyrToGostB, letter.pszGost}}) {
             // The text around decides only Ц in GOST-B: "м" after it keeps it cz.
             EXPECT_EQ(Convert(scheme, sSmall + "м"), sLatin + "m") << sCyr;
             EXPECT_EQ(Convert(scheme, sCapital + "М"), Upper(sLatin) + "M") << sCyr;
@@ -115,13 +115,16 @@ TEST(IcaoAndGostB, GostBComesBackLetterForLetter)
     // Every pair of letters in every case; the signs, which have no case of
     // their own, after a consonant and in its case, as Russian has them.
     std::string sPairs;
-    auto fnLetter = [](const Letter &letter, bool fSmall) { return std::string(letter.pszCyr).substr(fSmall ? 2 : 0, 2); };
+    auto fnLetter = [](const Letter &letter, bool fSmall) {
+        return std::string(letter.pszCyr).substr(fSmall ? 2 : 0, 2);
+    };
     auto fnSign = [](const Letter &letter) { return letter.pszGost[0] == '`'; };
     for (const Letter &a : aAlphabet)
         for (const Letter &b : aAlphabet)
             for (int iCase = 0; iCase < 4; ++iCase) {
                 const bool fSmallA = iCase & 1, fSmallB = iCase & 2;
-                if (fnSign(a) || (fnSign(b) && (fSmallA != fSmallB || std::string("aeiouy").find(a.pszGost[0]) != std::string::npos)))
+                if (fnSign(a) || (fnSign(b) && (fSmallA != fSmallB ||
+                                                std::string("aeiouy").find(a.pszGost[0]) != std::string::npos)))
                     continue;
                 sPairs += fnLetter(a, fSmallA) + fnLetter(b, fSmallB) + " ";
             }
@@ -132,10 +135,10 @@ TEST(IcaoAndGostB, GostBLatinReadBack)
 {
     const Row aRows[] = {
         {"Shhuka, cirk, Yurij, s``ezd", "Щука, цирк, Юрий, съезд"},
-        {"SHH Shh shh sHH", "Щ Щ щ щ"},    // the first letter tells the case
+        {"SHH Shh shh sHH", "Щ Щ щ щ"},  // the first letter tells the case
         {"cz c C CZ", "ц ц Ц Ц"},
         {"S``EZD kon` KON`", "СЪЕЗД конь КОНЬ"},  // a sign takes the case beside it
-        {"why, q", "why, q"},  // no letter for w, h alone, q, y alone
+        {"why, q", "why, q"},                     // no letter for w, h alone, q, y alone
         {"", ""},
     };
     for (const Row &row : aRows)
@@ -150,7 +153,9 @@ char32_t CharBefore(const std::string &s, size_t i)
         --j;
     char32_t c = 0;
     return j > 0 && DecodeUtf8(reinterpret_cast<const unsigned char *>(s.data()) + j - 1,
-                               reinterpret_cast<const unsigned char *>(s.data()) + i, &c) ? c : 0;
+                               reinterpret_cast<const unsigned char *>(s.data()) + i, &c)
+               ? c
+               : 0;
 }
 
 char32_t CharAt(const std::string &s, size_t i)

@@ -16,12 +16,12 @@ namespace {
 
 enum Outcome {
     OUTCOME_CONVERTED,
-    OUTCOME_ALREADY,    // the result would be the file's own bytes
-    OUTCOME_WESTERN,    // Auto: text, but not Russian
+    OUTCOME_ALREADY,  // the result would be the file's own bytes
+    OUTCOME_WESTERN,  // Auto: text, but not Russian
     OUTCOME_EMPTY,
-    OUTCOME_NOT_TEXT,   // a NUL byte, or bytes that read as no text
-    OUTCOME_NOT_FILE,   // a directory, a device, a FIFO
-    OUTCOME_TWICE,      // a name of a file already done
+    OUTCOME_NOT_TEXT,  // a NUL byte, or bytes that read as no text
+    OUTCOME_NOT_FILE,  // a directory, a device, a FIFO
+    OUTCOME_TWICE,     // a name of a file already done
     OUTCOME_FAILED,
     cOutcomes,
 };
@@ -91,7 +91,7 @@ Outcome ConvertOne(const CliJob &job, const CliArgs &args, const char *pszFile, 
     if (!out.fUnchanged && !args.fDryRun && stat(pszFile, &st) == 0)
         pDone->back().ino = st.st_ino;
     if (out.fUnchanged)
-        return report.bForm == FORM_WIN1252 ? OUTCOME_WESTERN
+        return report.bForm == FORM_WIN1252   ? OUTCOME_WESTERN
                : report.bForm == FORM_UNKNOWN ? OUTCOME_NOT_TEXT
                                               : OUTCOME_ALREADY;
     const unsigned bFrom = job.fRepair ? unsigned{FORM_UTF8} : report.bForm ? report.bForm : job.bFrom;

@@ -140,8 +140,8 @@ int CopyBytes(int fdFrom, int fdTo, uint64_t cb)
             return -1;
         }
         for (ssize_t cbPut = 0; cbPut < cbGot;) {
-            const ssize_t cbWrote = pwrite(fdTo, ab.data() + cbPut, static_cast<size_t>(cbGot - cbPut),
-                                           static_cast<off_t>(off) + cbPut);
+            const ssize_t cbWrote =
+                pwrite(fdTo, ab.data() + cbPut, static_cast<size_t>(cbGot - cbPut), static_cast<off_t>(off) + cbPut);
             if (cbWrote < 0 && errno == EINTR)
                 continue;
             if (cbWrote < 0)
@@ -237,7 +237,8 @@ int KeepBackup(CliOutput *pOut)
         CliError("cannot keep %s as %s: %s", pOut->pszName, sBackup.c_str(), std::strerror(errno));
     else
         iExit = KeepAttributes(fdOld, pOut->stTarget, fdCopy, pOut->pszName);
-    if (!iExit && (sTemp.empty() ? NameHidden(fdCopy, sBackup, true, &sNamed) : rename(sTemp.c_str(), sBackup.c_str())) != 0) {
+    if (!iExit &&
+        (sTemp.empty() ? NameHidden(fdCopy, sBackup, true, &sNamed) : rename(sTemp.c_str(), sBackup.c_str())) != 0) {
         CliError("cannot keep %s as %s: %s", pOut->pszName, sBackup.c_str(), std::strerror(errno));
         iExit = 1;
     }
@@ -277,8 +278,8 @@ int PutInPlace(CliOutput *pOut)
     // wait for (a file system may write the data out in a rename that
     // replaces a file), and a write that fails on the disk fails here,
     // before the old file is gone.
-    if (sync_file_range(pOut->fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                           SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+    if (sync_file_range(pOut->fd, 0, 0,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
         errno != ESPIPE && errno != EINVAL && errno != ENOSYS) {
         CliError("cannot write %s: %s", pOut->pszName, std::strerror(errno));
         return 1;
@@ -512,7 +513,7 @@ void CliAbortOutput(CliOutput *pOut)
 const char *CliWrittenNote(const CliOutput *pOut)
 {
     return !pOut->fReplace && pOut->fdCompare < 0 && pOut->cbWritten > 0 ? "; what came before it has been written"
-                                                                           : "";
+                                                                         : "";
 }
 
 int CliFlushStdout()

@@ -58,7 +58,8 @@ void Draw(double dNow)
     if (p.cbTotal > p.cbDone && dRate > 0)
         FormatLeft(static_cast<double>(p.cbTotal - p.cbDone) / dRate, szLeft, sizeof szLeft);
     char szLine[200];
-    int cch = std::snprintf(szLine, sizeof szLine, "quenrick: %s%s, %.1f MB/s%s", szFiles, szBytes, dRate / 1e6, szLeft);
+    int cch =
+        std::snprintf(szLine, sizeof szLine, "quenrick: %s%s, %.1f MB/s%s", szFiles, szBytes, dRate / 1e6, szLeft);
     if (p.fTerminal) {
         // A line wider than the terminal would wrap, and a wrapped line cannot be cleared.
         winsize ws;

@@ -49,7 +49,8 @@ int StreamScheme(const CliPair &pair, CliInput *pIn, CliOutput *pOut)
             return 1;
         unsigned char *const p = abIn.data();
         if (const void *pNul = std::memchr(p + cbHeld, 0, static_cast<size_t>(cbGot)))
-            return CliRefuseNul(pIn->pszName, offHeld + static_cast<uint64_t>(static_cast<const unsigned char *>(pNul) - p),
+            return CliRefuseNul(pIn->pszName,
+                                offHeld + static_cast<uint64_t>(static_cast<const unsigned char *>(pNul) - p),
                                 CliWrittenNote(pOut));
         cbHeld += static_cast<size_t>(cbGot);
         const bool fEnd = pIn->fEnd;

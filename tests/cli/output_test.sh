@@ -151,10 +151,15 @@ check "closed standard output: exit 1, the input as it was" '[ $rc = 1 ] && grep
 rc=$?
 check "closed standard input: exit 1" '[ $rc = 1 ] && grep -q "standard input" err.txt'
 
-# A piece size far too large is held to a sensible one.
-(ulimit -v 300000; QUENRICK_PIECE_SIZE=$((1 << 30)) "$Q" --from Cyr866 --to Literary in.txt >big-piece.out 2>err.txt)
-rc=$?
-check "1 GiB pieces: a small conversion in small memory" '[ $rc = 0 ] && [ -s big-piece.out ]'
+# A piece size far too large is held to a sensible one (where the program
+# runs at all in 300 MB of address space: a sanitizer's does not).
+if (ulimit -v 300000; "$Q" --version >big-piece.out 2>&1; rc=$?; exit $rc) 2>>kill.err; then
+  (ulimit -v 300000; QUENRICK_PIECE_SIZE=$((1 << 30)) "$Q" --from Cyr866 --to Literary in.txt >big-piece.out 2>err.txt)
+  rc=$?
+  check "1 GiB pieces: a small conversion in small memory" '[ $rc = 0 ] && [ -s big-piece.out ]'
+else
+  echo "skipped: piece size in small memory (the program needs more address space)"
+fi
 echo old >out/kept.txt
 
 # Input in short reads (a pipe fed in small bursts) is read to its end.

@@ -105,8 +105,11 @@ uint64_t CliInputsSize(int cFiles, char *const *ppszFiles)
 {
     uint64_t cb = 0;
     for (int i = 0; i < cFiles; ++i) {
+        // What cannot be read (a directory, a missing file) adds nothing.
         struct stat st;
-        if (CliIsStandardStream(ppszFiles[i]) || stat(ppszFiles[i], &st) != 0 || !S_ISREG(st.st_mode))
+        if (!CliIsStandardStream(ppszFiles[i]) && (stat(ppszFiles[i], &st) != 0 || S_ISDIR(st.st_mode)))
+            continue;
+        if (CliIsStandardStream(ppszFiles[i]) || !S_ISREG(st.st_mode))
             return 0;
         cb += static_cast<uint64_t>(st.st_size);
     }

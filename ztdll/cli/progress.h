@@ -11,8 +11,8 @@
 // terminal the line would break into. cbTotal: the inputs' size, 0 when
 // unknown (a pipe among them).
 void CliProgressBegin(CliProgress progress, bool fStdoutText, int cFiles, uint64_t cbTotal);
-// The size of the regular files among the paths, or 0 when one is not a
-// regular file (standard input, a pipe): what CliProgressBegin takes.
+// The size of the regular files among the paths, or 0 when one is a stream
+// (standard input, a pipe, a device): what CliProgressBegin takes.
 uint64_t CliInputsSize(int cFiles, char *const *ppszFiles);
 void CliProgressCount(uint64_t cb);
 void CliProgressFileDone();

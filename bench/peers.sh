@@ -27,11 +27,11 @@ for mib in "${sizes[@]}"; do
 echo "== $mib MiB of Russian text"
 "$build/bin/bench_conversions" --write-text "$work/ru866.txt" $((mib << 20))
 rm -f "$work"/ours.* "$work"/peer.*
-"$q" --from Cyr866 --to Win1251 "$work/ru866.txt" "$work/ru1251.txt"
-"$q" --from Text --to Base64 "$work/ru866.txt" "$work/ours.b64"
-"$q" --from Text --to UUencode "$work/ru866.txt" "$work/ours.uu"
-"$q" --from Text --to Quoted "$work/ru866.txt" "$work/ours.qp"
-"$q" --from Cyr866 --to Literary "$work/ru866.txt" "$work/ours.lit"
+"$q" --from Cyr866 --to Win1251 "$work/ru866.txt" -o "$work/ru1251.txt"
+"$q" --from Text --to Base64 "$work/ru866.txt" -o "$work/ours.b64"
+"$q" --from Text --to UUencode "$work/ru866.txt" -o "$work/ours.uu"
+"$q" --from Text --to Quoted "$work/ru866.txt" -o "$work/ours.qp"
+"$q" --from Cyr866 --to Literary "$work/ru866.txt" -o "$work/ours.lit"
 base64 -w 76 "$work/ru866.txt" >"$work/peer.b64"
 uuencode ru866.txt <"$work/ru866.txt" >"$work/peer.uu"
 python3 -m quopri "$work/ru866.txt" >"$work/peer.qp"

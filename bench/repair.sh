@@ -206,7 +206,7 @@ for kind in correct plain mojibake; do
     best=
     for run in 1 2 3; do
         start=$(date +%s%N)
-        "$quenrick" --repair "$work/$kind.txt" "$work/$kind.out"
+        "$quenrick" --repair "$work/$kind.txt" -o "$work/$kind.out"
         end=$(date +%s%N)
         t=$((end - start))
         [ -z "$best" ] || [ "$t" -lt "$best" ] && best=$t

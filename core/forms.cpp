@@ -32,6 +32,8 @@ const FormName aFormNames[] = {
     {FORM_VOLAPYUK, "Volapyuk", {nullptr}},
     {FORM_TRANSLIT, "Translit", {nullptr}},
     {FORM_UTF8, "UTF-8", {"utf8", nullptr}},
+    {FORM_ICAO, "ICAO", {"icao-9303", "doc9303", nullptr}},
+    {FORM_GOSTB, "GOST-B", {"gost-7.79", "gost779b", nullptr}},
     {FORM_ASCII, "ASCII", {nullptr}},
     {FORM_AUTO, "Auto", {nullptr}},
     {FORM_EXTERNAL, "External", {nullptr}},

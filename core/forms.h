@@ -26,11 +26,13 @@ enum FormIndex : uint8_t {
     FORM_EXTERNAL = 19,  // the outside program's page
     FORM_WIN1252 = 20,   // detector's answer for Western text: left as it is
     FORM_UNKNOWN = 21,   // detector's answer for bytes that read as no text
+    FORM_ICAO = 22,      // ICAO Doc 9303 transliteration, from UTF-8 only
+    FORM_GOSTB = 23,     // GOST 7.79-2000 system B transliteration, from and to UTF-8
     // The detector's answers for text in UTF-16 or UTF-32, which Auto reads.
-    FORM_UTF16LE = 22,
-    FORM_UTF16BE = 23,
-    FORM_UTF32LE = 24,
-    FORM_UTF32BE = 25,
+    FORM_UTF16LE = 24,
+    FORM_UTF16BE = 25,
+    FORM_UTF32LE = 26,
+    FORM_UTF32BE = 27,
 };
 
 // CodeId = 100 + FormIndex; 0 means the side is not given.

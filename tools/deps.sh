@@ -11,7 +11,8 @@ case $what in
   test) packages+=("${corpus[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                    qt6-base-dev libxcb1-dev fonts-dejavu-core xvfb xauth xclip xdotool openbox imagemagick
                    libx11-dev dbus at-spi2-core python3-pyatspi weston wl-clipboard xwayland qt6-wayland
-                   sway x11-utils perl-base dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc) ;;
+                   sway x11-utils perl-base dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc
+                   acl attr bsdutils) ;;
   package) packages+=(dpkg-dev debhelper fakeroot lintian qt6-base-dev libxcb1-dev appstream desktop-file-utils) ;;
   bench) packages+=(libbenchmark-dev recode sharutils basez coreutils time locales uchardet enca "${corpus[@]}"
                     debian-faq debian-faq-de debian-faq-fr manpages-uk manpages-sr manpages-mk manpages-fr

@@ -10,37 +10,48 @@
 #include "core/forms.h"
 #include "core/msgids.h"
 #include "core/workbuf.h"
+#include "ztdll/auto.h"
 #include "ztdll/cli/args.h"
+#include "ztdll/cli/convert.h"
 #include "ztdll/cli/io.h"
 #include "ztdll/cli/pairs.h"
-#include "ztdll/auto.h"
-#include "ztdll/cli/stream.h"
+#include "ztdll/cli/progress.h"
 #include "ztdll/detect/detect.h"
 #include "ztdll/cli/detect_command.h"
-#include "ztdll/cli/repair_command.h"
 
 namespace {
 
 constexpr const char *pszUsage =
-    "Usage: quenrick -f FORM -t FORM [--strict] [INPUT [OUTPUT]]\n"
-    "       quenrick --detect [--verbose] [FILE...]\n"
-    "       quenrick --repair [--verbose] [INPUT [OUTPUT]]\n"
+    "Usage: quenrick [-f FORM] [-t FORM] [--strict] [-o OUTPUT] [FILE...]\n"
+    "       quenrick -i [-n] [--backup[=SUFFIX]] [-f FORM] [-t FORM] FILE...\n"
+    "       quenrick --repair [--verbose] [-i | -o OUTPUT] [FILE...]\n"
+    "       quenrick --detect [--verbose] [--charset] [FILE...]\n"
     "       quenrick '?D' INPUT OUTPUT\n"
     "       quenrick --list | --help | --version\n"
     "Without arguments quenrick opens its window and converts the clipboard.\n"
     "\n"
     "Converts Russian text between code pages, transfer encodings and Latin-letter\n"
-    "schemes. INPUT and OUTPUT are files; '-' or none means standard input and\n"
-    "output. OUTPUT may be INPUT: it is replaced only once the result is complete.\n"
+    "schemes. Every FILE is an input ('-' or none: standard input), converted one\n"
+    "after another to standard output or to OUTPUT, which is replaced only once\n"
+    "the whole result is there (OUTPUT may be one of the FILEs).\n"
     "\n"
-    "  -f, --from=FORM    the form INPUT is in\n"
-    "  -t, --to=FORM      the form to write\n"
-    "  -o, --output=FILE  write to FILE (instead of a second operand)\n"
+    "  -f, --from=FORM    the form the FILEs are in (default Auto: detect it)\n"
+    "  -t, --to=FORM      the form to write (default UTF-8)\n"
+    "  -o, --output=FILE  write to FILE instead of standard output\n"
+    "  -i, --in-place     convert each FILE where it is, only where that changes it:\n"
+    "                     files already in the form, empty files and files that\n"
+    "                     are no text stay as they are\n"
+    "  -n, --dry-run      with -i: list the files that would change, change none\n"
+    "      --backup[=SUFFIX]  with -i: keep each changed file's old bytes under its\n"
+    "                     name and SUFFIX (default ~)\n"
     "      --strict       a character the result cannot hold is an error\n"
+    "      --progress     show progress on standard error, also where it is no terminal\n"
+    "      --no-progress  never show progress\n"
     "      --detect       print the detected form of each FILE\n"
     "      --charset      with --detect: the name iconv knows instead of the form\n"
     "      --repair       undo a wrong decoding of UTF-8 text\n"
-    "  -v, --verbose      with --detect or --repair: say why\n"
+    "  -v, --verbose      with --detect or --repair: say why; with -i: name each\n"
+    "                     file changed\n"
     "  -l, --list         show the forms and every pair of them\n"
     "  -h, --help         show this help\n"
     "  -V, --version      show the version and the licence\n"
@@ -50,8 +61,9 @@ constexpr const char *pszUsage =
     "\n"
     "FORM is one of Cyr866, Win1251, Koi8-r, ISO-8859-5, Macintosh, EBCDIC, User\n"
     "(the table in ./USER.COD), Text, UUencode, Base64, Quoted, Literary, Volapyuk,\n"
-    "Translit, UTF-8 (code page 866 text as UTF-8) and, as a source, Auto (detect\n"
-    "the code page). Case does not matter.\n"
+    "Translit, UTF-8 (code page 866 text as UTF-8), ICAO and GOST-B (the passport\n"
+    "and the library transliteration of UTF-8 text; GOST-B also back) and, as a\n"
+    "source, Auto (detect the code page). Case does not matter.\n"
     "Between UTF-8 and Win1251, Koi8-r, ISO-8859-5 or Macintosh the whole code\n"
     "page is used; a character the target lacks becomes a close one or '?' and is\n"
     "counted, or with --strict ends the run with nothing written to a file OUTPUT.\n"
@@ -59,7 +71,7 @@ constexpr const char *pszUsage =
     "RFCs: other tools may not read them (see quenrick(1)).\n"
     "--repair undoes up to two wrong decodings of UTF-8 Russian text, leaving\n"
     "correct text as it is.\n"
-    "Exit status: 0 done, 1 conversion or file error, 2 wrong usage.\n";
+    "Exit status: 0 done, 1 conversion or file error, 2 wrong usage or a NUL byte.\n";
 
 constexpr const char *pszVersion =
     "quenrick " QUENRICK_VERSION "\n"
@@ -86,17 +98,8 @@ const FormName *ParseForm(const char *pszName, const char *pszOption)
     return pForm;
 }
 
-int RunConversion(const FormName *pFrom, const FormName *pTo, const char *pszInput, const char *pszOutput,
-                  bool fStrict)
-{
-    CliPair pair;
-    if (!FindCliPair(pFrom->bForm, pTo->bForm, &pair))
-        return RefusePair(pFrom, pTo);
-    return ConvertFile(pair, pszInput, pszOutput, fStrict, false);
-}
-
 // Help, version and the list go to standard output; a write that fails
-// (a full disk, a closed pipe) is an error like any other.
+// (a full disk) is an error like any other.
 int PrintInfo(CliMode mode)
 {
     if (mode == CLI_HELP)
@@ -105,52 +108,88 @@ int PrintInfo(CliMode mode)
         std::fputs(pszVersion, stdout);
     else
         PrintCliPairs(stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        CliError("cannot write to standard output");
-        return 1;
-    }
+    return CliFlushStdout();
+}
+
+// What does not go together, told before anything is done.
+int CheckCombination(const CliArgs &args)
+{
+    const char *pszMode = args.mode == CLI_DETECT ? "--detect" : "--repair";
+    if (args.mode != CLI_CONVERT && (args.pszFrom || args.pszTo))
+        return CliUsageError("--from and --to do not go with %s", pszMode);
+    if (args.fCharset && args.mode != CLI_DETECT)
+        return CliUsageError("--charset goes with --detect");
+    if (args.mode == CLI_DETECT && (args.pszOutput || args.fInPlace))
+        return CliUsageError("--detect prints to standard output; it takes no %s",
+                             args.fInPlace ? "--in-place" : "--output");
+    if (args.fInPlace && args.pszOutput)
+        return CliUsageError("--in-place writes each file where it is; it takes no --output");
+    if ((args.fDryRun || args.pszBackup) && !args.fInPlace)
+        return CliUsageError("%s goes with --in-place", args.fDryRun ? "--dry-run" : "--backup");
+    if (args.pszBackup && (!*args.pszBackup || std::strchr(args.pszBackup, '/')))
+        return CliUsageError("the backup suffix must be a part of a file name: '%s'", args.pszBackup);
+    if (args.fInPlace && args.cFiles == 0)
+        return CliUsageError("--in-place needs the files to convert");
+    for (int i = 0; args.fInPlace && i < args.cFiles; ++i)
+        if (std::strcmp(args.ppszFiles[i], "-") == 0)
+            return CliUsageError("standard input cannot be converted in place");
     return 0;
 }
 
+// Without -f the source is found out, without -t the target is UTF-8.
 int Convert(const CliArgs &args)
 {
-    if (!args.pszFrom || !args.pszTo)
-        return CliUsageError("both --from FORM and --to FORM are needed");
-    const char *pszInput = args.cFiles > 0 ? args.ppszFiles[0] : nullptr;
-    const char *pszOutput = args.cFiles > 1 ? args.ppszFiles[1] : args.pszOutput;
-    if (args.cFiles > 2 || (args.cFiles > 1 && args.pszOutput))
-        return CliUsageError("too many files: give at most INPUT and OUTPUT");
-    const FormName *pFrom = ParseForm(args.pszFrom, "--from");
-    const FormName *pTo = ParseForm(args.pszTo, "--to");
+    const FormName *pFrom = ParseForm(args.pszFrom ? args.pszFrom : "Auto", "--from");
+    const FormName *pTo = ParseForm(args.pszTo ? args.pszTo : "UTF-8", "--to");
     if (!pFrom || !pTo)
         return 2;
-    return RunConversion(pFrom, pTo, pszInput, pszOutput, args.fStrict);
+    CliJob job;
+    if (!FindCliPair(pFrom->bForm, pTo->bForm, &job.pair))
+        return RefusePair(pFrom, pTo);
+    job.bFrom = pFrom->bForm;
+    job.bTo = pTo->bForm;
+    job.fStrict = args.fStrict;
+    job.fVerbose = args.fVerbose;
+    if (args.fInPlace)
+        return ConvertInPlace(job, args.cFiles, args.ppszFiles, args);
+    return ConvertInputs(job, args.cFiles, args.ppszFiles, args.pszOutput, args.progress);
 }
 
 int CommandLine(int argc, char **argv)
 {
-    // A file size limit (ulimit -f) and a closed pipe then fail a write with
-    // EFBIG or EPIPE, which is reported.
+    CliHoldStandardStreams();
+    // A file size limit (ulimit -f) then fails a write with EFBIG, which is
+    // reported; a reader that went away ends the program as it would end cat.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
     // The worker's option as the External page writes it: INPUT and OUTPUT follow.
-    if (std::strcmp(argv[1], "?D") == 0)
-        return DetectFileCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "?D") == 0) {
+        CliProgressBegin(PROGRESS_AUTO, false, 1, 0);
+        const int iExit = DetectFileCommand(argc - 2, argv + 2);
+        CliProgressEnd();
+        return iExit;
+    }
     CliArgs args;
     if (const int iExit = ParseCliArgs(argc, argv, &args))
         return iExit;
     if (args.mode >= CLI_HELP)
         return PrintInfo(args.mode);
-    if (args.mode != CLI_CONVERT && (args.pszFrom || args.pszTo))
-        return CliUsageError("--from and --to do not go with --%s", args.mode == CLI_DETECT ? "detect" : "repair");
-    if (args.fCharset && args.mode != CLI_DETECT)
-        return CliUsageError("--charset goes with --detect");
-    if (args.mode == CLI_REPAIR)
-        return RepairCommand(args.fVerbose, args.cFiles, args.ppszFiles, args.pszOutput);
+    if (const int iExit = CheckCombination(args))
+        return iExit;
+    if (args.mode == CLI_REPAIR) {
+        CliJob job;
+        job.fRepair = true;
+        job.fVerbose = args.fVerbose;
+        job.bTo = FORM_UTF8;
+        if (args.fInPlace)
+            return ConvertInPlace(job, args.cFiles, args.ppszFiles, args);
+        return ConvertInputs(job, args.cFiles, args.ppszFiles, args.pszOutput, args.progress);
+    }
     if (args.mode == CLI_DETECT) {
-        if (args.pszOutput)
-            return CliUsageError("--detect prints to standard output; it takes no --output");
-        return DetectListCommand(args.fVerbose, args.fCharset, args.cFiles, args.ppszFiles);
+        CliProgressBegin(args.progress, true, args.cFiles, CliInputsSize(args.cFiles, args.ppszFiles));
+        const int iExit = DetectListCommand(args.fVerbose, args.fCharset, args.cFiles, args.ppszFiles);
+        CliProgressEnd();
+        return iExit;
     }
     return Convert(args);
 }

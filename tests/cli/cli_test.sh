@@ -59,15 +59,15 @@ expect_output western-view-repaired "8fe0a8a2a5e2"
 # Encodings round trip through files, and OUTPUT may be INPUT.
 printf 'Съешь же ещё этих мягких французских булок\r\n' >text.txt
 cp text.txt orig.txt
-expect_run b64-encode 0 '' -- "$Q" --from Text --to Base64 text.txt text.txt
-expect_run b64-decode 0 '' -- "$Q" --from base64 --to text text.txt text.txt
+expect_run b64-encode 0 '' -- "$Q" --from Text --to Base64 text.txt -o text.txt
+expect_run b64-decode 0 '' -- "$Q" --from base64 --to text text.txt -o text.txt
 cmp -s text.txt orig.txt || fail "Base64 round trip in place changed the file"
 for form in UUencode Quoted; do
-  expect_run "$form-round-trip" 0 '' -- sh -c "'$Q' --from Text --to $form orig.txt | '$Q' --from $form --to Text - back.txt"
+  expect_run "$form-round-trip" 0 '' -- sh -c "'$Q' --from Text --to $form orig.txt | '$Q' --from $form --to Text - -o back.txt"
   cmp -s back.txt orig.txt || fail "$form round trip changed the text"
 done
 printf 'x=10 =E0 a=41b end=\r\nnext=' >equals.txt
-expect_run quoted-equals-round-trip 0 '' -- sh -c "'$Q' --from Text --to Quoted equals.txt | '$Q' --from Quoted --to Text - back.txt"
+expect_run quoted-equals-round-trip 0 '' -- sh -c "'$Q' --from Text --to Quoted equals.txt | '$Q' --from Quoted --to Text - -o back.txt"
 cmp -s back.txt equals.txt || fail "Quoted round trip changed a text with '='"
 expect_run recode-matches-iconv 0 '' -- sh -c "iconv -f UTF-8 -t CP1251 orig.txt | '$Q' --from Win1251 --to Cyr866 >866.txt"
 cmp -s 866.txt <(iconv -f UTF-8 -t CP866 orig.txt) || fail "Win1251 to Cyr866 differs from iconv"
@@ -76,7 +76,7 @@ cmp -s 866.txt <(iconv -f UTF-8 -t CP866 orig.txt) || fail "Win1251 to Cyr866 di
 for pair in "Base64 UUencode" "UTF-8 UTF-8" "UTF-8 Base64" "Cyr866 Cyr866" "Literary Volapyuk" "Text Auto"; do
   set -- $pair
   rm -f refused.txt
-  expect_run "refuse-$1-$2" 2 "$1.*$2" -- "$Q" --from "$1" --to "$2" orig.txt refused.txt
+  expect_run "refuse-$1-$2" 2 "$1.*$2" -- "$Q" --from "$1" --to "$2" orig.txt -o refused.txt
   [ ! -e refused.txt ] || fail "refused $1 -> $2 wrote its output"
 done
 expect_run refuse-external 2 'External' -- "$Q" --from External --to Cyr866 orig.txt
@@ -84,13 +84,25 @@ expect_run refuse-external 2 'External' -- "$Q" --from External --to Cyr866 orig
 # A NUL byte is refused with its offset; an existing output stays as it was.
 printf 'a\0b' >nul.txt
 echo keep >kept.txt
-expect_run nul-refused 2 'NUL byte at offset 1' -- "$Q" --from Win1251 --to Koi8-r nul.txt kept.txt
+expect_run nul-refused 2 'NUL byte at offset 1' -- "$Q" --from Win1251 --to Koi8-r nul.txt -o kept.txt
 [ "$(cat kept.txt)" = keep ] || fail "NUL refusal touched the output"
 
+# A decoder whose text holds a NUL says so: exit 1 with the offset in the
+# decoded text; a file OUTPUT stays as it was, a stream has what came before.
+printf 'YWJjAGRlZg===\r\n' >nul.Base64                 # "abc", NUL, "def"
+printf "'86)C\`&1E9@\`\`\r\n\`\r\n" >nul.UUencode
+printf 'abc=00def' >nul.Quoted
+for form in Base64 UUencode Quoted; do
+  expect_run "decoded-nul-$form" 1 'decodes to a NUL byte at offset 3 of the text' -- "$Q" -f $form -t Text nul.$form -o kept.txt
+  [ "$(cat kept.txt)" = keep ] || fail "decoded-nul-$form: the output was written"
+  expect_run "decoded-nul-$form-stream" 1 'has been written' -- "$Q" -f $form -t Text nul.$form
+  expect_output "decoded-nul-$form-stream" 616263
+done
+
 # USER.COD missing or short.
-expect_run usercod-missing 1 'USER.COD' -- "$Q" --from User --to Cyr866 orig.txt kept.txt
+expect_run usercod-missing 1 'USER.COD' -- "$Q" --from User --to Cyr866 orig.txt -o kept.txt
 head -c 10 /dev/zero >USER.COD
-expect_run usercod-short 1 'USER.COD' -- "$Q" --from Cyr866 --to User orig.txt kept.txt
+expect_run usercod-short 1 'USER.COD' -- "$Q" --from Cyr866 --to User orig.txt -o kept.txt
 [ "$(cat kept.txt)" = keep ] || fail "USER.COD failure touched the output"
 rm USER.COD
 
@@ -103,7 +115,7 @@ expect_output unmappable-count "61202d20a1"
 # A failed write leaves neither half a file nor a temporary one.
 mkdir locked && chmod 555 locked
 if [ "$(id -u)" != 0 ]; then
-  expect_run unwritable 1 'cannot' -- "$Q" --from Text --to Base64 orig.txt locked/out.txt
+  expect_run unwritable 1 'cannot' -- "$Q" --from Text --to Base64 orig.txt -o locked/out.txt
   [ -z "$(ls -A locked)" ] || fail "a failed write left files behind"
 fi
 expect_run missing-input 1 'cannot open nothing.txt' -- "$Q" --from Text --to Base64 nothing.txt
@@ -131,23 +143,22 @@ expect_run lacking-counted 0 '1 character .*no place in KOI8-R' -- sh -c "printf
 expect_output lacking-counted "61203f2062"
 echo keep >kept.txt
 expect_run lacking-strict 1 'U\+20AC at byte offset 2 has no place in KOI8-R' -- \
-  sh -c "printf 'a € b' | '$Q' --strict --from UTF-8 --to Koi8-r - kept.txt"
+  sh -c "printf 'a € b' | '$Q' --strict --from UTF-8 --to Koi8-r - -o kept.txt"
 [ "$(cat kept.txt)" = keep ] || fail "--strict wrote the output"
 
 # A User table whose entry for a byte is 0 cuts the text there: an error with
 # the offset and the byte, a file OUTPUT left as it was.
 python3 -c "t = bytearray(range(256)); t[0x61] = 0; open('USER.COD', 'wb').write(bytes(t))"
 printf 'xyzabcdef' >cut.txt
-expect_run user-cut 1 'cut at offset 3: USER.COD has 0 for its byte 0x61$' -- "$Q" --from User --to Cyr866 cut.txt kept.txt
+expect_run user-cut 1 'cut at offset 3: USER.COD has 0 for its byte 0x61$' -- "$Q" --from User --to Cyr866 cut.txt -o kept.txt
 [ "$(cat kept.txt)" = keep ] || fail "the User cut wrote the output"
 expect_run user-cut-stream 1 'offset 3.*has been written' -- "$Q" --from User --to Cyr866 cut.txt
 expect_output user-cut-stream "$(hex xyz)"
 rm USER.COD
 
 # Usage.
-expect_run no-to 2 'needed' -- "$Q" --from Text
+expect_run no-to 2 'from Text to UTF-8' -- "$Q" --from Text
 expect_run unknown-form 2 "unknown form 'cp1252'" -- "$Q" --from cp1252 --to Cyr866
-expect_run too-many-files 2 'too many' -- "$Q" --from Text --to Base64 a b c
 expect_run help 0 '' -- "$Q" --help
 grep -q -- '-f, --from=FORM' out.txt || fail "help lacks the option table"
 expect_run version 0 '' -- "$Q" --version
@@ -160,7 +171,7 @@ grep -qE '^  UTF-8 .*Win1251.*Literary' out.txt || fail "list: UTF-8 pairs"
 
 # Spellings of one conversion: short and long options, '=', any order, '--'
 # before a file, -o for OUTPUT. Each row must write orig.txt in Base64.
-"$Q" --from Text --to Base64 orig.txt ref.b64 || fail "reference Base64"
+"$Q" --from Text --to Base64 orig.txt -o ref.b64 || fail "reference Base64"
 cp orig.txt ./-dash.txt
 while read -r name args; do
   rm -f got.b64
@@ -169,15 +180,49 @@ while read -r name args; do
   [ -e got.b64 ] || mv out.txt got.b64
   cmp -s got.b64 ref.b64 || fail "spelling-$name: output differs"
 done <<'ROWS'
-short         -f Text -t Base64 orig.txt got.b64
-short-joined  -fText -tBase64 orig.txt got.b64
-long-equals   --from=Text --to=Base64 orig.txt got.b64
-files-first   orig.txt got.b64 --to Base64 --from text
+short         -f Text -t Base64 orig.txt -o got.b64
+short-joined  -fText -tBase64 orig.txt -ogot.b64
+long-equals   --from=Text --to=Base64 orig.txt --output=got.b64
+files-first   orig.txt -o got.b64 --to Base64 --from text
 mixed         -t base64 orig.txt --from=TEXT -o got.b64
 output-option -o got.b64 -f Text -t Base64 orig.txt
-stdout-dash   -f Text -t Base64 orig.txt -
-dash-file     -f Text -t Base64 -- -dash.txt got.b64
-prefix        --fr Text --t Base64 orig.txt got.b64
+stdout-dash   -f Text -t Base64 orig.txt -o -
+dash-file     -f Text -t Base64 -o got.b64 -- -dash.txt
+prefix        --fr Text --t Base64 orig.txt --out got.b64
+ROWS
+
+# Every operand is an input, as with iconv: the files go one after another
+# to standard output or to -o, and a file named second is never written.
+# Each row: name, exit code, what standard output and then out.f hold (hex,
+# "-" for nothing), the arguments. out.f holds "old" before every row and
+# standard input "%"; 1.t is KOI8-R "Привет", 2.t Windows-1251 "мир", 3.t "!".
+printf '\xf0\xd2\xc9\xd7\xc5\xd4' >1.t
+printf '\xec\xe8\xf0' >2.t
+printf '!' >3.t
+cp 2.t 2.keep
+cp 1.t ./-1.t
+privet=d09fd180d0b8d0b2d0b5d182 mir=d0bcd0b8d180 old=6f6c64
+while read -r name code stdout file args; do
+  printf old >out.f
+  expect_run "args-$name" "$code" '' -- sh -c "printf '%%' | '$Q' $args"
+  [ "$stdout" = - ] && stdout=
+  [ "$file" = - ] && file=
+  expect_output "args-$name" "${stdout//P/$privet}"
+  file=${file//P/$privet}
+  [ "$(od -An -tx1 out.f | tr -d ' \n')" = "${file//M/$mir}" ] || fail "args-$name: out.f $(od -An -tx1 out.f)"
+  cmp -s 2.t 2.keep || fail "args-$name: the second file was written"
+done <<ROWS
+two-inputs      0 P${mir}21  $old  1.t 2.t 3.t
+glob-of-two     0 ${mir}${mir} $old  -f cp1251 -t utf-8 2.t 2.t
+to-output       0 -          PM21  1.t 2.t 3.t -o out.f
+output-is-input 0 -          P6f6c64 1.t out.f -o out.f
+dash-between    0 P25$mir      $old  1.t - 2.t
+dashes-end      0 P          $old  -- -1.t
+defaults        0 P          $old  1.t
+missing-stream  1 P${mir}    $old  1.t nothing 2.t
+missing-file    1 -          $old  1.t nothing 2.t -o out.f
+repair-two      0 2121       $old  --repair 3.t 3.t
+question-d      0 -          8fe0a8a2a5e2 ?D 1.t out.f
 ROWS
 
 # Refusals: exit 2 and one line that names the culprit.
@@ -193,11 +238,16 @@ unknown-long       option.'--fast'                --fast
 unknown-short      unknown.option.'-x'            -x
 ambiguous          ambiguous.option.'--ver'       --ver
 value-not-taken    '--list'.takes.no.value        --list=yes
-dash-then-option   too.many                       -f Text -t Base64 -- orig.txt a.txt -o
-output-twice       too.many                       -f Text -t Base64 -o a.txt orig.txt b.txt
 two-modes          combined                       --detect --repair
 detect-with-from   not.go.with.--detect           --detect -f Text orig.txt
-no-arguments-left  needed                         orig.txt
+detect-in-place    no.--in-place                  --detect -i orig.txt
+in-place-output    no.--output                    -i -o a.txt orig.txt
+in-place-nothing   needs.the.files                -i -t Koi8-r
+in-place-stdin     standard.input                 -i orig.txt -
+dry-run-alone      --dry-run.goes.with            -n orig.txt
+backup-alone       --backup.goes.with             --backup orig.txt
+backup-empty       backup.suffix                  -i --backup= orig.txt
+backup-slash       backup.suffix                  -i --backup=/x orig.txt
 ROWS
 
 # Modes and the informational options wherever they stand.

@@ -42,9 +42,9 @@ open('letters.txt', 'wb').write(b'SCHSCHsch' * 300 + b'Z' * 200)
 open('western.utf8', 'wb').write(('Déjà vu, ç’est «très» bien. ' * 200).encode())
 open('bom.utf8', 'wb').write(b'\xef\xbb\xbf' + ('Ёжик «в» тумане — № 5 €. ' * 300).encode())
 PY
-for form in Base64 UUencode Quoted; do "$Q" --from Text --to $form mix.txt mix.$form; done
-for form in Literary Volapyuk Translit; do "$Q" --from Cyr866 --to $form mix.txt mix.$form; done
-"$Q" --from Cyr866 --to UTF-8 mix.txt mix.utf8
+for form in Base64 UUencode Quoted; do "$Q" --from Text --to $form mix.txt -o mix.$form; done
+for form in Literary Volapyuk Translit; do "$Q" --from Cyr866 --to $form mix.txt -o mix.$form; done
+"$Q" --from Cyr866 --to UTF-8 mix.txt -o mix.utf8
 tr -d '\r\n' <mix.Base64 >flat.Base64
 printf 'M86DA``' >stop.UUencode
 
@@ -80,6 +80,19 @@ for file in mix.utf8 western.utf8 bom.utf8; do
   for form in Cyr866 Win1251 Koi8-r Macintosh EBCDIC Literary; do same UTF-8 $form $file; done
 done
 
+# The schemes over UTF-8 text: a letter's case and GOST-B's Ц depend on the
+# letters beside it, also across a cut, and one long word has no space to cut at.
+python3 -c "
+open('word.utf8', 'w').write('ЩцИЪьЯ' * 700 + 'Ц')
+open('names.utf8', 'w').write('Юлия ЩЕРБАКОВА, Щука; цирк, съезд СЪЕЗД — «ёж» \r\n' * 60)"
+for file in mix.utf8 word.utf8 names.utf8; do
+  for form in ICAO GOST-B; do same UTF-8 $form $file; done
+  "$Q" --from UTF-8 --to GOST-B $file -o $file.gost
+  same GOST-B UTF-8 $file.gost
+done
+checks=$((checks + 1))
+"$Q" --from GOST-B --to UTF-8 names.utf8.gost | cmp -s - names.utf8 || fail "GOST-B does not come back"
+
 # Each kind of cut right at a piece boundary (pieces of 64): the pattern
 # starts 1 to 4 bytes before it.
 python3 - <<'PY'
@@ -108,8 +121,8 @@ for back in 1 2 3 4; do
 done
 
 # Auto detects on a sample and then streams the recoding as detected.
-"$Q" --from Cyr866 --to Win1251 mix.txt mix.1251
-"$Q" --from Cyr866 --to Koi8-r mix.txt mix.koi8
+"$Q" --from Cyr866 --to Win1251 mix.txt -o mix.1251
+"$Q" --from Cyr866 --to Koi8-r mix.txt -o mix.koi8
 for file in mix.1251 mix.koi8 mix.utf8 mix.txt; do
   same Auto Cyr866 $file
   same Auto Koi8-r $file
@@ -126,7 +139,7 @@ same Auto UTF-8 ru.koi8
 for job in "UTF-8 Cyr866 western.utf8" "UTF-8 Literary bom.utf8" "Auto Cyr866 mix.koi8"; do
   set -- $job
   checks=$((checks + 1))
-  "$Q" --from "$1" --to "$2" "$3" file.out
+  "$Q" --from "$1" --to "$2" "$3" -o file.out
   cat "$3" | QUENRICK_PIECE_SIZE=100 "$Q" --from "$1" --to "$2" >pipe.out
   cmp -s file.out pipe.out || fail "$1 -> $2 from a pipe differs from the file"
 done

@@ -116,7 +116,7 @@ TEST_F(DetectCommandLine, JunkIsUnknownAndLeftAsItIs)
     EXPECT_EQ(out, "unknown\t" + in + "\n");
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"?D", in, dir_ + "/out.txt"},
-          std::vector<std::string>{"--from", "Auto", "--to", "UTF-8", in, dir_ + "/out.txt"}}) {
+          std::vector<std::string>{"--from", "Auto", "--to", "UTF-8", in, "-o", dir_ + "/out.txt"}}) {
         EXPECT_EQ(Run(args, nullptr, &err), 1) << args[0];
         EXPECT_NE(err.find("left as it is"), std::string::npos) << err;
         EXPECT_TRUE(Read(dir_ + "/out.txt") == junk) << args[0];
@@ -130,7 +130,7 @@ TEST_F(DetectCommandLine, WesternTextIsNamedAndLeftAsItIs)
     std::string out;
     EXPECT_EQ(Run({"--detect", in}, &out), 0);
     EXPECT_EQ(out, "Windows-1252\t" + in + "\n");
-    EXPECT_EQ(Run({"--from", "Auto", "--to", "Koi8-r", in, dir_ + "/out.txt"}), 0);
+    EXPECT_EQ(Run({"--from", "Auto", "--to", "Koi8-r", in, "-o", dir_ + "/out.txt"}), 0);
     EXPECT_EQ(Hex(Read(dir_ + "/out.txt")), Hex(western));
 }
 
@@ -143,7 +143,7 @@ TEST_F(DetectCommandLine, LateInvalidUtf8FailsWithItsOffset)
     const std::string in = Write("late.txt", bad);
     const std::string output = dir_ + "/out.txt";
     std::string err;
-    EXPECT_EQ(Run({"--from", "Auto", "--to", "UTF-8", in, output}, nullptr, &err), 1);
+    EXPECT_EQ(Run({"--from", "Auto", "--to", "UTF-8", in, "-o", output}, nullptr, &err), 1);
     EXPECT_NE(err.find("offset " + std::to_string(text.size())), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(output)) << "nothing is written";
     EXPECT_EQ(Run({"?D", in, output}, nullptr, &err), 1);
@@ -212,10 +212,10 @@ TEST_F(DetectCommandLine, AutoCountsWhatTheTargetLacksAndStrictStops)
     for (const std::string &in : {w1251, utf8}) {
         for (const char *pszTo : {"Cyr866", "Koi8-r"}) {
             std::string err;
-            EXPECT_EQ(Run({"--from", "Auto", "--to", pszTo, in, dir_ + "/out.txt"}, nullptr, &err), 0) << pszTo;
+            EXPECT_EQ(Run({"--from", "Auto", "--to", pszTo, in, "-o", dir_ + "/out.txt"}, nullptr, &err), 0) << pszTo;
             EXPECT_NE(err.find("no place in"), std::string::npos) << err;
             std::filesystem::remove(dir_ + "/out.txt");
-            EXPECT_EQ(Run({"--from", "Auto", "--to", pszTo, "--strict", in, dir_ + "/out.txt"}, nullptr, &err), 1)
+            EXPECT_EQ(Run({"--from", "Auto", "--to", pszTo, "--strict", in, "-o", dir_ + "/out.txt"}, nullptr, &err), 1)
                 << pszTo;
             EXPECT_NE(err.find("has no place in"), std::string::npos) << err;
             EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.txt")) << pszTo;
@@ -258,7 +258,7 @@ TEST_F(DetectCommandLine, Utf16AndUtf32AreNamedAndReadWhole)
     // A lone surrogate is no UTF-16: an error with its offset, nothing written.
     const std::string bad = Write("bad.txt", std::string("\xFF\xFE" "A\0\x00\xD8" "B\0", 8));
     std::string err;
-    EXPECT_EQ(Run({"--from", "Auto", "--to", "UTF-8", bad, dir_ + "/bad.out"}, nullptr, &err), 1);
+    EXPECT_EQ(Run({"--from", "Auto", "--to", "UTF-8", bad, "-o", dir_ + "/bad.out"}, nullptr, &err), 1);
     EXPECT_NE(err.find("not valid UTF-16LE at byte offset 4"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/bad.out"));
 }

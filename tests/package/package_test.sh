@@ -73,12 +73,20 @@ for size in 16 32 48 64 128 256; do
 done
 mandoc -T lint -W warning "$sysroot/usr/share/man/man1/quenrick.1.gz" >mandoc.txt 2>&1 || fail "mandoc: $(cat mandoc.txt)"
 
-# Completion of form names, asking the installed program.
-completion=$(PATH=$sysroot/usr/bin:$PATH bash -c '
-  source "$1"
-  COMP_WORDS=(quenrick -f Koi8-r -t I); COMP_CWORD=4; _quenrick; echo "${COMPREPLY[*]}"' _ \
-  "$sysroot/usr/share/bash-completion/completions/quenrick")
-[ "$completion" = "ISO-8859-5" ] || fail "completion after -t I: '$completion'"
+# Completion of form names, asking the installed program: an alias as the
+# source, only forms that are targets after --to, and the package asks for
+# bash-completion, which loads it.
+complete_words() {
+  PATH=$sysroot/usr/bin:$PATH bash -c '
+    source "$1"; shift
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quenrick; echo "${COMPREPLY[*]}"' _ \
+    "$sysroot/usr/share/bash-completion/completions/quenrick" "$@"
+}
+[ "$(complete_words quenrick -f Koi8-r -t I)" = "ISO-8859-5" ] || fail "completion after -t I: '$(complete_words quenrick -f Koi8-r -t I)'"
+[ "$(complete_words quenrick -f cp1251 -t U)" = "User UTF-8" ] || fail "completion after an alias: '$(complete_words quenrick -f cp1251 -t U)'"
+[ -z "$(complete_words quenrick -t A)" ] || fail "Auto offered as a target: '$(complete_words quenrick -t A)'"
+[ "$(complete_words quenrick --to=G)" = "--to=GOST-B" ] || fail "completion of --to=: '$(complete_words quenrick --to=G)'"
+dpkg-deb -f "$deb" Recommends | grep -qw bash-completion || fail "the package does not recommend bash-completion"
 
 echo "package: $failures failed"
 [ "$failures" -eq 0 ]

@@ -28,7 +28,7 @@ printf 'Привет, мир — «тест» №5\n' >correct.txt
 
 check stdin-verbose 0 'Привет, мир' '^quenrick: UTF-8 read as Windows-1251$' -- sh -c "\"$Q\" --repair --verbose <once.txt"
 check twice 0 'Привет, мир' 'UTF-8 read as Windows-1251, twice' -- "$Q" --repair --verbose twice.txt
-check dash 0 'Привет, мир' '' -- "$Q" --repair - - <once.txt
+check dash 0 'Привет, мир' '' -- "$Q" --repair - -o - <once.txt
 check correct 0 'Привет, мир — «тест» №5' 'nothing to repair' -- "$Q" --repair -v correct.txt
 cmp -s out.txt correct.txt || fail "correct: not byte for byte"
 grep -q "$(printf '^\trepair\tUTF-8 read as Windows-1251, twice$')" <("$Q" --detect --verbose twice.txt) ||
@@ -36,17 +36,18 @@ grep -q "$(printf '^\trepair\tUTF-8 read as Windows-1251, twice$')" <("$Q" --det
 
 # OUTPUT may be INPUT; a failure leaves the output as it was.
 cp once.txt same.txt
-check in-place 0 '' '' -- "$Q" --repair same.txt same.txt
+check in-place 0 '' '' -- "$Q" --repair same.txt -o same.txt
 [ "$(cat same.txt)" = 'Привет, мир' ] || fail "in-place: $(cat same.txt)"
 printf 'keep' >kept.txt
 printf 'РџСЂ\xff\n' >invalid.txt
-check invalid 1 '' 'invalid.txt is not valid UTF-8 at byte offset 8$' -- "$Q" --repair invalid.txt kept.txt
+check invalid 1 '' 'invalid.txt is not valid UTF-8 at byte offset 8$' -- "$Q" --repair invalid.txt -o kept.txt
 [ "$(cat kept.txt)" = keep ] || fail "invalid: the output was written"
 printf 'a\0b' >nul.txt
-check nul 2 '' 'NUL byte at offset 1' -- "$Q" --repair nul.txt kept.txt
+check nul 2 '' 'NUL byte at offset 1' -- "$Q" --repair nul.txt -o kept.txt
 [ "$(cat kept.txt)" = keep ] || fail "nul: the output was written"
 check unknown-option 2 '' "unknown or ambiguous option '--frob'" -- "$Q" --repair --frob
-check three-files 2 '' 'too many files' -- "$Q" --repair a b c
+check two-files 0 'Привет, мир
+Привет, мир' '' -- "$Q" --repair once.txt once.txt
 
 # ?D and --from Auto unwrap the UTF-8 layers too.
 check auto-to-utf8 0 'Привет, мир' '' -- "$Q" --from Auto --to UTF-8 twice.txt
@@ -64,15 +65,15 @@ check pages-question-d 0 '' '' -- "$Q" ?D pages.866 pages.out
 # from a pipe; a broken line far in, or invalid UTF-8 at the very end, is
 # still found.
 yes 'Съешь же ещё этих мягких французских булок, да выпей чаю — «№5».' | head -n 30000 >big.txt
-check big-correct 0 '' 'nothing to repair' -- "$Q" --repair -v big.txt big.out
+check big-correct 0 '' 'nothing to repair' -- "$Q" --repair -v big.txt -o big.out
 cmp -s big.out big.txt || fail "big-correct: not byte for byte"
 sh -c "\"$Q\" --repair <big.txt >big-pipe.out" || fail "big-pipe: exit $?"
 cmp -s big-pipe.out big.txt || fail "big-pipe: not byte for byte"
 { cat big.txt; cat once.txt; } >big-mixed.txt
-check big-mixed 0 '' 'in some lines' -- "$Q" --repair -v big-mixed.txt big.out
+check big-mixed 0 '' 'in some lines' -- "$Q" --repair -v big-mixed.txt -o big.out
 [ "$(tail -n 1 big.out)" = 'Привет, мир' ] || fail "big-mixed: $(tail -n 1 big.out)"
 { cat big.txt; printf '\xff'; } >big-invalid.txt
-check big-invalid 1 '' 'not valid UTF-8 at byte offset' -- "$Q" --repair big-invalid.txt kept.txt
+check big-invalid 1 '' 'not valid UTF-8 at byte offset' -- "$Q" --repair big-invalid.txt -o kept.txt
 [ "$(cat kept.txt)" = keep ] || fail "big-invalid: the output was written"
 
 [ "$failures" -eq 0 ] && echo "repair command line: all passed"

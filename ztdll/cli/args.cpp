@@ -8,9 +8,21 @@
 
 namespace {
 
-enum LongOnly { OPT_VERBOSE = 0x100, OPT_DETECT, OPT_REPAIR, OPT_CHARSET, OPT_STRICT };
+enum LongOnly {
+    OPT_VERBOSE = 0x100,
+    OPT_DETECT,
+    OPT_REPAIR,
+    OPT_CHARSET,
+    OPT_STRICT,
+    OPT_BACKUP,
+    OPT_PROGRESS,
+    OPT_NO_PROGRESS,
+};
 
-const char szShort[] = ":f:t:o:lVhv";
+// The suffix of --backup without a value, as cp and mv have it.
+constexpr const char *pszBackupDefault = "~";
+
+const char szShort[] = ":f:t:o:inlVhv";
 const option aLong[] = {
     {"from", required_argument, nullptr, 'f'},
     {"to", required_argument, nullptr, 't'},
@@ -23,6 +35,11 @@ const option aLong[] = {
     {"repair", no_argument, nullptr, OPT_REPAIR},
     {"charset", no_argument, nullptr, OPT_CHARSET},
     {"strict", no_argument, nullptr, OPT_STRICT},
+    {"in-place", no_argument, nullptr, 'i'},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"backup", optional_argument, nullptr, OPT_BACKUP},
+    {"progress", no_argument, nullptr, OPT_PROGRESS},
+    {"no-progress", no_argument, nullptr, OPT_NO_PROGRESS},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -91,6 +108,11 @@ int ParseCliArgs(int argc, char **argv, CliArgs *pArgs)
         case 'v':
         case OPT_VERBOSE: pArgs->fVerbose = true; break;
         case OPT_STRICT: pArgs->fStrict = true; break;
+        case 'i': pArgs->fInPlace = true; break;
+        case 'n': pArgs->fDryRun = true; break;
+        case OPT_BACKUP: pArgs->pszBackup = optarg ? optarg : pszBackupDefault; break;
+        case OPT_PROGRESS: pArgs->progress = PROGRESS_ON; break;
+        case OPT_NO_PROGRESS: pArgs->progress = PROGRESS_OFF; break;
         case 'l': iExit = SetMode(pArgs, CLI_LIST, "--list"); break;
         case 'V': iExit = SetMode(pArgs, CLI_VERSION, "--version"); break;
         case 'h': iExit = SetMode(pArgs, CLI_HELP, "--help"); break;

@@ -3,22 +3,29 @@
 #pragma once
 
 enum CliMode {
-    CLI_CONVERT,  // --from FORM --to FORM [INPUT [OUTPUT]]
+    CLI_CONVERT,  // [-f FORM] [-t FORM] [FILE...]: every file an input
     CLI_DETECT,   // --detect [FILE...]
-    CLI_REPAIR,   // --repair [INPUT [OUTPUT]]
+    CLI_REPAIR,   // --repair [FILE...]
     CLI_HELP,
     CLI_VERSION,
     CLI_LIST,
 };
 
+// --progress, --no-progress, or neither: shown on a terminal only.
+enum CliProgress { PROGRESS_AUTO, PROGRESS_ON, PROGRESS_OFF };
+
 struct CliArgs {
     CliMode mode = CLI_CONVERT;
     const char *pszFrom = nullptr;
     const char *pszTo = nullptr;
-    const char *pszOutput = nullptr;   // -o; otherwise the second file
+    const char *pszOutput = nullptr;  // -o
     bool fVerbose = false;
     bool fStrict = false;
-    bool fCharset = false;  // --detect: names iconv accepts
+    bool fCharset = false;   // --detect: names iconv accepts
+    bool fInPlace = false;   // -i: each file converted where it is
+    bool fDryRun = false;    // -n: with -i, say what would change
+    const char *pszBackup = nullptr;  // --backup: the suffix of the copy kept
+    CliProgress progress = PROGRESS_AUTO;
     char **ppszFiles = nullptr;  // the operands, in order
     int cFiles = 0;
 };

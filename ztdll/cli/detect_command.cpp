@@ -8,6 +8,7 @@
 #include "ztdll/cli/args.h"
 #include "ztdll/cli/io.h"
 #include "ztdll/cli/pairs.h"
+#include "ztdll/cli/progress.h"
 #include "ztdll/cli/stream.h"
 #include "ztdll/detect/detect.h"
 #include "ztdll/auto.h"
@@ -79,6 +80,7 @@ int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles
         if (iRead == 0 && !IsWideForm(decision.bForm))
             iRead = CliCheckText(&in);
         CliCloseInput(&in);
+        CliProgressFileDone();
         if (iRead) {
             iExit = iRead > iExit ? iRead : iExit;  // the others are still examined
             continue;
@@ -102,9 +104,5 @@ int DetectListCommand(bool fVerbose, bool fCharset, int cFiles, char **ppszFiles
             }
         }
     }
-    if (std::fflush(stdout) != 0) {
-        CliError("cannot write to standard output");
-        return 1;
-    }
-    return iExit;
+    return CliFlushStdout() ? 1 : iExit;
 }

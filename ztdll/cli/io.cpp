@@ -10,38 +10,9 @@
 #include <unistd.h>
 
 #include "core/workbuf.h"
+#include "ztdll/cli/progress.h"
 
-namespace {
-
-bool IsStandardStream(const char *pszPath) { return !pszPath || std::strcmp(pszPath, "-") == 0; }
-
-// One read call moves at most about 2 GiB on Linux: bigger requests are cut.
-constexpr size_t cbReadMax = 1u << 30;
-
-mode_t NewFileMode()
-{
-    const mode_t umaskOld = umask(0);
-    umask(umaskOld);
-    return 0666 & ~umaskOld;
-}
-
-// A file only we can see, in the directory of sTarget: O_TMPFILE where the
-// file system has it, else a named one.
-int CreateHidden(CliOutput *pOut, const std::string &sDir)
-{
-    int fd = open(sDir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return fd;
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return -1;
-    pOut->sTemp = sDir + "/.quenrick-XXXXXX";
-    fd = mkostemp(pOut->sTemp.data(), O_CLOEXEC);
-    if (fd < 0)
-        pOut->sTemp.clear();
-    return fd;
-}
-
-}  // namespace
+bool CliIsStandardStream(const char *pszPath) { return !pszPath || std::strcmp(pszPath, "-") == 0; }
 
 void CliError(const char *pszFormat, ...)
 {
@@ -50,21 +21,32 @@ void CliError(const char *pszFormat, ...)
     va_start(args, pszFormat);
     std::vsnprintf(szLine, sizeof szLine, pszFormat, args);
     va_end(args);
+    CliProgressClear();
     std::fprintf(stderr, "quenrick: %s\n", szLine);
+}
+
+int CliRefuseNul(const char *pszName, uint64_t off, const char *pszNote)
+{
+    CliError("%s holds a NUL byte at offset %llu; text with NUL bytes cannot be converted%s", pszName,
+             static_cast<unsigned long long>(off), pszNote);
+    return 2;
 }
 
 const char *CliDisplayName(const char *pszPath, bool fOutput)
 {
-    if (IsStandardStream(pszPath))
+    if (CliIsStandardStream(pszPath))
         return fOutput ? "standard output" : "standard input";
     return pszPath;
 }
 
-int CliOpenInput(const char *pszPath, CliInput *pIn)
+int CliOpenInput(const char *pszPath, CliInput *pIn, bool fKeepTimes)
 {
     *pIn = CliInput{};
     pIn->pszName = CliDisplayName(pszPath, false);
-    pIn->fd = IsStandardStream(pszPath) ? STDIN_FILENO : open(pszPath, O_RDONLY | O_CLOEXEC);
+    if (CliIsStandardStream(pszPath))
+        pIn->fd = STDIN_FILENO;
+    else if (!fKeepTimes || (pIn->fd = open(pszPath, O_RDONLY | O_CLOEXEC | O_NOATIME)) < 0)
+        pIn->fd = open(pszPath, O_RDONLY | O_CLOEXEC);  // O_NOATIME is for the file's owner only
     if (pIn->fd < 0) {
         CliError("cannot open %s: %s", pIn->pszName, std::strerror(errno));
         return 1;
@@ -72,13 +54,24 @@ int CliOpenInput(const char *pszPath, CliInput *pIn)
     return 0;
 }
 
+bool CliRewindInput(CliInput *pIn)
+{
+    if (pIn->pMemory || pIn->fdSpool >= 0 || lseek(pIn->fd, 0, SEEK_SET) != 0) {
+        CliError("cannot read %s a second time", pIn->pszName);
+        return false;
+    }
+    pIn->cbRead = 0;
+    pIn->fEnd = pIn->fSourceEnd = false;
+    return true;
+}
+
 namespace {
 
 // One read from wherever the input's next bytes are.
 ssize_t ReadOnce(CliInput *pIn, char *p, size_t cb)
 {
-    if (cb > cbReadMax)
-        cb = cbReadMax;
+    if (cb > cbCliIoMax)
+        cb = cbCliIoMax;
     if (pIn->cbMemory > 0 || pIn->pMemory) {
         const size_t cbTaken = cb < pIn->cbMemory ? cb : pIn->cbMemory;
         std::memcpy(p, pIn->pMemory, cbTaken);
@@ -125,6 +118,10 @@ long long CliRead(CliInput *pIn, char *p, size_t cb)
             pIn->fEnd = true;
         cbDone += static_cast<size_t>(cbGot);
         pIn->cbRead += static_cast<uint64_t>(cbGot);
+    }
+    if (!pIn->pMemory && pIn->cbRead > pIn->cbCounted) {
+        CliProgressCount(pIn->cbRead - pIn->cbCounted);
+        pIn->cbCounted = pIn->cbRead;
     }
     return static_cast<long long>(cbDone);
 }
@@ -216,133 +213,6 @@ void CliCloseInput(CliInput *pIn)
     pIn->fd = -1;
 }
 
-int CliOpenOutput(const char *pszPath, CliOutput *pOut)
-{
-    *pOut = CliOutput{};
-    pOut->pszName = CliDisplayName(pszPath, true);
-    if (IsStandardStream(pszPath)) {
-        pOut->fd = STDOUT_FILENO;
-        return 0;
-    }
-    struct stat st;
-    const bool fExists = stat(pszPath, &st) == 0;
-    struct stat stOut;
-    // A name for our own standard output (/dev/stdout, /proc/self/fd/1) is
-    // written through it, whatever it leads to.
-    if (fExists && fstat(STDOUT_FILENO, &stOut) == 0 && st.st_dev == stOut.st_dev && st.st_ino == stOut.st_ino) {
-        pOut->fd = STDOUT_FILENO;
-        return 0;
-    }
-    if (fExists && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) {
-            CliError("cannot write %s: %s", pszPath, std::strerror(EISDIR));
-            return 1;
-        }
-        pOut->fd = open(pszPath, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (pOut->fd < 0) {
-            CliError("cannot open %s: %s", pszPath, std::strerror(errno));
-            return 1;
-        }
-        pOut->fOwnFd = true;
-        return 0;
-    }
-
-    // The target of a link is replaced, so the link stays.
-    pOut->sTarget = pszPath;
-    struct stat stLink;
-    if (lstat(pszPath, &stLink) == 0 && S_ISLNK(stLink.st_mode)) {
-        if (char *pszReal = realpath(pszPath, nullptr)) {
-            pOut->sTarget = pszReal;
-            std::free(pszReal);
-        }
-    }
-    const size_t offSlash = pOut->sTarget.rfind('/');
-    const std::string sDir = offSlash == std::string::npos ? "." : offSlash == 0 ? "/" : pOut->sTarget.substr(0, offSlash);
-    pOut->fd = CreateHidden(pOut, sDir);
-    if (pOut->fd < 0) {
-        CliError("cannot create a file beside %s: %s", pszPath, std::strerror(errno));
-        return 1;
-    }
-    pOut->fOwnFd = pOut->fReplace = true;
-    if (fchmod(pOut->fd, fExists ? st.st_mode & 07777 : NewFileMode()) != 0) {
-        CliError("cannot set the mode of %s: %s", pszPath, std::strerror(errno));
-        CliAbortOutput(pOut);
-        return 1;
-    }
-    return 0;
-}
-
-int CliWrite(CliOutput *pOut, const char *p, size_t cb)
-{
-    while (cb > 0) {
-        const ssize_t cbWritten = write(pOut->fd, p, cb < cbReadMax ? cb : cbReadMax);
-        if (cbWritten < 0) {
-            if (errno == EINTR)
-                continue;
-            CliError("cannot write %s: %s", pOut->pszName, std::strerror(errno));
-            return 1;
-        }
-        p += cbWritten;
-        cb -= static_cast<size_t>(cbWritten);
-        pOut->cbWritten += static_cast<uint64_t>(cbWritten);
-    }
-    return 0;
-}
-
-int CliCommitOutput(CliOutput *pOut)
-{
-    if (!pOut->fReplace) {
-        const int fd = pOut->fd;
-        pOut->fd = -1;
-        // A close can report what a device did not take.
-        if (pOut->fOwnFd && close(fd) != 0) {
-            CliError("cannot write %s: %s", pOut->pszName, std::strerror(errno));
-            return 1;
-        }
-        return 0;
-    }
-    // A hidden file gets a name only now, under which it replaces the target.
-    if (pOut->sTemp.empty()) {
-        char szFdPath[64];
-        std::snprintf(szFdPath, sizeof szFdPath, "/proc/self/fd/%d", pOut->fd);
-        const size_t offSlash = pOut->sTarget.rfind('/');
-        for (int iTry = 0; iTry < 100 && pOut->sTemp.empty(); ++iTry) {
-            std::string sName = (offSlash == std::string::npos ? std::string() : pOut->sTarget.substr(0, offSlash + 1)) +
-                                ".quenrick-" + std::to_string(getpid()) + "-" + std::to_string(iTry);
-            if (linkat(pOut->fd, "", AT_FDCWD, sName.c_str(), AT_EMPTY_PATH) == 0 ||
-                ((errno == ENOENT || errno == EPERM) &&
-                 linkat(AT_FDCWD, szFdPath, AT_FDCWD, sName.c_str(), AT_SYMLINK_FOLLOW) == 0))
-                pOut->sTemp = sName;
-            else if (errno != EEXIST)
-                break;
-        }
-        if (pOut->sTemp.empty()) {
-            CliError("cannot write %s: %s", pOut->pszName, std::strerror(errno));
-            CliAbortOutput(pOut);
-            return 1;
-        }
-    }
-    if (close(pOut->fd) != 0 || rename(pOut->sTemp.c_str(), pOut->sTarget.c_str()) != 0) {
-        pOut->fd = -1;
-        CliError("cannot write %s: %s", pOut->pszName, std::strerror(errno));
-        CliAbortOutput(pOut);
-        return 1;
-    }
-    pOut->fd = -1;
-    pOut->fReplace = false;
-    return 0;
-}
-
-void CliAbortOutput(CliOutput *pOut)
-{
-    if (pOut->fd >= 0 && pOut->fOwnFd)
-        close(pOut->fd);
-    pOut->fd = -1;
-    if (pOut->fReplace && !pOut->sTemp.empty())
-        unlink(pOut->sTemp.c_str());
-    pOut->fReplace = false;
-}
-
 int CliReadText(const char *pszPath, unsigned usKind, bool, CliText *pText)
 {
     *pText = CliText{};
@@ -377,9 +247,7 @@ int CliReadInput(CliInput *pIn, CliText *pText, unsigned usKind)
         if (cb < 0)
             iExit = 1;
         else if (const void *pNul = std::memchr(pBlock + cch, 0, static_cast<size_t>(cb))) {
-            CliError("%s holds a NUL byte at offset %zu; text with NUL bytes cannot be converted", in.pszName,
-                     cch + static_cast<size_t>(static_cast<const char *>(pNul) - (pBlock + cch)));
-            iExit = 2;
+            iExit = CliRefuseNul(in.pszName, cch + static_cast<size_t>(static_cast<const char *>(pNul) - (pBlock + cch)));
         } else
             cch += static_cast<size_t>(cb);
     }
@@ -434,9 +302,7 @@ int CliCheckText(CliInput *pIn)
         if (cb < 0)
             return 1;
         if (const void *pNul = std::memchr(abPiece, 0, static_cast<size_t>(cb))) {
-            CliError("%s holds a NUL byte at offset %llu; text with NUL bytes cannot be converted", pIn->pszName,
-                     static_cast<unsigned long long>(off + static_cast<uint64_t>(static_cast<const char *>(pNul) - abPiece)));
-            return 2;
+            return CliRefuseNul(pIn->pszName, off + static_cast<uint64_t>(static_cast<const char *>(pNul) - abPiece));
         }
     }
     return 0;

@@ -3,11 +3,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 #include "core/workbuf.h"
 
 // Prints "quenrick: " and the message as one line on standard error.
 void CliError(const char *pszFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// "-" or none: the standard stream.
+bool CliIsStandardStream(const char *pszPath);
+// One read or write call moves at most about 2 GiB on Linux: bigger requests are cut.
+constexpr size_t cbCliIoMax = 1u << 30;
+
+// Says that the input holds a NUL at byte offset off (pszNote after it);
+// returns the exit code that goes with it, 2.
+int CliRefuseNul(const char *pszName, uint64_t off, const char *pszNote = "");
 
 // The name to show for a path ("standard input"/"standard output" for "-").
 const char *CliDisplayName(const char *pszPath, bool fOutput);
@@ -26,10 +36,15 @@ struct CliInput {
     size_t cbMemory = 0;
     int fdSpool = -1;
     uint64_t cbSpool = 0;
+    uint64_t cbCounted = 0;  // bytes the progress line has been told of (a read again is not counted)
 };
 
-// 0, or 1 after the message.
-int CliOpenInput(const char *pszPath, CliInput *pIn);
+// 0, or 1 after the message. fKeepTimes: the file's access time stays as
+// it was where the system allows (a file left as it is keeps all its times).
+int CliOpenInput(const char *pszPath, CliInput *pIn, bool fKeepTimes = false);
+// Back to a file's first byte, for a second reading of it; false, after
+// the message, for an input that cannot be read again (a pipe).
+bool CliRewindInput(CliInput *pIn);
 // Reads until cb bytes or the end; sets fEnd at the end. Returns the bytes
 // read, or -1 after the message.
 long long CliRead(CliInput *pIn, char *p, size_t cb);
@@ -46,24 +61,57 @@ int CliLookAhead(CliInput *pIn, char *pScratch, size_t cbScratch,
 
 // An output. A regular file (or a new name) is written into a file no one
 // can see and put in place by CliCommitOutput only: a run that fails or is
-// killed leaves the old file as it was and nothing beside it. A link is
-// followed and its target replaced; standard output, pipes, FIFOs and
-// devices are written straight into.
+// killed leaves the old file as it was and nothing beside it. The new file
+// keeps what the old one was: owner and group (where they cannot be kept,
+// without the set-user-id and set-group-id bits), mode, access lists and
+// extended attributes. A file with more than one name is rewritten where it
+// is once the result is complete, so that every name sees it. A file the
+// user may not write is refused, as the shell refuses it. A link is followed
+// and its target replaced (a link to nothing is an error); standard output,
+// pipes, FIFOs and devices are written straight into.
 struct CliOutput {
     int fd = -1;
     const char *pszName = nullptr;
-    bool fReplace = false;  // a hidden file that replaces sTarget at the end
+    bool fReplace = false;  // fd is a hidden file that replaces sTarget at the end
     bool fOwnFd = false;
     std::string sTarget, sTemp;  // sTemp: a named temporary file where the file system has no hidden ones
     uint64_t cbWritten = 0;
+    // The file replaced, when there is one: open for writing (so it may be
+    // written), the source of what the new file keeps.
+    int fdTarget = -1;
+    struct stat stTarget {};
+    bool fRewrite = false;  // it has other names: rewritten where it is
+    // In place (CliOpenInPlace): the output is compared with the file, and
+    // nothing is written while it is the same.
+    int fdCompare = -1;
+    bool fDiffers = false;
+    bool fDryRun = false;          // nothing is ever written
+    const char *pszBackup = nullptr;  // suffix of the name the old file is kept under
+    bool fUnchanged = false;       // after the commit: the file was left as it was
 };
 
 // Each returns 0, or 1 after the message.
 int CliOpenOutput(const char *pszPath, CliOutput *pOut);
+// The regular file pszPath as the output of its own conversion: it is
+// replaced (and its old bytes kept under pszBackup's suffix, when given) only
+// when the result differs from what it holds; fDryRun: never.
+int CliOpenInPlace(const char *pszPath, bool fDryRun, const char *pszBackup, CliOutput *pOut);
 int CliWrite(CliOutput *pOut, const char *p, size_t cb);
 int CliCommitOutput(CliOutput *pOut);
 // Drops a replacing output (the old file stays) and closes any other.
 void CliAbortOutput(CliOutput *pOut);
+// For a message about bad input: what a stream has been given before it.
+const char *CliWrittenNote(const CliOutput *pOut);
+
+// Flushes standard output (written through stdio); 0, or 1 after the message.
+int CliFlushStdout();
+// A reader that went away ends the program as it ends cat: quietly, by
+// SIGPIPE. Called where a write fails with EPIPE.
+[[noreturn]] void CliEndOnClosedPipe();
+// Descriptors 0, 1 and 2 closed at the start are held by placeholders that
+// can be neither read nor written, so that no file opened later becomes a
+// standard stream.
+void CliHoldStandardStreams();
 
 // A text read whole, for text judged whole (and the detector's callers):
 // the text with its NUL at pszSource inside pBuffer, placed as the kind says.

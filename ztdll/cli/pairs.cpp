@@ -26,6 +26,12 @@ bool FindCliPair(unsigned bFrom, unsigned bTo, CliPair *pPair)
         return false;
     pPair->bFrom = static_cast<uint8_t>(bFrom);
     pPair->bTo = static_cast<uint8_t>(bTo);
+    if (bFrom == FORM_ICAO || bFrom == FORM_GOSTB || bTo == FORM_ICAO || bTo == FORM_GOSTB) {
+        // Schemes over Unicode text: from UTF-8, and GOST-B back to it.
+        pPair->bScheme = static_cast<uint8_t>(bFrom == FORM_UTF8 ? bTo : bFrom);
+        pPair->fToLatin = bFrom == FORM_UTF8;
+        return pPair->fToLatin || (bFrom == FORM_GOSTB && bTo == FORM_UTF8);
+    }
     pPair->fUtf8In = bFrom == FORM_UTF8;
     pPair->fUtf8Out = bTo == FORM_UTF8;
     const unsigned bSource = pPair->fUtf8In ? unsigned{FORM_CYR866} : bFrom;

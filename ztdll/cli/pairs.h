@@ -15,6 +15,8 @@ struct CliPair {
     bool fUtf8Out = false;
     int iFullPage = -1;                 // a FullPage: UTF-8 read into it or written from it, no step
     uint8_t bFrom = 0, bTo = 0;         // the forms asked for
+    uint8_t bScheme = 0;                // ICAO or GOST-B over UTF-8 text, no step ...
+    bool fToLatin = false;              // ... from Cyrillic to Latin letters, or back
 };
 
 bool FindCliPair(unsigned bFrom, unsigned bTo, CliPair *pPair);

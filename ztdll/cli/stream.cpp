@@ -21,21 +21,13 @@ namespace {
 
 // Input bytes per piece: the buffers stay within the caches' reach and far
 // below the memory bound even for the step that grows its text fivefold.
-// QUENRICK_PIECE_SIZE sets it smaller, so that tests can cut anywhere.
+// QUENRICK_PIECE_SIZE sets it smaller, so that tests can cut anywhere; a
+// larger one is held to cbPieceMax, where the buffers (some thirteen pieces
+// for the Latin-letter steps) still take little memory.
 constexpr size_t cbPieceDefault = 512u << 10;
 constexpr size_t cbPieceMin = 64;
-constexpr size_t cbPieceMax = 8u << 20;
+constexpr size_t cbPieceMax = 1u << 20;
 constexpr size_t cchUtf8Slice = 64u << 10;
-
-size_t PieceSize()
-{
-    if (const char *psz = std::getenv("QUENRICK_PIECE_SIZE")) {
-        const unsigned long long cb = std::strtoull(psz, nullptr, 10);
-        if (cb >= cbPieceMin)
-            return cb < cbPieceMax ? static_cast<size_t>(cb) : cbPieceMax;
-    }
-    return cbPieceDefault;
-}
 
 bool IsAsciiWord(const unsigned char *p)
 {
@@ -66,16 +58,11 @@ void PrintStepError(uint32_t idError)
         CliError("the conversion failed (message %u)", idError);
 }
 
-const char *WrittenNote(const CliOutput *pOut)
-{
-    return pOut && !pOut->fReplace && pOut->cbWritten > 0 ? "; what came before it has been written" : "";
-}
+const char *WrittenNote(const CliOutput *pOut) { return pOut ? CliWrittenNote(pOut) : ""; }
 
 int ReportNul(const char *pszName, uint64_t off, const CliOutput *pOut)
 {
-    CliError("%s holds a NUL byte at offset %llu; text with NUL bytes cannot be converted%s", pszName,
-             static_cast<unsigned long long>(off), WrittenNote(pOut));
-    return 2;
+    return CliRefuseNul(pszName, off, WrittenNote(pOut));
 }
 
 int ReportInvalidUtf8(const char *pszName, uint64_t off, const CliOutput *pOut)
@@ -179,6 +166,11 @@ int PutText(Stream &s, char *p, size_t cch, bool fEnd, size_t *pcchTaken)
         PrintStepError(s.step.idError);
         return 1;
     }
+    if (s.step.fNul && !iExit) {
+        CliError("%s decodes to a NUL byte at offset %llu of the text; text with NUL bytes cannot be converted%s",
+                 s.pszName, static_cast<unsigned long long>(s.step.offNul), WrittenNote(s.pOut));
+        return 1;
+    }
     return iExit;
 }
 
@@ -268,7 +260,7 @@ int OpenStream(Stream &s, const CliPair &pair, const char *pszName, CliOutput *p
     s.pOut = pOut;
     s.fStrict = fStrict;
     s.offFed = s.offRaw = offBase;
-    s.cbPiece = PieceSize();
+    s.cbPiece = CliPieceSize();
     s.abRaw.resize(s.cbPiece);
     s.abText.resize(2 * s.cbPiece + cchStreamSpare);
     if (pair.fUtf8Out)
@@ -379,8 +371,20 @@ template <class Piece> int ReadPieces(CliInput *pIn, size_t cbPiece, Piece &&pie
 
 }  // namespace
 
+size_t CliPieceSize()
+{
+    if (const char *psz = std::getenv("QUENRICK_PIECE_SIZE")) {
+        const unsigned long long cb = std::strtoull(psz, nullptr, 10);
+        if (cb >= cbPieceMin)
+            return cb < cbPieceMax ? static_cast<size_t>(cb) : cbPieceMax;
+    }
+    return cbPieceDefault;
+}
+
 int StreamConversion(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict)
 {
+    if (pair.bScheme)
+        return StreamScheme(pair, pIn, pOut);
     Stream s;
     if (OpenStream(s, pair, pIn->pszName, pOut, fStrict, pIn->cbRead))
         return 1;
@@ -781,7 +785,7 @@ int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fSt
         return iExit;
     if (!sample.fEnd) {
         uint64_t off = pIn->cbRead;
-        if (const int iExit = ReadPieces(pIn, PieceSize(), [&](const char *p, size_t cb, bool fEnd) {
+        if (const int iExit = ReadPieces(pIn, CliPieceSize(), [&](const char *p, size_t cb, bool fEnd) {
                 const int i = FeedRoute(a, p, cb, fEnd, off);
                 off += cb;
                 return i;
@@ -824,7 +828,7 @@ int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pRepo
     if (const int iExit = FeedRoute(a, sample.s.data(), sample.s.size(), sample.fEnd, sample.off))
         return iExit;
     if (!sample.fEnd) {
-        if (const int iExit = ReadPieces(pIn, PieceSize(), [&](const char *p, size_t cb, bool fEnd) {
+        if (const int iExit = ReadPieces(pIn, CliPieceSize(), [&](const char *p, size_t cb, bool fEnd) {
                 return FeedRoute(a, p, cb, fEnd, 0);
             }))
             return iExit;

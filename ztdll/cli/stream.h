@@ -3,6 +3,7 @@
 // stream_steps.h for where pieces are cut), so that memory stays bounded
 // whatever the size and the output is that of the step over the whole text.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "ztdll/cli/io.h"
@@ -14,6 +15,7 @@ struct CliReport {
     uint8_t bForm = 0;   // Auto: the form the input was found in (a detector's answer)
     bool fLeft = false;  // the output is the input as it came: nothing needed changing
     bool fComplete = false;  // the output is whole although the exit code is not 0
+    bool fAlready = false;   // in place: the text is in the target already; nothing was written
 };
 
 // Each writes into an output the caller opened (CliOpenOutput), which the
@@ -26,6 +28,12 @@ int StreamConversion(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool f
 // or not, the output committed only when complete. The exit code; text that
 // reads as Russian in no code page is written as it came, with exit 1.
 int ConvertFile(const CliPair &pair, const char *pszInput, const char *pszOutput, bool fStrict, bool fKeepInvalid);
+
+// ICAO or GOST-B over UTF-8 text, in pieces (stream_schemes.cpp).
+int StreamScheme(const CliPair &pair, CliInput *pIn, CliOutput *pOut);
+
+// The bytes of input a piece holds (QUENRICK_PIECE_SIZE, held within bounds).
+size_t CliPieceSize();
 
 struct DetectResult;
 // Auto: decides on a sample read first (ztdll/auto.h) and streams the text

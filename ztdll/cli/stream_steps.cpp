@@ -341,8 +341,9 @@ size_t PutStepStream(StepStream *s, char *pText, size_t cch, bool fEnd, const St
                 break;
             }
     }
+    // "=00" decodes to a NUL wherever it stands: the "=" of an escape is no hex digit.
     if (s->seam == SEAM_QUOTED_DECODE && memmem(pText, c, "=00", 3))
-        fStop = true;  // decodes to a NUL: the text ends there
+        fStop = s->fNul = true;
     s->pAfter = nullptr;
     char *pszOut = RunStep(s, pPrime, cchPrime, pText, c);
     size_t cchOut = std::strlen(pszOut);
@@ -363,7 +364,9 @@ size_t PutStepStream(StepStream *s, char *pText, size_t cch, bool fEnd, const St
         s->bCut = p[cchOut];
     }
     if ((s->seam == SEAM_BASE64_DECODE || s->seam == SEAM_UU_DECODE) && cchOut < cchDecoded)
-        fStop = true;  // a NUL decoded: the text ends there
+        fStop = s->fNul = true;
+    if (s->fNul)
+        s->offNul = s->cchEmitted + cchOut;
     if (cchTrailer && !fStop) {
         cchOut -= cchTrailer;
         pszOut[cchOut++] = '\r';
@@ -399,6 +402,7 @@ size_t PutStepStream(StepStream *s, char *pText, size_t cch, bool fEnd, const St
         s->fStopped = true;
     s->offText += c;
     const int iExit = cchEmit > 0 ? sink.pfnPut(sink.pv, pEmit, cchEmit) : 0;
+    s->cchEmitted += cchEmit;
     fnRestore();
     if (iExit) {
         *piExit = iExit;

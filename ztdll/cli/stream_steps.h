@@ -55,6 +55,9 @@ struct StepStream {
     bool fCut = false;      // ended by a 0 of the code table (USER.COD): at offCut, byte bCut
     uint64_t offCut = 0;
     unsigned char bCut = 0;
+    bool fNul = false;      // a decoder's output holds a NUL, at offNul of it: the text cannot go on
+    uint64_t offNul = 0;
+    uint64_t cchEmitted = 0;  // output passed to the sink so far
     // What the step carries to the next piece.
     unsigned uColumn = 0;  // Quoted encoding
     int iStretch = 0;      // Volapyuk: 0 none yet, 1 Latin, 2 Russian

@@ -11,6 +11,7 @@
 #include "core/msgids.h"
 #include "core/workbuf.h"
 #include "ztdll/cli/args.h"
+#include "ztdll/cli/clipboard_command.h"
 #include "ztdll/cli/io.h"
 #include "ztdll/cli/pairs.h"
 #include "ztdll/auto.h"
@@ -25,6 +26,8 @@ constexpr const char *pszUsage =
     "       quenrick --detect [--verbose] [FILE...]\n"
     "       quenrick --repair [--verbose] [INPUT [OUTPUT]]\n"
     "       quenrick '?D' INPUT OUTPUT\n"
+    "       quenrick --clipboard [--selection] [--repair | -f FORM -t FORM] [--notify]\n"
+    "       quenrick --clipboard --undo\n"
     "       quenrick --list | --help | --version\n"
     "Without arguments quenrick opens its window and converts the clipboard.\n"
     "\n"
@@ -39,7 +42,12 @@ constexpr const char *pszUsage =
     "      --detect       print the detected form of each FILE\n"
     "      --charset      with --detect: the name iconv knows instead of the form\n"
     "      --repair       undo a wrong decoding of UTF-8 text\n"
-    "  -v, --verbose      with --detect or --repair: say why\n"
+    "  -v, --verbose      with --detect, --repair or --clipboard: say why\n"
+    "      --clipboard    convert the desktop clipboard's text (--repair unless\n"
+    "                     -f and -t are given) and put the result back\n"
+    "      --selection    with --clipboard: read the selected text instead\n"
+    "      --undo         with --clipboard: put back what the last run replaced\n"
+    "      --notify       with --clipboard: say what was done in a notification\n"
     "  -l, --list         show the forms and every pair of them\n"
     "  -h, --help         show this help\n"
     "  -V, --version      show the version and the licence\n"
@@ -126,6 +134,36 @@ int Convert(const CliArgs &args)
     return RunConversion(pFrom, pTo, pszInput, pszOutput, args.fStrict);
 }
 
+// --clipboard and its conversion: the repair unless a pair is named.
+int Clipboard(const CliArgs &args)
+{
+    if (args.cFiles > 0 || args.pszOutput)
+        return CliUsageError("--clipboard takes no files: the text comes from the clipboard and goes back to it");
+    if (args.mode == CLI_DETECT)
+        return CliUsageError("--detect does not go with --clipboard");
+    ClipConversion conversion;
+    conversion.fStrict = args.fStrict;
+    if (args.fUndo) {
+        if (args.mode == CLI_REPAIR || args.pszFrom || args.pszTo || args.fSelection)
+            return CliUsageError("--undo puts back what the last run replaced: it takes no conversion and no --selection");
+        return ClipboardCommand(args, conversion);
+    }
+    if (args.pszFrom || args.pszTo) {
+        if (!args.pszFrom || !args.pszTo)
+            return CliUsageError("both --from FORM and --to FORM are needed");
+        const FormName *pFrom = ParseForm(args.pszFrom, "--from");
+        const FormName *pTo = ParseForm(args.pszTo, "--to");
+        if (!pFrom || !pTo)
+            return 2;
+        if (!FindCliPair(pFrom->bForm, pTo->bForm, &conversion.pair))
+            return RefusePair(pFrom, pTo);
+        conversion.fRepair = false;
+        conversion.bFrom = pFrom->bForm;
+        conversion.bTo = pTo->bForm;
+    }
+    return ClipboardCommand(args, conversion);
+}
+
 int CommandLine(int argc, char **argv)
 {
     // A file size limit (ulimit -f) and a closed pipe then fail a write with
@@ -144,6 +182,10 @@ int CommandLine(int argc, char **argv)
         return CliUsageError("--from and --to do not go with --%s", args.mode == CLI_DETECT ? "detect" : "repair");
     if (args.fCharset && args.mode != CLI_DETECT)
         return CliUsageError("--charset goes with --detect");
+    if (args.fClipboard)
+        return Clipboard(args);
+    if (args.fNotify)
+        return CliUsageError("--notify goes with --clipboard");
     if (args.mode == CLI_REPAIR)
         return RepairCommand(args.fVerbose, args.cFiles, args.ppszFiles, args.pszOutput);
     if (args.mode == CLI_DETECT) {

@@ -18,6 +18,8 @@ check() {  # NAME EXPECTED ACTUAL
 scratch=$(mktemp -d)
 chmod 700 "$scratch"
 export HOME=$scratch XDG_RUNTIME_DIR=$scratch QUENRICK_QT_MAP=$scratch/map
+# The X server of our own, whatever desktop the tests were started on.
+unset WAYLAND_DISPLAY
 cd "$scratch" || exit 1
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
 pids=($!)

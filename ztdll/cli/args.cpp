@@ -8,7 +8,17 @@
 
 namespace {
 
-enum LongOnly { OPT_VERBOSE = 0x100, OPT_DETECT, OPT_REPAIR, OPT_CHARSET, OPT_STRICT };
+enum LongOnly {
+    OPT_VERBOSE = 0x100,
+    OPT_DETECT,
+    OPT_REPAIR,
+    OPT_CHARSET,
+    OPT_STRICT,
+    OPT_CLIPBOARD,
+    OPT_SELECTION,
+    OPT_UNDO,
+    OPT_NOTIFY,
+};
 
 const char szShort[] = ":f:t:o:lVhv";
 const option aLong[] = {
@@ -23,6 +33,10 @@ const option aLong[] = {
     {"repair", no_argument, nullptr, OPT_REPAIR},
     {"charset", no_argument, nullptr, OPT_CHARSET},
     {"strict", no_argument, nullptr, OPT_STRICT},
+    {"clipboard", no_argument, nullptr, OPT_CLIPBOARD},
+    {"selection", no_argument, nullptr, OPT_SELECTION},
+    {"undo", no_argument, nullptr, OPT_UNDO},
+    {"notify", no_argument, nullptr, OPT_NOTIFY},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -91,6 +105,10 @@ int ParseCliArgs(int argc, char **argv, CliArgs *pArgs)
         case 'v':
         case OPT_VERBOSE: pArgs->fVerbose = true; break;
         case OPT_STRICT: pArgs->fStrict = true; break;
+        case OPT_CLIPBOARD: pArgs->fClipboard = true; break;
+        case OPT_SELECTION: pArgs->fClipboard = pArgs->fSelection = true; break;
+        case OPT_UNDO: pArgs->fClipboard = pArgs->fUndo = true; break;
+        case OPT_NOTIFY: pArgs->fNotify = true; break;
         case 'l': iExit = SetMode(pArgs, CLI_LIST, "--list"); break;
         case 'V': iExit = SetMode(pArgs, CLI_VERSION, "--version"); break;
         case 'h': iExit = SetMode(pArgs, CLI_HELP, "--help"); break;

@@ -19,6 +19,10 @@ struct CliArgs {
     bool fVerbose = false;
     bool fStrict = false;
     bool fCharset = false;  // --detect: names iconv accepts
+    // --clipboard: the desktop's text instead of files; --selection reads the
+    // selected text, --undo puts back what the last run replaced, --notify
+    // says what was done on the desktop too.
+    bool fClipboard = false, fSelection = false, fUndo = false, fNotify = false;
     char **ppszFiles = nullptr;  // the operands, in order
     int cFiles = 0;
 };

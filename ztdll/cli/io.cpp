@@ -43,15 +43,20 @@ int CreateHidden(CliOutput *pOut, const std::string &sDir)
 
 }  // namespace
 
+namespace {
+char szLastError[1024];
+}
+
 void CliError(const char *pszFormat, ...)
 {
-    char szLine[1024];
     va_list args;
     va_start(args, pszFormat);
-    std::vsnprintf(szLine, sizeof szLine, pszFormat, args);
+    std::vsnprintf(szLastError, sizeof szLastError, pszFormat, args);
     va_end(args);
-    std::fprintf(stderr, "quenrick: %s\n", szLine);
+    std::fprintf(stderr, "quenrick: %s\n", szLastError);
 }
+
+const char *CliLastError(void) { return szLastError; }
 
 const char *CliDisplayName(const char *pszPath, bool fOutput)
 {
@@ -272,8 +277,20 @@ int CliOpenOutput(const char *pszPath, CliOutput *pOut)
     return 0;
 }
 
+void CliMemoryOutput(const char *pszName, std::string *ps, CliOutput *pOut)
+{
+    *pOut = CliOutput{};
+    pOut->pszName = pszName;
+    pOut->psMemory = ps;
+}
+
 int CliWrite(CliOutput *pOut, const char *p, size_t cb)
 {
+    if (pOut->psMemory) {
+        pOut->psMemory->append(p, cb);
+        pOut->cbWritten += cb;
+        return 0;
+    }
     while (cb > 0) {
         const ssize_t cbWritten = write(pOut->fd, p, cb < cbReadMax ? cb : cbReadMax);
         if (cbWritten < 0) {

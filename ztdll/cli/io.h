@@ -8,6 +8,9 @@
 
 // Prints "quenrick: " and the message as one line on standard error.
 void CliError(const char *pszFormat, ...) __attribute__((format(printf, 1, 2)));
+// The message CliError printed last ("" before the first), for a caller that
+// tells it elsewhere too.
+const char *CliLastError(void);
 
 // The name to show for a path ("standard input"/"standard output" for "-").
 const char *CliDisplayName(const char *pszPath, bool fOutput);
@@ -56,10 +59,13 @@ struct CliOutput {
     bool fOwnFd = false;
     std::string sTarget, sTemp;  // sTemp: a named temporary file where the file system has no hidden ones
     uint64_t cbWritten = 0;
+    std::string *psMemory = nullptr;  // an output in memory: written here, not to fd
 };
 
 // Each returns 0, or 1 after the message.
 int CliOpenOutput(const char *pszPath, CliOutput *pOut);
+// An output that appends to *ps; its commit does nothing more.
+void CliMemoryOutput(const char *pszName, std::string *ps, CliOutput *pOut);
 int CliWrite(CliOutput *pOut, const char *p, size_t cb);
 int CliCommitOutput(CliOutput *pOut);
 // Drops a replacing output (the old file stays) and closes any other.

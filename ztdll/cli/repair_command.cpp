@@ -140,6 +140,8 @@ int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pRepo
     if (fVerbose)
         std::fprintf(stderr, "quenrick: %s\n", DescribeChain(chain).c_str());
     pReport->fLeft = !fRepaired;
+    if (fRepaired)
+        pReport->sRepaired = DescribeChain(chain);
     const int iExit = fRepaired ? CliWrite(pOut, sRepaired.data(), sRepaired.size())
                                 : CliWrite(pOut, text.pszSource, text.cch);
     CliFreeText(&text);

@@ -4,6 +4,7 @@
 // whatever the size and the output is that of the step over the whole text.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "ztdll/cli/io.h"
 #include "ztdll/cli/pairs.h"
@@ -14,6 +15,7 @@ struct CliReport {
     uint8_t bForm = 0;   // Auto: the form the input was found in (a detector's answer)
     bool fLeft = false;  // the output is the input as it came: nothing needed changing
     bool fComplete = false;  // the output is whole although the exit code is not 0
+    std::string sRepaired;   // --repair: what was undone ("UTF-8 read as Windows-1251"), empty when nothing
 };
 
 // Each writes into an output the caller opened (CliOpenOutput), which the

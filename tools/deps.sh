@@ -15,7 +15,7 @@ case $what in
                    sway x11-utils perl-base dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc) ;;
   package) packages+=(dpkg-dev debhelper fakeroot lintian qt6-base-dev libxcb1-dev libwayland-dev libwayland-bin appstream
                        desktop-file-utils) ;;
-  bench) packages+=(libbenchmark-dev recode sharutils basez coreutils time locales uchardet enca "${corpus[@]}"
+  bench) packages+=(libbenchmark-dev recode sharutils basez coreutils time locales uchardet enca xvfb xclip "${corpus[@]}"
                     debian-faq debian-faq-de debian-faq-fr) ;;
   *) echo "usage: $0 [build|test|bench|package]" >&2; exit 2 ;;
 esac

@@ -243,6 +243,12 @@ bool Finish(Helper &h, const CliArgs &args, const std::string &sSay, const std::
                  (!psKeep || WriteAll(h.fdTo, psKeep->data(), psKeep->size()));
     close(h.fdTo);
     h.fdTo = -1;
+    if (sOrders.empty()) {
+        // Nothing to hear of: the helper goes by itself.
+        close(h.fdFrom);
+        h.fdFrom = -1;
+        return false;
+    }
     bool fServed = false, fSaid = false;
     std::string sLine;
     while (fSent && ReadLine(h, &sLine)) {

@@ -16,6 +16,8 @@ done
 
 . "$here/x_session.sh"
 keepers() { pgrep -f -- "$exe --clipboard-helper" | wc -l; }
+# The count once it is N, or after 2 s: a helper with nothing to keep is on its way out.
+keepers_settle() { for _ in $(seq 20); do [ "$(keepers)" -eq "$1" ] && break; sleep 0.1; done; keepers; }
 # Runs the command; its exit code and standard error in $code and $err.
 run() { err=$("$exe" "$@" 2>&1 >/dev/null </dev/null); code=$?; }
 one_line() { [ -n "$err" ] && [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] && echo 1 || echo 0; }
@@ -39,7 +41,7 @@ done <<'EOF'
 -f Text -t Base64|Привет|
 -f UTF-8 -t Win1251|Привет|╧ЁштхЄ
 EOF
-check "one keeper after all those runs" 1 "$(keepers)"
+check "one keeper after all those runs" 1 "$(keepers_settle 1)"
 
 echo "== --undo puts back exactly what the last run replaced, once"
 put 'РџСЂРёРІРµС‚, РјРёСЂ'
@@ -55,7 +57,7 @@ put 'другой'
 run --clipboard --undo
 check "undo once another program took the clipboard: exit" 1 "$code"
 check "and the clipboard is that program's" 'другой' "$(get)"
-check "no keeper once another program took the clipboard" 0 "$(keepers)"
+check "no keeper once another program took the clipboard" 0 "$(keepers_settle 0)"
 
 echo "== two runs in a row leave one keeper; the second undoes to the first's result"
 put 'РџСЂРёРІРµС‚, РјРёСЂ'
@@ -63,10 +65,10 @@ put 'РџСЂРёРІРµС‚, РјРёСЂ'
 "$exe" --clipboard -f UTF-8 -t Literary
 check "the second run's result" "$(printf 'Привет, мир' | "$exe" -f UTF-8 -t Literary)" "$(get)"
 sleep 0.3
-check "one keeper" 1 "$(keepers)"
+check "one keeper" 1 "$(keepers_settle 1)"
 "$exe" --clipboard --undo || ls -li "$XDG_RUNTIME_DIR"/quenrick-0 >&2
 check "undo gives the first run's result" 'Привет, мир' "$(get)"
-check "still one keeper" 1 "$(keepers)"
+check "still one keeper" 1 "$(keepers_settle 1)"
 
 echo "== --selection: the selected text, the result on the clipboard"
 printf '%s' 'Ñëîâî' | xclip -selection primary -i 2>/dev/null
@@ -80,11 +82,11 @@ check "undo after --selection: the clipboard before" 'старое' "$(get)"
 
 echo "== what is left alone"
 put 'Привет, мир: всё верно'
-before=$(keepers)
+before=$(keepers_settle 0)
 run --clipboard -v
 check "nothing to repair: exit" 0 "$code"
 check "nothing to repair: -v says so" "quenrick: nothing to repair: the clipboard is left as it is" "$err"
-check "nothing to repair: no new keeper" "$before" "$(keepers)"
+check "nothing to repair: no new keeper" "$before" "$(keepers_settle "$before")"
 check "nothing to repair: the text" 'Привет, мир: всё верно' "$(get)"
 printf '\x89PNG\r\n\x1a\nnot really' >picture.png
 own owner_image picture.png

@@ -45,6 +45,8 @@ paste() { timeout 5 wl-paste -n 2>/dev/null; }
 copy() { printf '%s' "$1" | wl-copy "${@:2}"; sleep 0.3; }
 run() { err=$("$exe" "$@" 2>&1 >/dev/null </dev/null); code=$?; }
 count() { pgrep -f -- "$exe $1" | wc -l; }
+# The count of KIND once it is N, or after 2 s: one that lost the clipboard is on its way out.
+settle() { for _ in $(seq 20); do [ "$(count "$1")" -eq "$2" ] && break; sleep 0.1; done; count "$1"; }
 check "no X display" "" "${DISPLAY:-}"
 
 if [ "$part" = command ]; then
@@ -52,11 +54,10 @@ if [ "$part" = command ]; then
   run --clipboard
   check "--clipboard: exit" 0 "$code"
   check "--clipboard: the repaired text, read after the command exited" 'Привет, мир' "$(paste)"
-  check "one keeper" 1 "$(count --clipboard-helper)"
+  check "one keeper" 1 "$(settle --clipboard-helper 1)"
   run --clipboard -f UTF-8 -t Literary
   check "a second run's result" "$(printf 'Привет, мир' | "$exe" -f UTF-8 -t Literary)" "$(paste)"
-  sleep 0.3
-  check "two runs leave one keeper" 1 "$(count --clipboard-helper)"
+  check "two runs leave one keeper" 1 "$(settle --clipboard-helper 1)"
   run --clipboard --undo
   check "--undo: exit" 0 "$code"
   check "--undo: the first run's result" 'Привет, мир' "$(paste)"
@@ -70,8 +71,7 @@ if [ "$part" = command ]; then
   check "undo after --selection: the clipboard before" 'старое' "$(paste)"
 
   copy 'x'
-  sleep 0.3
-  check "no keeper once another client took the clipboard" 0 "$(count --clipboard-helper)"
+  check "no keeper once another client took the clipboard" 0 "$(settle --clipboard-helper 0)"
   printf '\x89PNG\r\n\x1a\nnot really' | wl-copy -t image/png
   sleep 0.3
   run --clipboard
@@ -99,8 +99,7 @@ else
   check "the text after Exit" 'Привет, мир' "$(paste)"
   check "kept by the keeper" 1 "$(count --serve-clipboard)"
   copy 'другой'
-  sleep 0.3
-  check "no keeper once another client took the clipboard" 0 "$(count --serve-clipboard)"
+  check "no keeper once another client took the clipboard" 0 "$(settle --serve-clipboard 0)"
   kill "$pid" 2>/dev/null
   [ $failures -eq 0 ] || cat quenrick.log
 fi

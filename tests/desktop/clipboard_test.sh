@@ -95,7 +95,7 @@ check "an image: exit" 1 "$code"
 check "an image: one line" 1 "$(one_line)"
 check "the image stays" "$(md5 <picture.png)" "$(timeout 5 xclip -selection clipboard -t image/png -o | md5)"
 printf 'file:///home/ann/%s\n' 'Ð¾Ñ‚Ñ‡Ñ‘Ñ‚.txt' >files.txt
-own owner_files files.txt
+own owner_bytes files.txt text/uri-list
 run --clipboard
 check "files offered with their names as text: exit" 1 "$code"
 check "the files stay" "$(md5 <files.txt)" "$(timeout 5 xclip -selection clipboard -t text/uri-list -o | md5)"

@@ -28,15 +28,8 @@ if [ "${1:-}" != --inside ]; then
 fi
 
 exe=$2 part=$3
-failures=0
-check() {  # NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    echo "ok: $part: $1"
-  else
-    echo "FAIL: $part: $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
+check_part=$part
+. "$here/check.sh"
 scratch=$(mktemp -d)
 chmod 700 "$scratch"
 export HOME=$scratch QUENRICK_QT_MAP=$scratch/map

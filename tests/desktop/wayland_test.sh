@@ -43,15 +43,8 @@ if [ "${1:-}" != --inside ]; then
 fi
 
 exe=$2 mode=$3
-failures=0
-check() {  # NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    echo "ok: $mode: $1"
-  else
-    echo "FAIL: $mode: $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
+check_part=$mode
+. "$here/check.sh"
 scratch=$(mktemp -d)
 chmod 700 "$scratch"
 export HOME=$scratch QUENRICK_QT_MAP=$scratch/map

@@ -4,15 +4,7 @@
 # killed at the end, the clipboard through xclip, the driver's map, and the
 # clipboard owners of tools/ started from $bin.
 
-failures=0
-check() {  # NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/check.sh"
 
 # A home of its own: the program keeps its settings in its working directory.
 scratch=$(mktemp -d)

@@ -199,8 +199,7 @@ int ClipboardHelper(PCSZ pszMode)
     }
     Say(CLIPDIALOGUE_SERVED);
     NotifyAsked(orders, app, desk);
-    close(STDOUT_FILENO);
-    close(STDIN_FILENO);
+    LetGoOfStreams();
     return KeepServing(*served, desk, fUndoable, original);
 }
 

@@ -316,6 +316,15 @@ std::string KeeperSocketPath(Desk desk)
 
 std::unique_ptr<Served> ServeOnX() { return std::make_unique<XServed>(); }
 
+void LetGoOfStreams()
+{
+    const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    dup2(fd, STDIN_FILENO);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
 int KeepServing(Served &served, Desk desk, bool fUndoable, QByteArray original)
 {
     served.onLost = [] { QCoreApplication::quit(); };
@@ -405,7 +414,7 @@ int ServeClipboard()
     if (!fOwned) return 1;
     // Owning it now: let the program go.
     (void)!write(1, "1", 1);
-    close(1);
+    LetGoOfStreams();
     return KeepServing(*served, desk, false, QByteArray());
 }
 

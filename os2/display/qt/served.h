@@ -32,6 +32,11 @@ std::unique_ptr<Served> ServeOnX();
 // back, once. Returns the exit code.
 int KeepServing(Served &served, Desk desk, bool fUndoable, QByteArray original);
 
+// Lets go of the standard input and output the keeper was started with
+// (they become /dev/null, so that no descriptor opened later takes their
+// numbers): whoever started it hears the end.
+void LetGoOfStreams();
+
 // The keeper's socket for the desk, which --undo asks on.
 std::string KeeperSocketPath(Desk desk);
 // Asks the keeper to put back the text it replaced: "" when it did, else why not.

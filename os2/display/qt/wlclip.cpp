@@ -348,7 +348,10 @@ private:
     }
     static void End(Transfer *t)
     {
-        if (t->pNotifier) t->pNotifier->deleteLater();
+        if (t->pNotifier) {
+            t->pNotifier->setEnabled(false);  // before its descriptor goes
+            t->pNotifier->deleteLater();
+        }
         close(t->fd);
         delete t;
     }

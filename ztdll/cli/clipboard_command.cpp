@@ -289,11 +289,16 @@ int ClipboardCommand(const CliArgs &args, const ClipConversion &conversion)
         return 1;
     }
     if (args.fUndo) {
+        if (sLine != CLIPDIALOGUE_SERVED) {
+            CliError("the display driver's answer was not understood: the clipboard is left as it is");
+            Finish(h, args, CliLastError(), nullptr);
+            return 1;
+        }
         const std::string sSay = "the text the last run replaced is back on the clipboard";
         if (args.fVerbose)
             std::fprintf(stderr, "quenrick: %s\n", sSay.c_str());
         Finish(h, args, sSay, nullptr);
-        return sLine == CLIPDIALOGUE_SERVED ? 0 : 1;
+        return 0;
     }
     std::string sText;
     if (!StartsWith(sLine, CLIPDIALOGUE_TEXT) ||

@@ -7,14 +7,16 @@ packages=(cmake ninja-build g++ python3)
 # The detector's corpus: its model's regeneration check and its evaluation.
 corpus=(manpages-ru debian-faq-ru developers-reference-ru maint-guide-ru aptitude-doc-ru)
 case $what in
-  build) packages+=(qt6-base-dev libxcb1-dev qt6-wayland) ;;
+  build) packages+=(qt6-base-dev libxcb1-dev libwayland-dev libwayland-bin qt6-wayland) ;;
   test) packages+=("${corpus[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-                   qt6-base-dev libxcb1-dev fonts-dejavu-core xvfb xauth xclip xdotool openbox imagemagick
-                   libx11-dev dbus at-spi2-core python3-pyatspi weston wl-clipboard xwayland qt6-wayland
+                   qt6-base-dev libxcb1-dev libwayland-dev libwayland-bin fonts-dejavu-core xvfb xauth xclip xdotool
+                   openbox imagemagick libx11-dev dbus at-spi2-core python3-pyatspi python3-gi weston wl-clipboard
+                   xwayland qt6-wayland
                    sway x11-utils perl-base dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc
                    acl attr bsdutils) ;;
-  package) packages+=(dpkg-dev debhelper fakeroot lintian qt6-base-dev libxcb1-dev appstream desktop-file-utils) ;;
-  bench) packages+=(libbenchmark-dev recode sharutils basez coreutils time locales uchardet enca "${corpus[@]}"
+  package) packages+=(dpkg-dev debhelper fakeroot lintian qt6-base-dev libxcb1-dev libwayland-dev libwayland-bin appstream
+                       desktop-file-utils) ;;
+  bench) packages+=(libbenchmark-dev recode sharutils basez coreutils time locales uchardet enca xvfb xclip "${corpus[@]}"
                     debian-faq debian-faq-de debian-faq-fr manpages-uk manpages-sr manpages-mk manpages-fr
                     manpages-de manpages-cs manpages-pl manpages-el manpages-zh) ;;
   *) echo "usage: $0 [build|test|bench|package]" >&2; exit 2 ;;

@@ -13,6 +13,7 @@
 #include "ztdll/auto.h"
 #include "ztdll/cli/args.h"
 #include "ztdll/cli/convert.h"
+#include "ztdll/cli/clipboard_command.h"
 #include "ztdll/cli/io.h"
 #include "ztdll/cli/pairs.h"
 #include "ztdll/cli/progress.h"
@@ -27,6 +28,8 @@ constexpr const char *pszUsage =
     "       quenrick --repair [--verbose] [-i | -o OUTPUT] [FILE...]\n"
     "       quenrick --detect [--verbose] [--charset] [FILE...]\n"
     "       quenrick '?D' INPUT OUTPUT\n"
+    "       quenrick --clipboard [--selection] [--repair | -f FORM -t FORM] [--notify]\n"
+    "       quenrick --clipboard --undo\n"
     "       quenrick --list | --help | --version\n"
     "Without arguments quenrick opens its window and converts the clipboard.\n"
     "\n"
@@ -50,8 +53,13 @@ constexpr const char *pszUsage =
     "      --detect       print the detected form of each FILE\n"
     "      --charset      with --detect: the name iconv knows instead of the form\n"
     "      --repair       undo a wrong decoding of UTF-8 text\n"
-    "  -v, --verbose      with --detect or --repair: say why; with -i: name each\n"
-    "                     file changed\n"
+    "  -v, --verbose      with --detect, --repair or --clipboard: say why; with -i:\n"
+    "                     name each file changed\n"
+    "      --clipboard    convert the desktop clipboard's text (--repair unless\n"
+    "                     -f and -t are given) and put the result back\n"
+    "      --selection    with --clipboard: read the selected text instead\n"
+    "      --undo         with --clipboard: put back what the last run replaced\n"
+    "      --notify       with --clipboard: say what was done in a notification\n"
     "  -l, --list         show the forms and every pair of them\n"
     "  -h, --help         show this help\n"
     "  -V, --version      show the version and the licence\n"
@@ -155,6 +163,36 @@ int Convert(const CliArgs &args)
     return ConvertInputs(job, args.cFiles, args.ppszFiles, args.pszOutput, args.progress);
 }
 
+// --clipboard and its conversion: the repair unless a pair is named.
+int Clipboard(const CliArgs &args)
+{
+    if (args.cFiles > 0 || args.pszOutput)
+        return CliUsageError("--clipboard takes no files: the text comes from the clipboard and goes back to it");
+    if (args.mode == CLI_DETECT)
+        return CliUsageError("--detect does not go with --clipboard");
+    ClipConversion conversion;
+    conversion.fStrict = args.fStrict;
+    if (args.fUndo) {
+        if (args.mode == CLI_REPAIR || args.pszFrom || args.pszTo || args.fSelection)
+            return CliUsageError("--undo puts back what the last run replaced: it takes no conversion and no --selection");
+        return ClipboardCommand(args, conversion);
+    }
+    if (args.pszFrom || args.pszTo) {
+        if (!args.pszFrom || !args.pszTo)
+            return CliUsageError("both --from FORM and --to FORM are needed");
+        const FormName *pFrom = ParseForm(args.pszFrom, "--from");
+        const FormName *pTo = ParseForm(args.pszTo, "--to");
+        if (!pFrom || !pTo)
+            return 2;
+        if (!FindCliPair(pFrom->bForm, pTo->bForm, &conversion.pair))
+            return RefusePair(pFrom, pTo);
+        conversion.fRepair = false;
+        conversion.bFrom = pFrom->bForm;
+        conversion.bTo = pTo->bForm;
+    }
+    return ClipboardCommand(args, conversion);
+}
+
 int CommandLine(int argc, char **argv)
 {
     CliHoldStandardStreams();
@@ -174,6 +212,10 @@ int CommandLine(int argc, char **argv)
         return iExit;
     if (args.mode >= CLI_HELP)
         return PrintInfo(args.mode);
+    if (args.fClipboard)
+        return Clipboard(args);
+    if (args.fNotify)
+        return CliUsageError("--notify goes with --clipboard");
     if (const int iExit = CheckCombination(args))
         return iExit;
     if (args.mode == CLI_REPAIR) {

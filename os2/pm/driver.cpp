@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/clipdialogue.h"
 #include "os2/pm/pmint.h"
 
 namespace pm {
@@ -38,6 +39,7 @@ void NullWakeUp() {}
 int NullServeClipboard() { return 1; }
 BOOL NullHandOver() { return FALSE; }
 void NullKeep(BOOL) {}
+int NullClipboardHelper(PCSZ);
 
 const PMDRIVER kNull = {
     .cbSize = sizeof(PMDRIVER),
@@ -64,9 +66,17 @@ const PMDRIVER kNull = {
     .serveClipboard = NullServeClipboard,
     .handOverToRunning = NullHandOver,
     .keepClipboardAfterExit = NullKeep,
+    .clipboardHelper = NullClipboardHelper,
 };
 
 PMDRIVER g_table;
+
+int NullClipboardHelper(PCSZ)
+{
+  std::printf(CLIPDIALOGUE_FAIL " the %s display driver reaches no desktop clipboard (QUENRICK_DRIVER)\n",
+              g_table.pszName);
+  return 1;
+}
 
 template <class T>
 void Fill(T &slot, T null) {
@@ -111,6 +121,7 @@ const PMDRIVER *Complete(const PMDRIVER *pDriver) {
   Fill(t.serveClipboard, kNull.serveClipboard);
   Fill(t.handOverToRunning, kNull.handOverToRunning);
   Fill(t.keepClipboardAfterExit, kNull.keepClipboardAfterExit);
+  Fill(t.clipboardHelper, kNull.clipboardHelper);
   return &t;
 }
 
@@ -168,9 +179,20 @@ void PmUseDriver(const PMDRIVER *pDriver) {
 
 BOOL PmStartDisplay(int argc, char *argv[], int *piExit) {
   const bool fKeeper = argc == 2 && std::strcmp(argv[1], PMDRIVER_SERVE_CLIPBOARD_ARG) == 0;
-  if (argc > 1 && !fKeeper) return FALSE;  // the command line needs no display
+  const bool fHelper = argc == 3 && std::strcmp(argv[1], CLIPDIALOGUE_ARG) == 0;
+  if (argc > 1 && !fKeeper && !fHelper) return FALSE;  // the command line needs no display
   const PMDRIVER *d = ChosenDriver();
+  if (d == nullptr && fHelper) {
+    std::printf(CLIPDIALOGUE_FAIL " no display driver could be loaded (" PMDRIVER_QT_MODULE
+                "): the clipboard cannot be reached\n");
+    *piExit = 1;
+    return TRUE;
+  }
   if (d == nullptr) return FALSE;
+  if (fHelper) {
+    *piExit = d->clipboardHelper(argv[2]);
+    return TRUE;
+  }
   if (fKeeper) {
     *piExit = d->serveClipboard();
     return TRUE;

@@ -14,7 +14,7 @@
 #include "os2/os2.h"
 
 // Raised on every change of the table's layout or of an entry's meaning.
-#define PMDRIVER_VERSION 5
+#define PMDRIVER_VERSION 6
 
 // What changed in a window (windowChanged): the driver asks the model for the rest.
 #define PMSTATE_ACTIVE 0x0001    // activation, for frames and dialogs
@@ -98,6 +98,10 @@ typedef struct PMDRIVER {
   // Lets a program that exits owning the clipboard hand it to the keeper (off
   // until asked, so that tests leave nothing behind).
   void (*keepClipboardAfterExit)(BOOL fKeep);
+  // The command line's hand on the desktop clipboard (CLIPDIALOGUE_ARG MODE,
+  // core/clipdialogue.h): the dialogue on standard input and output; stays
+  // serving what it was handed. Returns the exit code.
+  int (*clipboardHelper)(PCSZ pszMode);
 } PMDRIVER;
 
 // The entry a display module exports, and the module the platform loads for

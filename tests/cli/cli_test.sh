@@ -248,7 +248,21 @@ dry-run-alone      --dry-run.goes.with            -n orig.txt
 backup-alone       --backup.goes.with             --backup orig.txt
 backup-empty       backup.suffix                  -i --backup= orig.txt
 backup-slash       backup.suffix                  -i --backup=/x orig.txt
+clipboard-files    takes.no.files                 --clipboard orig.txt
+clipboard-output   takes.no.files                 --clipboard -o a.txt
+clipboard-detect   --detect.does.not.go           --clipboard --detect
+clipboard-half     both.--from                    --clipboard -f Koi8-r
+clipboard-pair     no.conversion.from             --clipboard -f Base64 -t Literary
+undo-conversion    --undo.puts.back               --clipboard --undo --repair
+undo-selection     --undo.puts.back               --selection --undo
+notify-alone       --notify.goes.with             --notify -f Text -t Base64 orig.txt
 ROWS
+
+# --clipboard checks its usage before it looks for a desktop, and without one
+# it says so in one line, exit 1.
+expect_run clipboard-no-display 1 'no display' -- env -u DISPLAY -u WAYLAND_DISPLAY "$Q" --clipboard
+expect_run clipboard-headless 1 'headless display driver reaches no desktop clipboard' -- \
+  env QUENRICK_DRIVER=headless "$Q" --clipboard
 
 # Modes and the informational options wherever they stand.
 expect_run detect-verbose-first 0 '' -- "$Q" --verbose --detect orig.txt

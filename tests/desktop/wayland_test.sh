@@ -3,7 +3,7 @@
 # session with only WAYLAND_DISPLAY, the Auto page through wl-copy and
 # wl-paste, the second start, Exit, the text after Exit and no process left;
 # natively beside Xwayland when the user asks for it; then the same round trip
-# through Xwayland.
+# through Xwayland, and there the command line's --clipboard too.
 # Usage: wayland_test.sh QUENRICK   (inside: wayland_test.sh --inside QUENRICK MODE)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,15 +43,8 @@ if [ "${1:-}" != --inside ]; then
 fi
 
 exe=$2 mode=$3
-failures=0
-check() {  # NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    echo "ok: $mode: $1"
-  else
-    echo "FAIL: $mode: $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
+check_part=$mode
+. "$here/check.sh"
 scratch=$(mktemp -d)
 chmod 700 "$scratch"
 export HOME=$scratch QUENRICK_QT_MAP=$scratch/map
@@ -90,9 +83,9 @@ check "the first window stays" 1 "$(kill -0 "$pid" 2>/dev/null && echo 1)"
 host key F3
 check "F3 ends it within 1 s" 1 "$(gone_within "$pid" 1000)"
 sleep 0.5
-# A native client cannot own the clipboard without an input event of its
-# own window: no keeper may be left there, waiting for good.
-[ "$mode" = xwayland ] || check "no keeper on native Wayland" 0 "$(keepers)"
+# weston offers no data-control protocol, through which alone a keeper with
+# no window of its own could own the clipboard: none may be left waiting.
+[ "$mode" = xwayland ] || check "no keeper on native Wayland without data control" 0 "$(keepers)"
 check "the text after Exit" 'Привет, мир' "$(paste)"
 # Through Xwayland an X program takes it: weston hands a Wayland client's
 # clipboard to X only when it gets round to it.
@@ -104,6 +97,25 @@ fi
 for _ in $(seq 50); do [ "$(keepers)" -eq 0 ] && break; sleep 0.1; done
 check "nothing of the program once another took the clipboard" 0 "$(keepers)"
 kill "$pid" 2>/dev/null
+
+# The command line's --clipboard: through Xwayland's X clipboard, and on
+# weston alone, which offers no data-control protocol, one line.
+if [ "$mode" = xwayland ] && command -v xclip >/dev/null; then
+  printf '%s' 'РџСЂРёРІРµС‚, РјРёСЂ' | xclip -selection clipboard -i
+  sleep 0.3
+  timeout 10 "$exe" --clipboard </dev/null >>quenrick.log 2>&1
+  check "--clipboard: exit" 0 $?
+  check "--clipboard: the result on the X clipboard" 'Привет, мир' "$(timeout 5 xclip -selection clipboard -o)"
+  check "--clipboard: and on weston's" 'Привет, мир' "$(paste)"
+  timeout 10 "$exe" --clipboard --undo </dev/null >>quenrick.log 2>&1
+  check "--clipboard --undo" 'РџСЂРёРІРµС‚, РјРёСЂ' "$(timeout 5 xclip -selection clipboard -o)"
+  printf 'x' | xclip -selection clipboard -i
+elif [ "$mode" = native ]; then
+  err=$(timeout 10 "$exe" --clipboard 2>&1 </dev/null >/dev/null)
+  code=$?
+  check "--clipboard without data control: exit" 1 $code
+  check "--clipboard without data control: one line" 1 "$(printf '%s\n' "$err" | grep -c 'no data-control protocol')"
+fi
 [ $failures -eq 0 ] || { cat quenrick.log; }
 cd / && rm -rf "$scratch"
 [ $failures -eq 0 ]

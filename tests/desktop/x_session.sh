@@ -4,20 +4,14 @@
 # killed at the end, the clipboard through xclip, the driver's map, and the
 # clipboard owners of tools/ started from $bin.
 
-failures=0
-check() {  # NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/check.sh"
 
 # A home of its own: the program keeps its settings in its working directory.
 scratch=$(mktemp -d)
 chmod 700 "$scratch"
 export HOME=$scratch XDG_RUNTIME_DIR=$scratch QUENRICK_QT_MAP=$scratch/map
+# The X server of our own, whatever desktop the tests were started on.
+unset WAYLAND_DISPLAY
 cd "$scratch" || exit 1
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
 pids=($!)

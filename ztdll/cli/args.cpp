@@ -17,6 +17,10 @@ enum LongOnly {
     OPT_BACKUP,
     OPT_PROGRESS,
     OPT_NO_PROGRESS,
+    OPT_CLIPBOARD,
+    OPT_SELECTION,
+    OPT_UNDO,
+    OPT_NOTIFY,
 };
 
 // The suffix of --backup without a value, as cp and mv have it.
@@ -40,6 +44,10 @@ const option aLong[] = {
     {"backup", optional_argument, nullptr, OPT_BACKUP},
     {"progress", no_argument, nullptr, OPT_PROGRESS},
     {"no-progress", no_argument, nullptr, OPT_NO_PROGRESS},
+    {"clipboard", no_argument, nullptr, OPT_CLIPBOARD},
+    {"selection", no_argument, nullptr, OPT_SELECTION},
+    {"undo", no_argument, nullptr, OPT_UNDO},
+    {"notify", no_argument, nullptr, OPT_NOTIFY},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -113,6 +121,10 @@ int ParseCliArgs(int argc, char **argv, CliArgs *pArgs)
         case OPT_BACKUP: pArgs->pszBackup = optarg ? optarg : pszBackupDefault; break;
         case OPT_PROGRESS: pArgs->progress = PROGRESS_ON; break;
         case OPT_NO_PROGRESS: pArgs->progress = PROGRESS_OFF; break;
+        case OPT_CLIPBOARD: pArgs->fClipboard = true; break;
+        case OPT_SELECTION: pArgs->fClipboard = pArgs->fSelection = true; break;
+        case OPT_UNDO: pArgs->fClipboard = pArgs->fUndo = true; break;
+        case OPT_NOTIFY: pArgs->fNotify = true; break;
         case 'l': iExit = SetMode(pArgs, CLI_LIST, "--list"); break;
         case 'V': iExit = SetMode(pArgs, CLI_VERSION, "--version"); break;
         case 'h': iExit = SetMode(pArgs, CLI_HELP, "--help"); break;

@@ -26,6 +26,10 @@ struct CliArgs {
     bool fDryRun = false;    // -n: with -i, say what would change
     const char *pszBackup = nullptr;  // --backup: the suffix of the copy kept
     CliProgress progress = PROGRESS_AUTO;
+    // --clipboard: the desktop's text instead of files; --selection reads the
+    // selected text, --undo puts back what the last run replaced, --notify
+    // says what was done on the desktop too.
+    bool fClipboard = false, fSelection = false, fUndo = false, fNotify = false;
     char **ppszFiles = nullptr;  // the operands, in order
     int cFiles = 0;
 };

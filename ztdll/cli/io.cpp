@@ -14,15 +14,18 @@
 
 bool CliIsStandardStream(const char *pszPath) { return !pszPath || std::strcmp(pszPath, "-") == 0; }
 
+namespace {
+char szLastError[1024];
+}
+
 void CliError(const char *pszFormat, ...)
 {
-    char szLine[1024];
     va_list args;
     va_start(args, pszFormat);
-    std::vsnprintf(szLine, sizeof szLine, pszFormat, args);
+    std::vsnprintf(szLastError, sizeof szLastError, pszFormat, args);
     va_end(args);
     CliProgressClear();
-    std::fprintf(stderr, "quenrick: %s\n", szLine);
+    std::fprintf(stderr, "quenrick: %s\n", szLastError);
 }
 
 int CliRefuseNul(const char *pszName, uint64_t off, const char *pszNote)
@@ -31,6 +34,8 @@ int CliRefuseNul(const char *pszName, uint64_t off, const char *pszNote)
              static_cast<unsigned long long>(off), pszNote);
     return 2;
 }
+
+const char *CliLastError(void) { return szLastError; }
 
 const char *CliDisplayName(const char *pszPath, bool fOutput)
 {

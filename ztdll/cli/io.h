@@ -9,6 +9,9 @@
 
 // Prints "quenrick: " and the message as one line on standard error.
 void CliError(const char *pszFormat, ...) __attribute__((format(printf, 1, 2)));
+// The message CliError printed last ("" before the first), for a caller that
+// tells it elsewhere too.
+const char *CliLastError(void);
 
 // "-" or none: the standard stream.
 bool CliIsStandardStream(const char *pszPath);
@@ -88,6 +91,7 @@ struct CliOutput {
     bool fDryRun = false;          // nothing is ever written
     const char *pszBackup = nullptr;  // suffix of the name the old file is kept under
     bool fUnchanged = false;       // after the commit: the file was left as it was
+    std::string *psMemory = nullptr;  // an output in memory: written here, not to fd
 };
 
 // Each returns 0, or 1 after the message.
@@ -96,6 +100,8 @@ int CliOpenOutput(const char *pszPath, CliOutput *pOut);
 // replaced (and its old bytes kept under pszBackup's suffix, when given) only
 // when the result differs from what it holds; fDryRun: never.
 int CliOpenInPlace(const char *pszPath, bool fDryRun, const char *pszBackup, CliOutput *pOut);
+// An output that appends to *ps; its commit does nothing more.
+void CliMemoryOutput(const char *pszName, std::string *ps, CliOutput *pOut);
 int CliWrite(CliOutput *pOut, const char *p, size_t cb);
 int CliCommitOutput(CliOutput *pOut);
 // Drops a replacing output (the old file stays) and closes any other.

@@ -417,8 +417,20 @@ int CliOpenInPlace(const char *pszPath, bool fDryRun, const char *pszBackup, Cli
     return 0;
 }
 
+void CliMemoryOutput(const char *pszName, std::string *ps, CliOutput *pOut)
+{
+    *pOut = CliOutput{};
+    pOut->pszName = pszName;
+    pOut->psMemory = ps;
+}
+
 int CliWrite(CliOutput *pOut, const char *p, size_t cb)
 {
+    if (pOut->psMemory) {
+        pOut->psMemory->append(p, cb);
+        pOut->cbWritten += cb;
+        return 0;
+    }
     if (pOut->fdCompare >= 0 && !pOut->fDiffers) {
         const size_t cbSame = SameBytes(pOut, p, cb);
         pOut->cbWritten += cbSame;

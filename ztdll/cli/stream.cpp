@@ -833,9 +833,12 @@ int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pRepo
             }))
             return iExit;
     }
+    const RepairChain undone = UndoneChain(a.repair);
     if (fVerbose)
-        std::fprintf(stderr, "quenrick: %s\n", DescribeChain(UndoneChain(a.repair)).c_str());
+        std::fprintf(stderr, "quenrick: %s\n", DescribeChain(undone).c_str());
     pReport->fLeft = !a.repair.fRepaired;
+    if (a.repair.fRepaired)
+        pReport->sRepaired = DescribeChain(undone);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "ztdll/cli/io.h"
 #include "ztdll/cli/pairs.h"
@@ -16,6 +17,7 @@ struct CliReport {
     bool fLeft = false;  // the output is the input as it came: nothing needed changing
     bool fComplete = false;  // the output is whole although the exit code is not 0
     bool fAlready = false;   // in place: the text is in the target already; nothing was written
+    std::string sRepaired;   // --repair: what was undone ("UTF-8 read as Windows-1251"), empty when nothing
 };
 
 // Each writes into an output the caller opened (CliOpenOutput), which the

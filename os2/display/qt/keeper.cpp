@@ -15,10 +15,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMimeData>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "os2/display/qt/qtint.h"
+#include "os2/display/qt/served.h"
+#include "os2/display/qt/wlclip.h"
 #include "os2/pm/pmdriver.h"
 
 extern char **environ;
@@ -95,10 +99,10 @@ void Activate()
 
 void KeepAfterExit(const QByteArray &bytes)
 {
-    // A native Wayland client may set the clipboard only with an input event
-    // of a window of its own, which the keeper has not: it could never own
-    // it. The compositor keeps the text there.
-    if (g_fKeep && !NativeWayland()) HandToKeeper(bytes);
+    // On native Wayland the keeper owns the clipboard through a data-control
+    // protocol, where the compositor offers one; where it does not, the
+    // keeper goes at once and the compositor's own keeping is all there is.
+    if (g_fKeep) HandToKeeper(bytes);
 }
 
 namespace {
@@ -221,6 +225,155 @@ BOOL HandOverToRunning()
     return ok;
 }
 
+namespace {
+
+class XServed : public Served {
+public:
+    XServed()
+    {
+        QObject::connect(Clip(), &QClipboard::dataChanged, [this] {
+            if (!Clip()->ownsClipboard() && onLost) onLost();
+        });
+    }
+    bool Own(const QByteArray &bytes) override
+    {
+        // The bytes as they came, valid UTF-8 or not, held once.
+        auto *md = new QMimeData;
+        md->setData("text/plain", bytes);
+        md->setData("text/plain;charset=utf-8", bytes);
+        Clip()->setMimeData(md, QClipboard::Clipboard);
+        return Clip()->ownsClipboard();
+    }
+
+private:
+    static QClipboard *Clip() { return QGuiApplication::clipboard(); }
+};
+
+// The socket a later --undo asks on, while the text it would put back is
+// held. A newer keeper's socket takes the name over; ours is removed only
+// while the name is still ours.
+struct UndoPort {
+    int fd = -1;
+    std::string sPath;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    QSocketNotifier *pNotifier = nullptr;
+};
+
+void ClosePort(UndoPort &port)
+{
+    if (port.fd < 0) return;
+    port.pNotifier->setEnabled(false);
+    port.pNotifier->deleteLater();  // it may be the notifier now calling us
+    port.pNotifier = nullptr;
+    struct stat st;
+    if (stat(port.sPath.c_str(), &st) == 0 && st.st_dev == port.dev && st.st_ino == port.ino) unlink(port.sPath.c_str());
+    close(port.fd);
+    port.fd = -1;
+}
+
+bool OpenPort(UndoPort &port, const std::string &sPath)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sTemp = sPath + "." + std::to_string(getpid());
+    if (sPath.empty() || sTemp.size() >= sizeof addr.sun_path) return false;
+    memcpy(addr.sun_path, sTemp.c_str(), sTemp.size() + 1);
+    port.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (port.fd < 0) return false;
+    unlink(sTemp.c_str());
+    struct stat st;
+    if (bind(port.fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(port.fd, 4) != 0 ||
+        stat(sTemp.c_str(), &st) != 0 || rename(sTemp.c_str(), sPath.c_str()) != 0) {
+        unlink(sTemp.c_str());
+        close(port.fd);
+        port.fd = -1;
+        return false;
+    }
+    port.sPath = sPath;
+    port.dev = st.st_dev;
+    port.ino = st.st_ino;
+    return true;
+}
+
+std::string DeskName(Desk desk)
+{
+    const char *x = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
+    std::string name = desk == Desk::X ? std::string("x") + (x ? x : "")
+                                       : std::string("wayland-") + (wayland && *wayland ? wayland : "wayland-0");
+    for (char &c : name)
+        if (c == '/' || c == ':') c = '_';
+    return name;
+}
+
+}  // namespace
+
+std::string KeeperSocketPath(Desk desk)
+{
+    const std::string dir = InstanceDir();
+    return dir.empty() ? "" : dir + "/keeper-" + DeskName(desk);
+}
+
+std::unique_ptr<Served> ServeOnX() { return std::make_unique<XServed>(); }
+
+void LetGoOfStreams()
+{
+    const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    dup2(fd, STDIN_FILENO);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
+int KeepServing(Served &served, Desk desk, bool fUndoable, QByteArray original)
+{
+    served.onLost = [] { QCoreApplication::quit(); };
+    UndoPort port;
+    if (fUndoable && OpenPort(port, KeeperSocketPath(desk))) {
+        port.pNotifier = new QSocketNotifier(port.fd, QSocketNotifier::Read);
+        QObject::connect(port.pNotifier, &QSocketNotifier::activated, [&] {
+            const int fd = accept4(port.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) return;
+            // Asked by a process of this user's, in one line, at once.
+            char ach[16] = "";
+            struct pollfd p = {fd, POLLIN, 0};
+            const bool fAsked = PeerIsUs(fd) && poll(&p, 1, 1000) > 0 && read(fd, ach, sizeof ach - 1) > 0 &&
+                                strncmp(ach, "undo\n", 5) == 0;
+            const bool fDone = fAsked && served.Own(original);
+            (void)!send(fd, fDone ? "1" : "0", 1, MSG_NOSIGNAL);
+            close(fd);
+            if (fDone) {
+                // Put back once: what it replaced is gone now.
+                original = QByteArray();
+                ClosePort(port);
+            }
+        });
+    }
+    const int iExit = QCoreApplication::exec();
+    ClosePort(port);
+    return iExit;
+}
+
+std::string AskKeeperToUndo(Desk desk)
+{
+    const std::string sNothing = "nothing to undo: the text of the last --clipboard run is no longer on the clipboard";
+    const std::string path = KeeperSocketPath(desk);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return sNothing;
+    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return sNothing;
+    char chAnswer = '0';
+    if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && PeerIsUs(fd) &&
+        send(fd, "undo\n", 5, MSG_NOSIGNAL) == 5) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 3000) > 0 && read(fd, &chAnswer, 1) != 1) chAnswer = '0';
+    }
+    close(fd);
+    return chAnswer == '1' ? "" : sNothing;
+}
+
 int ServeClipboard()
 {
     QByteArray text;
@@ -229,32 +382,40 @@ int ServeClipboard()
     char buf[1 << 16];
     for (ssize_t n; (n = read(0, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
         if (n > 0) text.append(buf, n);
-    setenv("QT_QPA_PLATFORM", "xcb", 0);
-    switch (ChoosePlatform()) {
-    case 0:
-        std::fputs("quenrick: " PMDRIVER_SERVE_CLIPBOARD_ARG " needs a display it can open\n", stderr);
-        return 1;
-    case -1:
-        return 1;  // said why in one line
-    }
     static int argc = 1;
     static char arg0[] = "quenrick";
     static char *argv[] = {arg0, nullptr};
-    QGuiApplication app(argc, argv);
-    QClipboard *clip = QGuiApplication::clipboard();
-    // The bytes as they came, valid UTF-8 or not, held once.
-    auto *md = new QMimeData;
-    md->setData("text/plain", text);
-    md->setData("text/plain;charset=utf-8", text);
+    // On the desk the window was on (its platform is in our environment).
+    const char *platform = getenv("QT_QPA_PLATFORM");
+    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<Served> served;
+    Desk desk = Desk::X;
+    if (platform && strncmp(platform, "wayland", 7) == 0) {
+        desk = Desk::Wayland;
+        WlOpen open;
+        std::shared_ptr<WlClip> clip = WlClipConnect(&open);
+        if (!clip) return 1;  // the compositor keeps the text, or nothing can
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        served = ServeOnWayland(std::move(clip));
+    } else {
+        setenv("QT_QPA_PLATFORM", "xcb", 0);
+        switch (ChoosePlatform()) {
+        case 0:
+            std::fputs("quenrick: " PMDRIVER_SERVE_CLIPBOARD_ARG " needs a display it can open\n", stderr);
+            return 1;
+        case -1:
+            return 1;  // said why in one line
+        }
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        served = ServeOnX();
+    }
+    const bool fOwned = served->Own(text);
     text = QByteArray();
-    clip->setMimeData(md, QClipboard::Clipboard);
+    if (!fOwned) return 1;
     // Owning it now: let the program go.
     (void)!write(1, "1", 1);
-    close(1);
-    QObject::connect(clip, &QClipboard::dataChanged, [clip, &app] {
-        if (!clip->ownsClipboard()) app.quit();
-    });
-    return app.exec();
+    LetGoOfStreams();
+    return KeepServing(*served, desk, false, QByteArray());
 }
 
 }  // namespace qtd

@@ -113,6 +113,8 @@ bool Opens(const std::string &name, std::string *pWhy)
 
 bool NativeWayland() { return QGuiApplication::platformName().startsWith("wayland"); }
 
+bool XDisplayOpens() { return XOpens(Env("DISPLAY")); }
+
 int ChoosePlatform()
 {
     // The user's choice, which may list several to try in turn.

@@ -149,6 +149,7 @@ const PMDRIVER kQt = {
     .serveClipboard = ServeClipboard,
     .handOverToRunning = HandOverToRunning,
     .keepClipboardAfterExit = KeepClipboardAfterExit,
+    .clipboardHelper = ClipboardHelper,
 };
 
 }  // namespace

@@ -119,6 +119,7 @@ QString SpeechText(const QString &s);
 // error said why none does.
 int ChoosePlatform();
 bool NativeWayland();  // after the application object exists
+bool XDisplayOpens();  // the X display DISPLAY names answers
 
 // Clipboard (clipboard.cpp)
 void ClipboardOpen();
@@ -130,6 +131,8 @@ BOOL WriteClipboardOriginal(PCSZ pszOriginal);
 
 // The keeper and the single instance on a display (keeper.cpp)
 int ServeClipboard();
+// The command line's --clipboard start (helper.cpp).
+int ClipboardHelper(PCSZ pszMode);
 BOOL HandOverToRunning();
 void KeepClipboardAfterExit(BOOL fKeep);
 // Hands text the program owns on the desktop to the keeper, when asked to.

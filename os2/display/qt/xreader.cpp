@@ -24,7 +24,9 @@ using Clock = std::chrono::steady_clock;
 struct Reader {
     xcb_connection_t *c = nullptr;
     xcb_window_t win = 0;
-    xcb_atom_t aClipboard = 0, aUtf8 = 0, aIncr = 0;
+    xcb_atom_t aSelection = 0, aUtf8 = 0, aIncr = 0, aTargets = 0;
+    xcb_atom_t aFiles[2] = {};  // what file managers offer: a selection of files, not of text
+    bool fTextOnly = false;     // files are no text, even where their names are offered as text
     xcb_atom_t aProp[4] = {};  // one a generation in turn: a late answer to a given-up read lands elsewhere
     xcb_atom_t aClock = 0;     // appended to for the server's time
     xcb_timestamp_t tLast = 0;
@@ -112,12 +114,12 @@ Got Convert(Reader &r, xcb_atom_t target, std::string *pOut)
     const xcb_timestamp_t t = RequestTime(r);
     if (Superseded(r)) return Got::Superseded;
     xcb_delete_property(r.c, r.win, prop);
-    xcb_convert_selection(r.c, r.win, r.aClipboard, target, prop, t);
+    xcb_convert_selection(r.c, r.win, r.aSelection, target, prop, t);
     xcb_flush(r.c);
     xcb_generic_event_t *ev = WaitFor(r, Clock::now() + std::chrono::milliseconds(kOwnerWaitMs), [&](xcb_generic_event_t *e) {
         if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
         auto *n = reinterpret_cast<xcb_selection_notify_event_t *>(e);
-        return n->requestor == r.win && n->selection == r.aClipboard && n->target == target && n->time == t &&
+        return n->requestor == r.win && n->selection == r.aSelection && n->target == target && n->time == t &&
                (n->property == prop || n->property == XCB_NONE);
     });
     if (ev == nullptr) return Superseded(r) ? Got::Superseded : Got::NoAnswer;
@@ -160,6 +162,8 @@ Got Convert(Reader &r, xcb_atom_t target, std::string *pOut)
     }
 }
 
+}  // namespace
+
 std::string Latin1ToUtf8(const std::string &s)
 {
     std::string out;
@@ -175,6 +179,42 @@ std::string Latin1ToUtf8(const std::string &s)
     return out;
 }
 
+namespace {
+
+// Whether the owner offers files: a refusal or an old owner without TARGETS
+// leaves that open, so the text is asked for next.
+Got OffersFiles(Reader &r, bool *pfFiles)
+{
+    std::string atoms;
+    const Got got = Convert(r, r.aTargets, &atoms);
+    *pfFiles = false;
+    for (size_t i = 0; got == Got::Bytes && i + 4 <= atoms.size(); i += 4) {
+        xcb_atom_t a;
+        memcpy(&a, atoms.data() + i, 4);
+        *pfFiles |= a == r.aFiles[0] || a == r.aFiles[1];
+    }
+    return got == Got::Refused ? Got::Bytes : got;
+}
+
+XRead ReadText(Reader &r, bool *pfSuperseded)
+{
+    XRead result;
+    std::string bytes;
+    bool fFiles = false;
+    Got got = r.fTextOnly ? OffersFiles(r, &fFiles) : Got::Bytes;
+    if (fFiles) got = Got::Refused;
+    if (got == Got::Bytes) got = Convert(r, r.aUtf8, &bytes);
+    if (got == Got::Refused && !fFiles) {
+        // An old program's Latin-1 STRING, as Qt took it too.
+        got = Convert(r, XCB_ATOM_STRING, &bytes);
+        if (got == Got::Bytes) bytes = Latin1ToUtf8(bytes);
+    }
+    *pfSuperseded = got == Got::Superseded;
+    result.kind = got == Got::Bytes ? XRead::Text : got == Got::NoAnswer ? XRead::NoAnswer : XRead::NoText;
+    result.sBytes = std::move(bytes);
+    return result;
+}
+
 void Run(Reader &r)
 {
     for (;;) {
@@ -184,50 +224,68 @@ void Run(Reader &r)
             WaitFor(r, Clock::now() + std::chrono::hours(24), [](xcb_generic_event_t *) { return false; });
             continue;
         }
-        XRead result;
-        std::string bytes;
-        Got got = Convert(r, r.aUtf8, &bytes);
-        if (got == Got::Refused) {
-            // An old program's Latin-1 STRING, as Qt took it too.
-            got = Convert(r, XCB_ATOM_STRING, &bytes);
-            if (got == Got::Bytes) bytes = Latin1ToUtf8(bytes);
-        }
-        if (got == Got::Superseded) continue;
+        bool fSuperseded;
+        XRead result = ReadText(r, &fSuperseded);
+        if (fSuperseded) continue;
         uint64_t had = r.have.load();
         while (had < r.gen && !r.have.compare_exchange_weak(had, r.gen)) {
         }
-        result.kind = got == Got::Bytes ? XRead::Text : got == Got::NoAnswer ? XRead::NoAnswer : XRead::NoText;
-        result.sBytes = std::move(bytes);
         r.done(r.gen, std::move(result));
     }
 }
 
+// A connection and an input-only window of the reader's own.
+bool Connect(Reader &r, const char *pszSelection)
+{
+    r.c = xcb_connect(nullptr, nullptr);
+    if (r.c == nullptr || xcb_connection_has_error(r.c)) {
+        if (r.c) xcb_disconnect(r.c);
+        r.c = nullptr;
+        return false;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(r.c)).data;
+    r.win = xcb_generate_id(r.c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(r.c, XCB_COPY_FROM_PARENT, r.win, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    r.aSelection = Atom(r.c, pszSelection);
+    r.aUtf8 = Atom(r.c, "UTF8_STRING");
+    r.aIncr = Atom(r.c, "INCR");
+    r.aTargets = Atom(r.c, "TARGETS");
+    r.aFiles[0] = Atom(r.c, "text/uri-list");
+    r.aFiles[1] = Atom(r.c, "x-special/gnome-copied-files");
+    r.aClock = Atom(r.c, "QUENRICK_CLOCK");
+    for (int i = 0; i < 4; ++i) r.aProp[i] = Atom(r.c, ("QUENRICK_CLIPBOARD_" + std::to_string(i)).c_str());
+    r.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (r.wake < 0) {
+        xcb_disconnect(r.c);
+        r.c = nullptr;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+XRead XReadSelection(const char *pszSelection, bool fTextOnly, bool *pfConnected)
+{
+    Reader r;
+    r.fTextOnly = fTextOnly;
+    *pfConnected = Connect(r, pszSelection);
+    if (!*pfConnected) return XRead{};
+    r.gen = r.wanted = 1;
+    bool fSuperseded;
+    XRead result = ReadText(r, &fSuperseded);
+    xcb_disconnect(r.c);
+    close(r.wake);
+    return result;
+}
 
 bool XReaderStart(XReadDone done)
 {
     if (g_r != nullptr) return true;
     auto r = std::make_unique<Reader>();
-    r->c = xcb_connect(nullptr, nullptr);
-    if (r->c == nullptr || xcb_connection_has_error(r->c)) {
-        if (r->c) xcb_disconnect(r->c);
-        return false;
-    }
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(r->c)).data;
-    r->win = xcb_generate_id(r->c);
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(r->c, XCB_COPY_FROM_PARENT, r->win, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    r->aClipboard = Atom(r->c, "CLIPBOARD");
-    r->aUtf8 = Atom(r->c, "UTF8_STRING");
-    r->aIncr = Atom(r->c, "INCR");
-    r->aClock = Atom(r->c, "QUENRICK_CLOCK");
-    for (int i = 0; i < 4; ++i) r->aProp[i] = Atom(r->c, ("QUENRICK_CLIPBOARD_" + std::to_string(i)).c_str());
-    r->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (r->wake < 0) {
-        xcb_disconnect(r->c);
-        return false;
-    }
+    if (!Connect(*r, "CLIPBOARD")) return false;
     r->done = std::move(done);
     g_r = r.release();
     g_r->thread = std::thread([] { Run(*g_r); });

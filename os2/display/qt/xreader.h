@@ -28,6 +28,15 @@ void XReaderHave(uint64_t gen);
 // Ends the thread at once, whatever an owner is doing.
 void XReaderStop();
 
+// Reads a selection ("CLIPBOARD", "PRIMARY") once, on this thread, on a
+// connection of its own, each request as bounded as the reader's. With
+// fTextOnly an owner that offers files (a file manager's copy, whose names
+// come as text too) holds no text. *pfConnected false: no X display opens.
+XRead XReadSelection(const char *pszSelection, bool fTextOnly, bool *pfConnected);
+
+// An old program's STRING (Latin-1) as UTF-8.
+std::string Latin1ToUtf8(const std::string &s);
+
 // How long one request may wait for the owner.
 constexpr int kOwnerWaitMs = 4000;
 

@@ -140,23 +140,23 @@ static void answer(Owner *o, const XSelectionRequestEvent *req) {
     if (req->selection != o->clipboard) {
         property = None;
     } else if (req->target == a_targets) {
-        Atom list[] = {a_targets, c->target};
+        Atom list[] = {a_targets, c->target, c->also};
         XChangeProperty(o->dpy, req->requestor, property, XA_ATOM, 32, PropModeReplace,
-                        (unsigned char *)list, 2);
+                        (unsigned char *)list, c->also != None ? 3 : 2);
     } else if (req->target == a_timestamp) {
         long t = (long)o->taken;
         XChangeProperty(o->dpy, req->requestor, property, XA_INTEGER, 32, PropModeReplace,
                         (unsigned char *)&t, 1);
-    } else if (req->target == c->target && c->size <= kChunk) {
-        XChangeProperty(o->dpy, req->requestor, property, c->target, 8, PropModeReplace, c->data,
+    } else if ((req->target == c->target || (c->also != None && req->target == c->also)) && c->size <= kChunk) {
+        XChangeProperty(o->dpy, req->requestor, property, req->target, 8, PropModeReplace, c->data,
                         (int)c->size);
-    } else if (req->target == c->target) {
+    } else if (req->target == c->target || (c->also != None && req->target == c->also)) {
         long size = (long)c->size;
         XSelectInput(o->dpy, req->requestor, PropertyChangeMask);
         XChangeProperty(o->dpy, req->requestor, property, a_incr, 32, PropModeReplace,
                         (unsigned char *)&size, 1);
         transfers = realloc(transfers, (n_transfers + 1) * sizeof *transfers);
-        transfers[n_transfers++] = (Transfer){req->requestor, property, c->target, 0};
+        transfers[n_transfers++] = (Transfer){req->requestor, property, req->target, 0};
     } else {
         property = None;
     }

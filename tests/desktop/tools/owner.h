@@ -9,6 +9,7 @@
 
 typedef struct {
     Atom target;          /* the one format offered besides TARGETS and TIMESTAMP */
+    Atom also;            /* None, or a second format served with the same bytes */
     const unsigned char *data;
     size_t size;
 } OwnerContent;

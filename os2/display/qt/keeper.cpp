@@ -74,10 +74,11 @@ void HandToKeeper(const QByteArray &bytes)
     close(in), close(out[1]);
     if (rc == 0) {
         // Until it owns the clipboard, so that nothing taken meanwhile is
-        // overwritten by it; never longer than a moment.
+        // overwritten by it and a paste right after the exit finds the text;
+        // a start on a busy machine can take a while, but never forever.
         struct pollfd p = {out[0], POLLIN, 0};
         char ack;
-        if (poll(&p, 1, 700) > 0) (void)!read(out[0], &ack, 1);
+        if (poll(&p, 1, 3000) > 0) (void)!read(out[0], &ack, 1);
     }
     close(out[0]);
 }

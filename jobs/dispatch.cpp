@@ -122,7 +122,7 @@ void DispatchJob(HWND hwndDialog)
 
 void StartJob(USHORT usKind, PFNTHREAD pfnWorker, ULONG cbStack)
 {
-    LoadWorkBuffers(usKind);
+    LoadJobBuffers(usKind, pfnWorker);
     if (pszResult == nullptr) {
         PostJobDone();
         return;

@@ -954,6 +954,11 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer);
 LONG WinQueryWindowTextLength(HWND hwnd);
 BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
+// A window's text with the desktop's own text it stands for (ours): pszText
+// is the window's text (code page 866) as WinSetWindowText sets it, and
+// pszDesktop the same text as the desktop has it (UTF-8), which a display
+// shows in its place (NULL: none). WinSetWindowText sets a text without one.
+BOOL PmSetWindowDesktopText(HWND hwnd, PCSZ pszText, PCSZ pszDesktop);
 ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer);
 ULONG WinQueryWindowULong(HWND hwnd, LONG index);
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul);

@@ -227,10 +227,25 @@ BOOL PmActBeginDesktopClipboard(void) {
   return TRUE;
 }
 
+BOOL PmActSetDesktopClipboardOriginal(PCSZ pszText, PCSZ pszOriginal) {
+  BOOL ok = FALSE;
+  OnThreadOf(NULLHANDLE, [&] { ok = HeadlessPutOriginal(pszText, pszOriginal); });
+  if (ok) PmDesktopClipboardChanged();
+  return ok;
+}
+
 LONG PmActQueryDesktopClipboard(PCH pchBuf, ULONG cb) {
   LONG n = -1;
   OnThreadOf(NULLHANDLE, [&] {
     if (Drv()) n = Drv()->queryClipboardText(pchBuf, cb);
+  });
+  return n;
+}
+
+LONG PmActQueryDesktopClipboardOriginal(PCH pchBuf, ULONG cb) {
+  LONG n = -1;
+  OnThreadOf(NULLHANDLE, [&] {
+    if (Drv()) n = Drv()->queryClipboardOriginal(pchBuf, cb);
   });
   return n;
 }
@@ -288,6 +303,21 @@ LONG PmQueryText(HWND hwnd, PCH pchBuf, ULONG cb) {
     if (pchBuf != nullptr && cb > 0) {
       size_t c = std::min<size_t>(w->text.size(), cb - 1);
       memcpy(pchBuf, w->text.data(), c);
+      pchBuf[c] = '\0';
+    }
+    return true;
+  });
+  return n;
+}
+
+LONG PmQueryDesktopText(HWND hwnd, PCH pchBuf, ULONG cb) {
+  LONG n = -1;
+  WithWindow(hwnd, [&](Window *w) {
+    if (!w->haveDesktopText) return false;
+    n = static_cast<LONG>(w->desktopText.size());
+    if (pchBuf != nullptr && cb > 0) {
+      size_t c = std::min<size_t>(w->desktopText.size(), cb - 1);
+      memcpy(pchBuf, w->desktopText.data(), c);
       pchBuf[c] = '\0';
     }
     return true;

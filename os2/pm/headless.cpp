@@ -1,6 +1,8 @@
-// The headless driver: no pixels. The desktop clipboard lives in memory, beeps
-// are recorded; the rest is the platform's null entries (a screen of 1024 by
-// 768, 8 by 16 pixel characters, a loop that sleeps until woken).
+// The headless driver: no pixels. The desktop clipboard lives in memory (the
+// program's text, and the desktop's own bytes behind it where another program
+// gave them or the program put them), beeps are recorded; the rest is the
+// platform's null entries (a screen of 1024 by 768, 8 by 16 pixel characters,
+// a loop that sleeps until woken).
 #include <algorithm>
 #include <cstring>
 
@@ -14,6 +16,8 @@ struct Headless {
   bool haveText = false;
   bool pending = false;  // another program's text is on its way
   std::string text;
+  bool haveOriginal = false;
+  std::string original;
   std::vector<std::pair<ULONG, ULONG>> beeps;
 };
 
@@ -27,27 +31,54 @@ BOOL Open() {
   H().haveText = false;
   H().pending = false;
   H().text.clear();
+  H().haveOriginal = false;
+  H().original.clear();
   H().beeps.clear();
   return TRUE;
+}
+
+// The length rule of the driver's queries. Holds the lock.
+LONG CopyOut(const std::string &s, PCH pchBuf, ULONG cb) {
+  if (pchBuf != nullptr && cb > 0) {
+    size_t n = std::min<size_t>(s.size(), cb - 1);
+    memcpy(pchBuf, s.data(), n);
+    pchBuf[n] = '\0';
+  }
+  return static_cast<LONG>(s.size());
 }
 
 LONG QueryClipboard(PCH pchBuf, ULONG cb) {
   std::lock_guard<std::mutex> hold(H().lock);
   if (H().pending) return PMDRIVER_CLIPBOARD_PENDING;
   if (!H().haveText) return -1;
-  if (pchBuf != nullptr && cb > 0) {
-    size_t n = std::min<size_t>(H().text.size(), cb - 1);
-    memcpy(pchBuf, H().text.data(), n);
-    pchBuf[n] = '\0';
-  }
-  return static_cast<LONG>(H().text.size());
+  return CopyOut(H().text, pchBuf, cb);
+}
+
+LONG QueryOriginal(PCH pchBuf, ULONG cb) {
+  std::lock_guard<std::mutex> hold(H().lock);
+  if (H().pending) return PMDRIVER_CLIPBOARD_PENDING;
+  if (!H().haveText || !H().haveOriginal) return -1;
+  return CopyOut(H().original, pchBuf, cb);
+}
+
+// What is written supersedes a text on its way.
+void Put(PCSZ pszText, PCSZ pszOriginal) {
+  H().haveText = pszText != nullptr;
+  H().pending = false;
+  H().text = pszText ? pszText : "";
+  H().haveOriginal = pszText != nullptr && pszOriginal != nullptr;
+  H().original = H().haveOriginal ? pszOriginal : "";
 }
 
 BOOL WriteClipboard(PCSZ psz) {
   std::lock_guard<std::mutex> hold(H().lock);
-  H().haveText = psz != nullptr;
-  H().pending = false;  // what is written now supersedes a text on its way
-  H().text = psz ? psz : "";
+  Put(psz, nullptr);
+  return TRUE;
+}
+
+BOOL WriteOriginal(PCSZ pszOriginal, PCSZ pszText) {
+  std::lock_guard<std::mutex> hold(H().lock);
+  Put(pszText, pszOriginal);
   return TRUE;
 }
 
@@ -63,6 +94,8 @@ const PMDRIVER kHeadless = {
     .open = Open,
     .queryClipboardText = QueryClipboard,
     .writeClipboardText = WriteClipboard,
+    .queryClipboardOriginal = QueryOriginal,
+    .writeClipboardOriginal = WriteOriginal,
     .beep = Beep,
 };
 
@@ -78,6 +111,15 @@ bool HeadlessBeginRead() {
   H().pending = true;
   H().haveText = false;
   H().text.clear();
+  H().haveOriginal = false;
+  H().original.clear();
+  return true;
+}
+
+bool HeadlessPutOriginal(PCSZ pszText, PCSZ pszOriginal) {
+  if (Drv() == nullptr || Drv()->queryClipboardText != QueryClipboard || pszText == nullptr) return false;
+  std::lock_guard<std::mutex> hold(H().lock);
+  Put(pszText, pszOriginal);
   return true;
 }
 }  // namespace pm

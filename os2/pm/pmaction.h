@@ -57,6 +57,13 @@ LONG PmActQueryDesktopClipboard(PCH pchBuf, ULONG cb);
 // Headless: another program took the clipboard and its text is still on the
 // way; PmActSetDesktopClipboard delivers it.
 BOOL PmActBeginDesktopClipboard(void);
+// Headless: another program's text as its own bytes (pszOriginal: UTF-8, or
+// 8-bit bytes), with pszText, the program's text a display's bridge makes
+// of them (code page 866).
+BOOL PmActSetDesktopClipboardOriginal(PCSZ pszText, PCSZ pszOriginal);
+// The desktop's own bytes behind its text, as PmActQueryDesktopClipboard
+// counts; -1 when it holds none (a text the program wrote alone).
+LONG PmActQueryDesktopClipboardOriginal(PCH pchBuf, ULONG cb);
 
 // Message boxes: idBox 0 answers the latest box still open.
 BOOL PmActAnswerMessageBox(ULONG idBox, ULONG ulAnswer);
@@ -112,6 +119,9 @@ typedef struct _PMBOXINFO {
 
 BOOL PmQueryWindow(HWND hwnd, PMWINDOWINFO *pInfo);
 LONG PmQueryText(HWND hwnd, PCH pchBuf, ULONG cb);
+// The desktop's own text a window's text stands for (PmSetWindowDesktopText),
+// as PmQueryText counts; -1 when it has none.
+LONG PmQueryDesktopText(HWND hwnd, PCH pchBuf, ULONG cb);
 HWND PmFindWindow(HWND hwndParent, ULONG id);
 HWND PmQueryActive(void);
 HWND PmQueryViewer(void);

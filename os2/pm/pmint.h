@@ -59,6 +59,8 @@ struct Window {
   ULONG style = 0;
   ULONG classStyle = 0;
   std::string text;
+  bool haveDesktopText = false;  // desktopText: the desktop's own text that text stands for
+  std::string desktopText;
   LONG x = 0, y = 0, cx = 0, cy = 0;
   std::vector<unsigned char> words;
   Queue *mq = nullptr;
@@ -120,6 +122,9 @@ const PMDRIVER *Drv();
 // The headless driver's clipboard: another program's text now on its way
 // (false under another driver).
 bool HeadlessBeginRead();
+// The headless driver's clipboard: another program's text, with its own bytes
+// behind it (false under another driver).
+bool HeadlessPutOriginal(PCSZ pszText, PCSZ pszOriginal);
 // The driver to open: the one a test chose, else the one the environment names
 // (loaded once); nullptr when none can be had.
 const PMDRIVER *ChosenDriver();
@@ -144,7 +149,8 @@ void Invalidate(Window *w, bool children);
 bool IsVisible(const Window *w);
 void Activate(Window *w);
 void Deactivate();
-void SetText(Window *w, PCSZ psz);
+// The window's text, and the desktop's own text it stands for (NULL: none).
+void SetText(Window *w, PCSZ psz, PCSZ pszDesktop = nullptr);
 
 // Procedures of the system's classes, and their defaults.
 MRESULT FrameDefault(Window *w, ULONG msg, MPARAM mp1, MPARAM mp2);

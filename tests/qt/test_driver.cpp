@@ -158,7 +158,7 @@ TEST_F(QtDriverTest, ClipboardCrossesTheBridgeOneWayAndRestoresTheDesktopsOwnTex
     d->writeClipboardText(buf);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("\"Д\""));
     // Put back as the desktop's own text (an undo): exactly.
-    ASSERT_TRUE(d->writeClipboardOriginal(org));
+    ASSERT_TRUE(d->writeClipboardOriginal(org, buf));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), original);
 
     d->writeClipboardText(nullptr);

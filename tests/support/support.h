@@ -7,6 +7,9 @@
 // CP866 bytes of UTF-8 source text, through the bridge as the desktop's
 // text comes in, so tests can be written in Russian.
 std::string Cp866Of(const std::string &sUtf8);
+// The program's text of a desktop text (its view: lines in CR LF), as the
+// display's bridge makes it.
+std::string ViewOf(const std::string &sDesktop);
 // Bytes as hex pairs ("D0 9F"), for failure messages.
 std::string Hex(const std::string &s);
 

@@ -72,6 +72,7 @@ Clipboard &C() {
   return *c;
 }
 std::atomic<ULONG> g_failOpens{0};
+std::atomic<ULONG> g_cChanges{0};  // closings that changed it, since the start
 
 // The desktop's text is read once per change: the driver reports every change
 // another program makes, and what this program writes is what it holds.
@@ -175,6 +176,7 @@ BOOL WinCloseClipbrd(HAB hab) {
   c.open = false;
   bool notify = false;
   if (c.changed) {
+    ++g_cChanges;
     // A desktop that did not take it holds something else: read it next time.
     // The desktop's own text where the program put it with its bytes.
     const bool fOriginal =
@@ -253,6 +255,8 @@ ULONG_PTR WinQueryClipbrdData(HAB hab, ULONG fmt) {
   if (!c.open || fmt != CF_TEXT || !c.haveText) return 0;
   return reinterpret_cast<ULONG_PTR>(c.text.c_str());
 }
+
+ULONG PmQueryClipboardChanges(void) { return g_cChanges; }
 
 BOOL PmQueryClipbrdNoAnswer(HAB hab) {
   (void)hab;

@@ -139,6 +139,9 @@ BOOL PmQueryNotebookDimensions(HWND hwndNotebook, ULONG ulWhich, PLONG pcx, PLON
 // Message boxes shown so far, oldest first.
 ULONG PmQueryMessageBoxCount(void);
 BOOL PmQueryMessageBox(ULONG iBox, PMBOXINFO *pInfo);
+// How often the program has changed the clipboard (closings of it after a
+// change), since the process started.
+ULONG PmQueryClipboardChanges(void);
 // Beeps recorded by the headless driver.
 ULONG PmQueryBeepCount(void);
 BOOL PmQueryBeep(ULONG iBeep, PULONG pulFrequency, PULONG pulDuration);

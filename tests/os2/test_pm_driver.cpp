@@ -91,6 +91,7 @@ TEST_F(DriverTest, EmptySlotsAreNullEntriesAndChangesSayWhatChanged) {
   const Row rows[] = {
       {"show", [](HWND h) { return WinShowWindow(h, TRUE); }, PMSTATE_VISIBLE},
       {"text", [](HWND h) { return WinSetWindowText(h, "b"); }, PMSTATE_TEXT},
+      {"desktop text", [](HWND h) { return PmSetWindowDesktopText(h, "\"b\"", "«b»"); }, PMSTATE_TEXT},
       {"enable", [](HWND h) { return WinEnableWindow(h, FALSE); }, PMSTATE_ENABLED},
       {"size", [](HWND h) { return WinSetWindowPos(h, HWND_TOP, 1, 2, 30, 40, SWP_MOVE | SWP_SIZE); }, PMSTATE_POS},
       {"paint", [](HWND h) { return WinInvalidateRect(h, nullptr, FALSE); }, PMSTATE_PAINT},

@@ -181,10 +181,27 @@ void ProgramTest::CopyDesktopTextElsewhere(const std::string &sDesktop)
     PmWaitIdle();
 }
 
+void ProgramTest::CopyDesktopTextInAnotherProgram(const std::string &sDesktop)
+{
+    PmActDeactivate();
+    PmWaitIdle();
+    CopyDesktopTextElsewhere(sDesktop);
+    PmActActivate(Dialog());
+    PmWaitIdle();
+}
+
 std::string ProgramTest::DesktopText() const
 {
     const std::string sOriginal = DesktopClipboardOriginal();
-    return sOriginal.empty() ? ClipboardUtf8() : sOriginal;
+    if (!sOriginal.empty())
+        return sOriginal;
+    std::string s;
+    for (const char c : ClipboardUtf8()) {
+        if (c == '\n' && !s.empty() && s.back() == '\r')
+            s.pop_back();
+        s += c;
+    }
+    return s;
 }
 
 bool ProgramTest::ClipboardHasText() const { return PmActQueryDesktopClipboard(nullptr, 0) >= 0; }

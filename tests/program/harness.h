@@ -62,8 +62,11 @@ protected:
     // Another program's text as the desktop has it (UTF-8, or 8-bit bytes),
     // which the program reads through the display's bridge.
     void CopyDesktopTextElsewhere(const std::string &sDesktop);
+    // The same while the dialog is not the active window, as a user copies
+    // in another program: the text is the undo snapshot then.
+    void CopyDesktopTextInAnotherProgram(const std::string &sDesktop);
     // What another program pasting gets: the desktop's own bytes where the
-    // desktop holds them, else the program's text as UTF-8.
+    // desktop holds them, else the program's text as UTF-8 (lines in LF).
     std::string DesktopText() const;
     bool ClipboardHasText() const;
     std::string ClipboardBytes() const;

@@ -98,7 +98,7 @@ start
 sleep 1
 meter_on 6
 own owner_slow 3 'Ïðèâåò, ìèð'
-check "the slow owner's text in the preview" shown "$(preview '╧ЁштхЄ, ьшЁ' 80)"
+check "the slow owner's text in the preview, as it was copied" shown "$(preview 'Ïðèâåò, ìèð' 80)"
 gap_below "gap while a slow owner takes it (ms)"
 meter_on 6
 click 102

@@ -57,6 +57,17 @@ void Copy(char *dst, size_t cb, const std::string &src) { snprintf(dst, cb, "%s"
 
 }  // namespace
 
+namespace pm {
+LONG CopyOut(const std::string &s, PCH pchBuf, ULONG cb) {
+  if (pchBuf != nullptr && cb > 0) {
+    size_t n = std::min<size_t>(s.size(), cb - 1);
+    memcpy(pchBuf, s.data(), n);
+    pchBuf[n] = '\0';
+  }
+  return static_cast<LONG>(s.size());
+}
+}  // namespace pm
+
 void PmRunOnUiThread(void (*pfn)(void *), void *pv) {
   RunOn(QueueOf(NULLHANDLE), pfn, pv);
 }
@@ -299,12 +310,7 @@ LONG PmQueryBitmapFile(ULONG idBitmap, PCH pchBuf, ULONG cb) { return CopyName(B
 LONG PmQueryText(HWND hwnd, PCH pchBuf, ULONG cb) {
   LONG n = -1;
   WithWindow(hwnd, [&](Window *w) {
-    n = static_cast<LONG>(w->text.size());
-    if (pchBuf != nullptr && cb > 0) {
-      size_t c = std::min<size_t>(w->text.size(), cb - 1);
-      memcpy(pchBuf, w->text.data(), c);
-      pchBuf[c] = '\0';
-    }
+    n = CopyOut(w->text, pchBuf, cb);
     return true;
   });
   return n;
@@ -313,13 +319,7 @@ LONG PmQueryText(HWND hwnd, PCH pchBuf, ULONG cb) {
 LONG PmQueryDesktopText(HWND hwnd, PCH pchBuf, ULONG cb) {
   LONG n = -1;
   WithWindow(hwnd, [&](Window *w) {
-    if (!w->haveDesktopText) return false;
-    n = static_cast<LONG>(w->desktopText.size());
-    if (pchBuf != nullptr && cb > 0) {
-      size_t c = std::min<size_t>(w->desktopText.size(), cb - 1);
-      memcpy(pchBuf, w->desktopText.data(), c);
-      pchBuf[c] = '\0';
-    }
+    if (w->haveDesktopText) n = CopyOut(w->desktopText, pchBuf, cb);
     return true;
   });
   return n;

@@ -37,28 +37,18 @@ BOOL Open() {
   return TRUE;
 }
 
-// The length rule of the driver's queries. Holds the lock.
-LONG CopyOut(const std::string &s, PCH pchBuf, ULONG cb) {
-  if (pchBuf != nullptr && cb > 0) {
-    size_t n = std::min<size_t>(s.size(), cb - 1);
-    memcpy(pchBuf, s.data(), n);
-    pchBuf[n] = '\0';
-  }
-  return static_cast<LONG>(s.size());
-}
-
 LONG QueryClipboard(PCH pchBuf, ULONG cb) {
   std::lock_guard<std::mutex> hold(H().lock);
   if (H().pending) return PMDRIVER_CLIPBOARD_PENDING;
   if (!H().haveText) return -1;
-  return CopyOut(H().text, pchBuf, cb);
+  return pm::CopyOut(H().text, pchBuf, cb);
 }
 
 LONG QueryOriginal(PCH pchBuf, ULONG cb) {
   std::lock_guard<std::mutex> hold(H().lock);
   if (H().pending) return PMDRIVER_CLIPBOARD_PENDING;
   if (!H().haveText || !H().haveOriginal) return -1;
-  return CopyOut(H().original, pchBuf, cb);
+  return pm::CopyOut(H().original, pchBuf, cb);
 }
 
 // What is written supersedes a text on its way.

@@ -141,6 +141,10 @@ void RunOn(Queue *q, void (*pfn)(void *), void *pv);
 bool PostCall(Queue *q, void (*pfn)(void *), void *pv);
 bool GetMessage(Queue *q, PQMSG pqmsg, ULONG first, ULONG last, bool remove, bool wait);
 
+// The length rule of the query calls: copies at most cb - 1 bytes of s and a
+// NUL (nothing when pchBuf is null or cb 0) and returns the length of s.
+LONG CopyOut(const std::string &s, PCH pchBuf, ULONG cb);
+
 HWND CreateWin(HWND hwndParent, PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG x, LONG y, LONG cx,
                LONG cy, HWND hwndOwner, ULONG id, PVOID pCtlData, PFNWP pfnOverride,
                ULONG cbExtra);

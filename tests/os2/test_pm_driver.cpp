@@ -188,6 +188,18 @@ BOOL PlainWrite(PCSZ psz) {
   return CountedWrite(psz);
 }
 
+// A driver with the desktop's own text behind its text, started afresh.
+PMDRIVER OriginalsDriver() {
+  PMDRIVER d = kSparse;
+  d.queryClipboardText = CountedQuery;
+  d.writeClipboardText = PlainWrite;
+  d.queryClipboardOriginal = OriginalQuery;
+  d.writeClipboardOriginal = OriginalWrite;
+  g_desktop = Desktop{};
+  g_original = Original{};
+  return d;
+}
+
 void SetData(HAB hab, ULONG fmt, const char *pszText, BOOL fExpected) {
   PSZ psz = nullptr;
   const ULONG cb = static_cast<ULONG>(strlen(pszText) + 1);
@@ -198,13 +210,7 @@ void SetData(HAB hab, ULONG fmt, const char *pszText, BOOL fExpected) {
 }
 
 TEST_F(DriverTest, TheDesktopsOwnTextGoesBackOnlyBesideItsBytes) {
-  PMDRIVER d = kSparse;
-  d.queryClipboardText = CountedQuery;
-  d.writeClipboardText = PlainWrite;
-  d.queryClipboardOriginal = OriginalQuery;
-  d.writeClipboardOriginal = OriginalWrite;
-  g_desktop = Desktop{};
-  g_original = Original{};
+  const PMDRIVER d = OriginalsDriver();
   Start(&d);
   ASSERT_TRUE(WinOpenClipbrd(hab));
   const char *psz = reinterpret_cast<const char *>(WinQueryClipbrdData(hab, CF_DESKTOPTEXT));
@@ -235,12 +241,7 @@ TEST_F(DriverTest, TheDesktopsOwnTextGoesBackOnlyBesideItsBytes) {
 // Asked of the driver once per change (which may then let go of a big one)
 // and kept with its text until the clipboard changes.
 TEST_F(DriverTest, TheDesktopsOwnTextIsAskedOncePerChangeAndKept) {
-  PMDRIVER d = kSparse;
-  d.queryClipboardText = CountedQuery;
-  d.writeClipboardText = CountedWrite;
-  d.queryClipboardOriginal = OriginalQuery;
-  g_desktop = Desktop{};
-  g_original = Original{};
+  const PMDRIVER d = OriginalsDriver();
   Start(&d);
   auto Original = [this] {
     EXPECT_TRUE(WinOpenClipbrd(hab));

@@ -95,6 +95,25 @@ char *CopyToSharedBlock(const char *pch, size_t cch)
     return pszShared;
 }
 
+// Puts a result into the clipboard in place of what it held: its text, and
+// the desktop's own text behind it where there is one (null: none); frees
+// both blocks, of which the clipboard keeps copies.
+void PutResult(char *pszText, char *pszDesktop)
+{
+    if (WinOpenClipbrd(hab)) {
+        WinEmptyClipbrd(hab);
+        if (WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pszText), CF_TEXT, CFI_POINTER)) {
+            NoteStoredResult(pszText);
+            if (pszDesktop != nullptr)
+                WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pszDesktop), CF_DESKTOPTEXT, CFI_POINTER);
+        }
+        WinCloseClipbrd(hab);
+    }
+    DosFreeMem(pszText);
+    if (pszDesktop != nullptr)
+        DosFreeMem(pszDesktop);
+}
+
 // A desktop text as the result: the program's view of it as the clipboard
 // text, and its own bytes behind that, so that the desktop gets them exactly.
 void StoreDesktopResult(size_t cchResult)
@@ -114,17 +133,7 @@ void StoreDesktopResult(size_t cchResult)
         return;
     }
     FreeWorkBuffer();
-
-    if (WinOpenClipbrd(hab)) {
-        WinEmptyClipbrd(hab);
-        if (WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pszView), CF_TEXT, CFI_POINTER)) {
-            NoteStoredResult(pszView);
-            WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pszDesktop), CF_DESKTOPTEXT, CFI_POINTER);
-        }
-        WinCloseClipbrd(hab);
-    }
-    DosFreeMem(pvView);
-    DosFreeMem(pszDesktop);
+    PutResult(pszView, pszDesktop);
 }
 
 }  // namespace
@@ -165,13 +174,5 @@ void StoreResult(void)
         return;
     // Let go of the work buffer before the clipboard makes its copies.
     FreeWorkBuffer();
-
-    if (WinOpenClipbrd(hab)) {
-        WinEmptyClipbrd(hab);
-        if (WinSetClipbrdData(hab, reinterpret_cast<ULONG_PTR>(pszShared), CF_TEXT, CFI_POINTER))
-            NoteStoredResult(pszShared);
-        WinCloseClipbrd(hab);
-    }
-    // The clipboard keeps a copy of its own.
-    DosFreeMem(pszShared);
+    PutResult(pszShared, nullptr);
 }

@@ -223,10 +223,15 @@ void PmActDeactivate(void) {
   OnThreadOf(NULLHANDLE, [] { Deactivate(); });
 }
 
-BOOL PmActSetDesktopClipboard(PCSZ pszText) {
+BOOL PmActSetDesktopClipboard(PCSZ pszText) { return PmActSetDesktopClipboardOriginal(pszText, nullptr); }
+
+BOOL PmActSetDesktopClipboardOriginal(PCSZ pszText, PCSZ pszOriginal) {
   BOOL ok = FALSE;
   OnThreadOf(NULLHANDLE, [&] {
-    if (Drv()) ok = Drv()->writeClipboardText(pszText);
+    if (Drv() && pszText && pszOriginal)
+      ok = Drv()->writeClipboardOriginal(pszOriginal, pszText);
+    else if (Drv())
+      ok = Drv()->writeClipboardText(pszText);
   });
   if (ok) PmDesktopClipboardChanged();
   return ok;
@@ -236,13 +241,6 @@ BOOL PmActBeginDesktopClipboard(void) {
   if (!HeadlessBeginRead()) return FALSE;
   OnThreadOf(NULLHANDLE, [] { PmDesktopClipboardPending(); });
   return TRUE;
-}
-
-BOOL PmActSetDesktopClipboardOriginal(PCSZ pszText, PCSZ pszOriginal) {
-  BOOL ok = FALSE;
-  OnThreadOf(NULLHANDLE, [&] { ok = HeadlessPutOriginal(pszText, pszOriginal); });
-  if (ok) PmDesktopClipboardChanged();
-  return ok;
 }
 
 LONG PmActQueryDesktopClipboard(PCH pchBuf, ULONG cb) {

@@ -105,13 +105,6 @@ bool HeadlessBeginRead() {
   H().original.clear();
   return true;
 }
-
-bool HeadlessPutOriginal(PCSZ pszText, PCSZ pszOriginal) {
-  if (Drv() == nullptr || Drv()->queryClipboardText != QueryClipboard || pszText == nullptr) return false;
-  std::lock_guard<std::mutex> hold(H().lock);
-  Put(pszText, pszOriginal);
-  return true;
-}
 }  // namespace pm
 
 ULONG PmQueryBeepCount(void) {

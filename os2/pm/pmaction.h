@@ -52,15 +52,15 @@ void PmActDeactivate(void);         // the user went to another program
 
 // The desktop clipboard, as another program sets and reads it.
 BOOL PmActSetDesktopClipboard(PCSZ pszText);  // NULL: empty
+// A text as the desktop's own bytes (pszOriginal: UTF-8, or 8-bit bytes),
+// with pszText, the program's text a display's bridge makes of them (code
+// page 866); pszOriginal NULL: as PmActSetDesktopClipboard.
+BOOL PmActSetDesktopClipboardOriginal(PCSZ pszText, PCSZ pszOriginal);
 // Length of the desktop's text (copies at most cb - 1 bytes and a NUL), -1: none.
 LONG PmActQueryDesktopClipboard(PCH pchBuf, ULONG cb);
 // Headless: another program took the clipboard and its text is still on the
 // way; PmActSetDesktopClipboard delivers it.
 BOOL PmActBeginDesktopClipboard(void);
-// Headless: another program's text as its own bytes (pszOriginal: UTF-8, or
-// 8-bit bytes), with pszText, the program's text a display's bridge makes
-// of them (code page 866).
-BOOL PmActSetDesktopClipboardOriginal(PCSZ pszText, PCSZ pszOriginal);
 // The desktop's own bytes behind its text, as PmActQueryDesktopClipboard
 // counts; -1 when it holds none (a text the program wrote alone).
 LONG PmActQueryDesktopClipboardOriginal(PCH pchBuf, ULONG cb);

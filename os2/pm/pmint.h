@@ -122,9 +122,6 @@ const PMDRIVER *Drv();
 // The headless driver's clipboard: another program's text now on its way
 // (false under another driver).
 bool HeadlessBeginRead();
-// The headless driver's clipboard: another program's text, with its own bytes
-// behind it (false under another driver).
-bool HeadlessPutOriginal(PCSZ pszText, PCSZ pszOriginal);
 // The driver to open: the one a test chose, else the one the environment names
 // (loaded once); nullptr when none can be had.
 const PMDRIVER *ChosenDriver();

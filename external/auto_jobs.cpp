@@ -3,7 +3,9 @@
 // lacks is lost; on the program's own text (no desktop text behind it) it
 // recodes the work buffer in place into CP866. Either way a text the library
 // leaves is not stored: the clipboard stays as it was. Its failures show only
-// in the text it leaves, so this worker reports none.
+// in the text it leaves, so this worker reports none. The library's decision
+// on a desktop text holds C++ objects and takes the heap: a kill waits for
+// its end.
 #include <cstring>
 
 #include "core/forms.h"
@@ -20,7 +22,11 @@ ULONG AutoDetectStep(USHORT, USHORT usResult, char *pszText, char *pszOut)
         // The buffer (BUF_DESKTOP) has the library's room for the new text at its start.
         char szOption[] = "?U";
         char *apszArgs[5] = {nullptr, szOption, pszText, reinterpret_cast<char *>(&cchText), pszOut};
-        ulJobOutput = ZTmain(5, apszArgs) == 0 ? OUTPUT_DESKTOPTEXT : OUTPUT_NONE;
+        ULONG ulNesting = 0;
+        DosEnterMustComplete(&ulNesting);
+        const int iDecision = ZTmain(5, apszArgs);
+        DosExitMustComplete(&ulNesting);
+        ulJobOutput = iDecision == 0 ? OUTPUT_DESKTOPTEXT : OUTPUT_NONE;
         return 0;
     }
     char szOption[] = "?D";

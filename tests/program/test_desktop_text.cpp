@@ -2,7 +2,9 @@
 // the Auto page, the preview and the MIME page as it is, a Unicode result goes
 // back as Unicode, and a text the library leaves stays in the clipboard as it
 // was. The program started headless, used as a person would.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "harness.h"
 #include "jobs/jobs.h"
@@ -112,6 +114,29 @@ TEST_F(OnDesktopText, AutoOnTheProgramsOwnTextLeavesWhatTheLibraryLeaves)
     Run();
     EXPECT_EQ(ClipboardBytes(), Cp866Of("Привет, мир! Это текст в KOI8-R."));
     EXPECT_EQ(DesktopClipboardOriginal(), "");
+}
+
+// The library's decision holds C++ objects and the heap: undo while it runs
+// waits for it and ends the job, never the program, and stores nothing.
+TEST_F(OnDesktopText, UndoWhileTheAutoPageDecidesEndsTheJobAndGivesTheTextBack)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a kill that lands before the library is called aborts under the thread sanitizer";
+#endif
+    std::string sBig;
+    while (sBig.size() < (16u << 20))
+        sBig += "РџСЂРёРІРµС‚, РјРёСЂ\n";
+    CopyDesktopTextInAnotherProgram(sBig);
+    TurnTo(PAGE_AUTO);
+    for (int iDelayMs : {5, 15, 30, 50, 80, 120}) {
+        ASSERT_TRUE(PmActClick(DialogControl(IDC_RUN)));
+        ASSERT_TRUE(Within(10000, [] { return fJobRunning.load(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(iDelayMs));
+        Click(DialogControl(IDC_UNDO));
+        EXPECT_EQ(DesktopClipboardOriginal(), sBig) << iDelayMs;
+        EXPECT_TRUE(Info(Dialog()).fExists);
+    }
+    EXPECT_TRUE(TakeMessageBoxes().empty());
 }
 
 TEST_F(OnDesktopText, ThePreviewShowsTheTextAsCopiedAndScrollsByItsLines)

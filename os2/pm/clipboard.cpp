@@ -74,8 +74,8 @@ Clipboard &C() {
 std::atomic<ULONG> g_failOpens{0};
 std::atomic<ULONG> g_cChanges{0};  // closings that changed it, since the start
 
-// The desktop's text is read once per change: the driver reports every change
-// another program makes, and what this program writes is what it holds.
+// No desktop text behind the clipboard text (known: none; else the driver is
+// asked for it when it is wanted).
 void ForgetOriginal(bool known) {
   Clipboard &c = C();
   c.originalKnown = known;
@@ -83,6 +83,8 @@ void ForgetOriginal(bool known) {
   c.original.Release();  // its room too: a big one is not held beside the next text
 }
 
+// The desktop's text is read once per change: the driver reports every change
+// another program makes, and what this program writes is what it holds.
 void ReadDesktop() {
   Clipboard &c = C();
   const PMDRIVER *d = Drv();

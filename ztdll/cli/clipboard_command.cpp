@@ -23,7 +23,6 @@
 #include "core/forms.h"
 #include "core/utf8.h"
 #include "ztdll/cli/io.h"
-#include "ztdll/cli/repair_command.h"
 #include "ztdll/cli/stream.h"
 
 extern char **environ;

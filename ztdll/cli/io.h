@@ -5,7 +5,6 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "core/workbuf.h"
 
 // Prints "quenrick: " and the message as one line on standard error.
 void CliError(const char *pszFormat, ...) __attribute__((format(printf, 1, 2)));
@@ -34,11 +33,9 @@ struct CliInput {
     uint64_t cbRead = 0;  // bytes read so far: the offset of the next byte
     bool fEnd = false;
     bool fSourceEnd = false;  // fd has reached its end
-    // Read first: bytes kept in memory, or read ahead into a spool file.
+    // An input in memory: its bytes.
     const char *pMemory = nullptr;
     size_t cbMemory = 0;
-    int fdSpool = -1;
-    uint64_t cbSpool = 0;
     uint64_t cbCounted = 0;  // bytes the progress line has been told of (a read again is not counted)
 };
 
@@ -54,13 +51,6 @@ long long CliRead(CliInput *pIn, char *p, size_t cb);
 void CliCloseInput(CliInput *pIn);
 // An input that is the cb bytes at p.
 void CliMemoryInput(const char *pszName, const char *p, size_t cb, CliInput *pIn);
-// Reads ahead, giving pfnLook(pv, bytes, count, fEnd) what it has not
-// taken yet (it returns the bytes it took, or -1 when it has seen enough,
-// or -2 after a message of its own), until the input ends; the input then
-// reads again from where it was (through a hidden spool file where it cannot
-// seek). 0, or the exit code after the message.
-int CliLookAhead(CliInput *pIn, char *pScratch, size_t cbScratch,
-                 long long (*pfnLook)(void *, const char *, size_t, bool), void *pv);
 
 // An output. A regular file (or a new name) is written into a file no one
 // can see and put in place by CliCommitOutput only: a run that fails or is
@@ -119,25 +109,7 @@ int CliFlushStdout();
 // standard stream.
 void CliHoldStandardStreams();
 
-// A text read whole, for text judged whole (and the detector's callers):
-// the text with its NUL at pszSource inside pBuffer, placed as the kind says.
-struct CliText {
-    char *pBuffer = nullptr;
-    size_t cbBuffer = 0;
-    char *pszSource = nullptr;
-    size_t cch = 0;
-};
-
-// Reads the file (standard input for null or "-"); a NUL byte is refused
-// (exit code 2). fUtf8 is not taken here (false). Returns 0 or the exit code
-// after the message.
-int CliReadText(const char *pszPath, unsigned usKind, bool fUtf8, CliText *pText);
-// The same from an open input, to its end.
-int CliReadInput(CliInput *pIn, CliText *pText, unsigned usKind = BUF_INPLACE);
 // Reads the input to its end to see that it holds no NUL byte: 0, or the
 // exit code (2 for a NUL) after the message.
 int CliCheckText(CliInput *pIn);
-void CliFreeText(CliText *pText);
-// Writes cch bytes to the output as CliOutput does (fUtf8 is not taken
-// here: false). 0 or 1 after the message.
-int CliWriteText(const char *pszPath, const char *pText, size_t cch, bool fUtf8);
+

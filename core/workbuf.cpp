@@ -19,6 +19,9 @@ WorkBufferLayout LayoutWorkBuffer(unsigned usKind, uint64_t cchText)
     case BUF_FROMLATIN:
         cb = 2 * L + 15;
         break;
+    case BUF_DESKTOP:
+        cb = 3 * L + 4 + L + 1;  // the detection library's room for the new text (UTF-8)
+        break;
     default:  // BUF_INPLACE, and any other value sized like it
         cb = L + 15;
         break;

@@ -8,6 +8,7 @@ enum WorkBufferKind : uint16_t {
     BUF_QUOTED = 103,     // Text -> Quoted-printable
     BUF_TOLATIN = 104,    // Cyr866 -> Literary, Cyr866 -> Volapyuk
     BUF_FROMLATIN = 105,  // Literary -> Cyr866, Volapyuk -> Cyr866
+    BUF_DESKTOP = 106,    // the Auto page on the desktop's own text: the new text's room, then the text
 };
 
 struct WorkBufferLayout {

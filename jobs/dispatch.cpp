@@ -126,7 +126,7 @@ void DispatchPageJob(HWND hwndDialog, int iPage)
 
 void StartJob(USHORT usKind, PFNTHREAD pfnWorker, ULONG cbStack)
 {
-    LoadWorkBuffers(usKind);
+    LoadJobBuffers(usKind, pfnWorker);
     if (pszResult == nullptr) {
         PostJobDone();
         return;

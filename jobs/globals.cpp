@@ -24,6 +24,8 @@ ULONG aulPageId[PAGE_COUNT] = {};
 
 char *pszPreview = nullptr;
 const char *pszPreviewTop = nullptr;
+char *pszPreviewDesktop = nullptr;
+const char *pszPreviewDesktopTop = nullptr;
 ULONG ulPreviewTop = 0;
 ULONG ulPreviewLines = 0;
 
@@ -34,6 +36,7 @@ BOOL fForceSnapshot = TRUE;
 
 char *pszSource = nullptr;
 char *pszResult = nullptr;
+BOOL fDesktopInput = FALSE;
 USHORT usSourceId = 0;
 USHORT usResultId = 0;
 TID tidWorker = 0;
@@ -41,3 +44,4 @@ TID tidBusy = 0;
 std::atomic<BOOL> fJobRunning{FALSE};
 std::atomic<BOOL> fSessionRunning{FALSE};
 ULONG idSession = 0;
+std::atomic<ULONG> ulJobOutput{OUTPUT_TEXT};

@@ -63,6 +63,10 @@ extern ULONG aulPageId[PAGE_COUNT];          // BuildNotebook -> DispatchJob, Po
 // to its last line.
 extern char *pszPreview;           // copy of the clipboard text, CRs made blanks; null: none
 extern const char *pszPreviewTop;  // first byte of the first shown line
+// The same of the desktop's own text where it is UTF-8 with the same lines:
+// what the pages show. Null: the clipboard text is shown.
+extern char *pszPreviewDesktop;
+extern const char *pszPreviewDesktopTop;
 extern ULONG ulPreviewTop;         // index of the first shown line
 extern ULONG ulPreviewLines;       // line feeds in pszPreview
 
@@ -80,6 +84,7 @@ extern int iRunAwaitsPage;         // the page on top when that run was pressed
 // reads them again only after its UM_JOBDONE (or after killing it).
 extern char *pszSource;            // the input inside the work buffer
 extern char *pszResult;            // the work buffer's start: every worker's output
+extern BOOL fDesktopInput;         // the input is the desktop's own text (CF_DESKTOPTEXT)
 extern USHORT usSourceId;          // code ids; 0: not given
 extern USHORT usResultId;
 extern TID tidWorker;              // last worker started: the buttons and shutdown kill it
@@ -87,10 +92,20 @@ extern TID tidBusy;                // written, never read
 extern std::atomic<BOOL> fJobRunning;      // worker's first step -> cleared by the client
 extern std::atomic<BOOL> fSessionRunning;  // external worker -> cleared by it and the client
 extern ULONG idSession;            // external worker -> buttons, shutdown
+// What the client stores of the output at pszResult: set with the work
+// buffer, and by the Auto page's worker once the library has decided.
+#define OUTPUT_TEXT 0         // the program's text (CF_TEXT)
+#define OUTPUT_DESKTOPTEXT 1  // a desktop text where it is valid UTF-8 (and its view); else as OUTPUT_TEXT
+#define OUTPUT_NONE 2         // nothing: the clipboard stays as it was
+extern std::atomic<ULONG> ulJobOutput;
 
 // ---------------------------------------------------------------------------
 // Work buffers and the clipboard (jobs/, UI thread only)
 void LoadWorkBuffers(USHORT usKind);
+// LoadWorkBuffers for a job's worker: a job on the Text side of its
+// conversion takes the desktop's own text where the clipboard holds one, and
+// each job's output is stored as it stands for.
+void LoadJobBuffers(USHORT usKind, PFNTHREAD pfnWorker);
 void StoreResult(void);
 void TakeSnapshot(void);           // snapshot step, on the fresh preview copy
 void RestoreSnapshot(void);        // cancel button while no job runs: undo

@@ -178,7 +178,9 @@ ULONG DosXQueryMemSize(const void *pb);
 APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG ulParam, ULONG flag, ULONG cbStack);
 // Returns when the thread has ended, or with ERROR_TIMEOUT after a few
 // seconds: the caller never waits without bound for a thread held in a
-// platform call; the kill stays ordered and lands as that call returns. The
+// platform call; the kill stays ordered and lands as that call returns. A
+// thread in a must-complete section is waited for until it leaves it, where
+// the kill ends it. The
 // files a killed thread left open are closed when it ends. A thread that has
 // already ended, the calling thread itself and unknown ids give
 // ERROR_INVALID_THREADID.
@@ -194,6 +196,13 @@ APIRET DosSleep(ULONG msec);
 // the thread leaves it.
 APIRET DosEnterCritSec(void);
 APIRET DosExitCritSec(void);
+// A must-complete section: code that is not the program's own procedural
+// code (a library that holds C++ objects or takes the heap's locks) runs in
+// one, so that a kill never lands inside it: DosKillThread waits for the
+// thread to leave the outermost section, however long that takes, and ends
+// it there. Nested; *pulNesting gets the depth after the call.
+APIRET DosEnterMustComplete(PULONG pulNesting);
+APIRET DosExitMustComplete(PULONG pulNesting);
 APIRET DosWaitThread(PTID ptid, ULONG option);  // not supported
 #define DCWW_WAIT 0
 #define DCWW_NOWAIT 1
@@ -968,6 +977,11 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer);
 LONG WinQueryWindowTextLength(HWND hwnd);
 BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
+// A window's text with the desktop's own text it stands for (ours): pszText
+// is the window's text (code page 866) as WinSetWindowText sets it, and
+// pszDesktop the same text as the desktop has it (UTF-8), which a display
+// shows in its place (NULL: none). WinSetWindowText sets a text without one.
+BOOL PmSetWindowDesktopText(HWND hwnd, PCSZ pszText, PCSZ pszDesktop);
 ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer);
 ULONG WinQueryWindowULong(HWND hwnd, LONG index);
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul);

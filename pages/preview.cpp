@@ -1,10 +1,13 @@
 // The shared preview: one copy of the clipboard text, one line count and one
 // top line for all pages. The scroll bar takes signed 16-bit positions, so a
 // text with more lines than that is shown on a scaled slider; line and page
-// steps still move one line of the text.
+// steps still move one line of the text. The pages show the text as the user
+// copied it: the desktop's own text beside the copy, where it is UTF-8 (8-bit
+// bytes show as the program reads them).
 #include <cstdint>
 #include <cstring>
 
+#include "core/desktoptext.h"
 #include "jobs/jobs.h"
 #include "pages/pages.h"
 #include "resources/resource.h"
@@ -47,27 +50,79 @@ ULONG TopOfSlider(USHORT usPos)
     return LineOfSlider(usPos);
 }
 
+// A NUL put into a copy for as long as a call takes, and the byte it replaced.
+struct ShownCut {
+    char *pch;
+    char chSaved;
+};
+
+// The text control copies at most the window: the shown text of a copy is
+// ended after cbShownMax bytes (in UTF-8 at a character's start).
+ShownCut CutShown(char *pszCopy, const char *pszShown, BOOL fUtf8)
+{
+    ShownCut cut = {nullptr, '\0'};
+    if (pszCopy == nullptr || std::memchr(pszShown, '\0', cbShownMax + 1) != nullptr)
+        return cut;
+    char *pch = pszCopy + (pszShown - pszCopy) + cbShownMax;
+    while (fUtf8 && (static_cast<unsigned char>(*pch) & 0xC0) == 0x80 && pch > pszShown)
+        --pch;
+    cut.pch = pch;
+    cut.chSaved = *pch;
+    *pch = '\0';
+    return cut;
+}
+
+void Uncut(const ShownCut &cut)
+{
+    if (cut.pch != nullptr)
+        *cut.pch = cut.chSaved;
+}
+
 void ShowPreview(HWND hwndPage, ULONG idText, ULONG idScroll, BOOL fNewRange)
 {
     const char *pszShown = pszPreviewTop != nullptr ? pszPreviewTop : szNoText;
-    // The text control copies at most the window, ended by a NUL put into the
-    // copy for as long as the call takes.
-    char *pchCut = nullptr;
-    char chCut = '\0';
-    if (pszPreview != nullptr && pszShown != szNoText && std::memchr(pszShown, '\0', cbShownMax + 1) == nullptr) {
-        pchCut = pszPreview + (pszShown - pszPreview) + cbShownMax;
-        chCut = *pchCut;
-        *pchCut = '\0';
+    const BOOL fCopy = pszPreview != nullptr && pszShown != szNoText;
+    const ShownCut cut = CutShown(fCopy ? pszPreview : nullptr, pszShown, FALSE);
+    const HWND hwndText = WinWindowFromID(hwndPage, idText);
+    if (fCopy && pszPreviewDesktop != nullptr && pszPreviewDesktopTop != nullptr) {
+        const ShownCut cutDesktop = CutShown(pszPreviewDesktop, pszPreviewDesktopTop, TRUE);
+        PmSetWindowDesktopText(hwndText, pszShown, pszPreviewDesktopTop);
+        Uncut(cutDesktop);
+    } else {
+        WinSetWindowText(hwndText, pszShown);
     }
-    WinSetWindowText(WinWindowFromID(hwndPage, idText), pszShown);
     const SHORT sPos = SliderOfLine(ulPreviewTop);
     if (fNewRange)
         WinSendDlgItemMsg(hwndPage, idScroll, SBM_SETSCROLLBAR, MPFROMSHORT(sPos),
                           MPFROM2SHORT(0, SliderOfLine(ulPreviewLines)));
     else
         WinSendDlgItemMsg(hwndPage, idScroll, SBM_SETPOS, MPFROMSHORT(sPos), MPVOID);
-    if (pchCut != nullptr)
-        *pchCut = chCut;
+    Uncut(cut);
+}
+
+// A copy of the text into memory of the system's, or null.
+char *CopyText(const char *pszText, size_t cchText)
+{
+    PVOID pv = nullptr;
+    if (cchText == 0 || cchText >= 0xFFFFFFFFu ||
+        DosAllocMem(&pv, static_cast<ULONG>(cchText + 1), PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+        return nullptr;
+    std::memcpy(pv, pszText, cchText + 1);
+    return static_cast<char *>(pv);
+}
+
+// The first byte of line ulLine (after its ulLine-th line feed), or null
+// when the text has fewer. No index of line starts: each step scans from the
+// start.
+const char *FindLine(const char *psz, ULONG ulLine)
+{
+    if (ulLine == 0)
+        return psz;
+    ULONG cFeeds = 0;
+    for (const char *pch = psz; *pch != '\0'; ++pch)
+        if (*pch == '\n' && ++cFeeds == ulLine)
+            return pch + 1;
+    return nullptr;
 }
 
 // Makes the CRs blanks and counts the line feeds, eight bytes at a time: a
@@ -121,7 +176,12 @@ void RebuildPreview(void)
         DosFreeMem(pszPreview);
         pszPreview = nullptr;
     }
+    if (pszPreviewDesktop != nullptr) {
+        DosFreeMem(pszPreviewDesktop);
+        pszPreviewDesktop = nullptr;
+    }
     pszPreviewTop = szNoText;
+    pszPreviewDesktopTop = nullptr;
     ulPreviewTop = 0;
     ulPreviewLines = 0;
 
@@ -137,13 +197,14 @@ void RebuildPreview(void)
             pszPreviewTop = szNoAnswer;
         }
         cchText = pszText ? std::strlen(pszText) : 0;
-        PVOID pv = nullptr;
-        // Memory that cannot be had leaves the preview empty, silently.
-        if (cchText != 0 && cchText < 0xFFFFFFFFu &&
-            DosAllocMem(&pv, static_cast<ULONG>(cchText + 1), PAG_READ | PAG_WRITE | PAG_COMMIT) == NO_ERROR) {
-            std::memcpy(pv, pszText, cchText + 1);
-            pszPreview = static_cast<char *>(pv);
-        }
+        // Memory that cannot be had leaves the preview empty, silently, or
+        // showing the clipboard text.
+        pszPreview = CopyText(pszText, cchText);
+        const char *pszDesktop =
+            pszPreview ? reinterpret_cast<const char *>(WinQueryClipbrdData(hab, CF_DESKTOPTEXT)) : nullptr;
+        const size_t cbDesktop = pszDesktop ? std::strlen(pszDesktop) : 0;
+        if (cbDesktop != 0 && IsValidUtf8(pszDesktop, cbDesktop))
+            pszPreviewDesktop = CopyText(pszDesktop, cbDesktop);
         WinCloseClipbrd(hab);
     }
 
@@ -154,6 +215,13 @@ void RebuildPreview(void)
         pszPreviewTop = pszPreview;
         ulPreviewLines = BlankCrsAndCountFeeds(pszPreview, cchText);
     }
+    // Scrolled by the clipboard text's lines, it must have the same.
+    if (pszPreviewDesktop != nullptr &&
+        BlankCrsAndCountFeeds(pszPreviewDesktop, std::strlen(pszPreviewDesktop)) != ulPreviewLines) {
+        DosFreeMem(pszPreviewDesktop);
+        pszPreviewDesktop = nullptr;
+    }
+    pszPreviewDesktopTop = pszPreviewDesktop;
     PostToAllPages(hwndDlg, UM_PREVIEWNEW);
 }
 
@@ -198,18 +266,11 @@ void ScrollPreview(HWND hwndPage, MPARAM mp1, MPARAM mp2, ULONG idScroll)
 
 void MovePreviewTop(void)
 {
-    if (pszPreview != nullptr) {
-        if (ulPreviewTop == 0) {
-            pszPreviewTop = pszPreview;
-        } else {
-            // No index of line starts: each step scans from the start.
-            ULONG cFeeds = 0;
-            for (const char *pch = pszPreview; *pch != '\0'; ++pch)
-                if (*pch == '\n' && ++cFeeds == ulPreviewTop) {
-                    pszPreviewTop = pch + 1;
-                    break;
-                }
+    if (pszPreview != nullptr)
+        if (const char *pszLine = FindLine(pszPreview, ulPreviewTop)) {
+            pszPreviewTop = pszLine;
+            if (pszPreviewDesktop != nullptr)
+                pszPreviewDesktopTop = FindLine(pszPreviewDesktop, ulPreviewTop);
         }
-    }
     PostToAllPages(hwndDlg, UM_PREVIEWPOS);
 }

@@ -59,6 +59,8 @@ void SetInitialValues(void)
 {
     pszPreview = NULL;
     pszPreviewTop = NULL;
+    pszPreviewDesktop = NULL;
+    pszPreviewDesktopTop = NULL;
     ulPreviewTop = 0;
     ulPreviewLines = 0;
     pszUndo = NULL;
@@ -97,6 +99,8 @@ void ShutDown(void)
     pszSource = NULL;
     FreeIfSet(&pszPreview);
     pszPreviewTop = NULL;
+    FreeIfSet(&pszPreviewDesktop);
+    pszPreviewDesktopTop = NULL;
     FreeIfSet(&pszUndo);
     WinDestroyWindow(hwndFrame);
     WinDestroyMsgQueue(hmq);

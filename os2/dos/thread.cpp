@@ -30,6 +30,7 @@ struct ThreadEntry {
   ULONG param;
   TID tid;
   bool killed;
+  bool mustComplete;  // in a must-complete section: a kill waits for its end
 };
 
 // Never destroyed: threads may still be ending while the process exits.
@@ -86,6 +87,18 @@ pthread_mutex_t g_critSec = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 thread_local int t_critDepth = 0;
 thread_local int t_critOldState = 0;  // as DeferKill gave it
 
+// This thread's depth in must-complete sections, and its kill state before.
+thread_local ULONG t_mustDepth = 0;
+thread_local int t_mustOldState = 0;
+
+// Tells a killer that this thread (one of ours, not the process's first) is
+// in a must-complete section.
+void MarkMustComplete(bool fInside) {
+  pthread_once(&g_endKeyOnce, MakeEndKey);
+  if (auto *entry = static_cast<ThreadEntry *>(pthread_getspecific(g_endKey)))
+    __atomic_store_n(&entry->mustComplete, fInside, __ATOMIC_RELEASE);
+}
+
 }  // namespace
 
 void DosFaultThreadCreates(ULONG cFail) { g_failCreates = cFail; }
@@ -117,6 +130,7 @@ __attribute__((noinline)) static APIRET DosCreateThreadBody(PTID ptid, PFNTHREAD
   entry->pfn = pfn;
   entry->param = ulParam;
   entry->killed = false;
+  entry->mustComplete = false;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   size_t cb = cbStack;
@@ -154,8 +168,12 @@ __attribute__((noinline)) static APIRET DosKillThreadBody(TID tid) {
       ThreadEntry *entry = it->second;
       __atomic_store_n(&entry->killed, true, __ATOMIC_RELEASE);
       pthread_cancel(entry->thread);
-      if (!g_ended.wait_for(hold, kKillWait, [&] { return Table().find(tid) == Table().end(); }))
-        rc = ERROR_TIMEOUT;
+      // Bounded, but not for a must-complete section: it ends where it leaves that.
+      while (!g_ended.wait_for(hold, kKillWait, [&] { return Table().find(tid) == Table().end(); }))
+        if (!__atomic_load_n(&entry->mustComplete, __ATOMIC_ACQUIRE)) {
+          rc = ERROR_TIMEOUT;
+          break;
+        }
     }
   }
   os2::AllowKill(old);
@@ -198,6 +216,31 @@ APIRET DosExitCritSec(void) {
   if (t_critDepth == 0) return ERROR_INVALID_FUNCTION;
   int restore = --t_critDepth == 0 ? t_critOldState : os2::DeferKill();
   pthread_mutex_unlock(&g_critSec);
+  os2::AllowKill(restore);
+  return NO_ERROR;
+}
+
+APIRET DosEnterMustComplete(PULONG pulNesting) {
+  int old = os2::DeferKill();
+  OS2_TRACE("DosEnterMustComplete()");
+  if (t_mustDepth++ == 0) {
+    t_mustOldState = old;
+    MarkMustComplete(true);
+  }
+  if (pulNesting) *pulNesting = t_mustDepth;
+  return NO_ERROR;
+}
+
+APIRET DosExitMustComplete(PULONG pulNesting) {
+  OS2_TRACE("DosExitMustComplete()");
+  if (t_mustDepth == 0) return ERROR_INVALID_FUNCTION;
+  int restore = os2::DeferKill();
+  if (--t_mustDepth == 0) {
+    restore = t_mustOldState;
+    MarkMustComplete(false);
+  }
+  if (pulNesting) *pulNesting = t_mustDepth;
+  // A kill that waited lands here.
   os2::AllowKill(restore);
   return NO_ERROR;
 }

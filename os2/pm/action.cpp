@@ -57,6 +57,17 @@ void Copy(char *dst, size_t cb, const std::string &src) { snprintf(dst, cb, "%s"
 
 }  // namespace
 
+namespace pm {
+LONG CopyOut(const std::string &s, PCH pchBuf, ULONG cb) {
+  if (pchBuf != nullptr && cb > 0) {
+    size_t n = std::min<size_t>(s.size(), cb - 1);
+    memcpy(pchBuf, s.data(), n);
+    pchBuf[n] = '\0';
+  }
+  return static_cast<LONG>(s.size());
+}
+}  // namespace pm
+
 void PmRunOnUiThread(void (*pfn)(void *), void *pv) {
   RunOn(QueueOf(NULLHANDLE), pfn, pv);
 }
@@ -212,13 +223,18 @@ void PmActDeactivate(void) {
   OnThreadOf(NULLHANDLE, [] { Deactivate(); });
 }
 
-BOOL PmActSetDesktopClipboard(PCSZ pszText) {
+BOOL PmActSetDesktopClipboard(PCSZ pszText) { return PmActSetDesktopClipboardOriginal(pszText, nullptr); }
+
+BOOL PmActSetDesktopClipboardOriginal(PCSZ pszText, PCSZ pszOriginal) {
   BOOL ok = FALSE;
   HWND hwndActive = NULLHANDLE;
   OnThreadOf(NULLHANDLE, [&] {
     // The text of a change already begun keeps the moment it began.
     if (!HeadlessChangeOnItsWay(&hwndActive)) hwndActive = S().active;
-    if (Drv()) ok = Drv()->writeClipboardText(pszText);
+    if (Drv() && pszText && pszOriginal)
+      ok = Drv()->writeClipboardOriginal(pszOriginal, pszText);
+    else if (Drv())
+      ok = Drv()->writeClipboardText(pszText);
   });
   if (ok) PmDesktopClipboardChanged(hwndActive);
   return ok;
@@ -237,6 +253,14 @@ LONG PmActQueryDesktopClipboard(PCH pchBuf, ULONG cb) {
   LONG n = -1;
   OnThreadOf(NULLHANDLE, [&] {
     if (Drv()) n = Drv()->queryClipboardText(pchBuf, cb);
+  });
+  return n;
+}
+
+LONG PmActQueryDesktopClipboardOriginal(PCH pchBuf, ULONG cb) {
+  LONG n = -1;
+  OnThreadOf(NULLHANDLE, [&] {
+    if (Drv()) n = Drv()->queryClipboardOriginal(pchBuf, cb);
   });
   return n;
 }
@@ -290,12 +314,16 @@ LONG PmQueryBitmapFile(ULONG idBitmap, PCH pchBuf, ULONG cb) { return CopyName(B
 LONG PmQueryText(HWND hwnd, PCH pchBuf, ULONG cb) {
   LONG n = -1;
   WithWindow(hwnd, [&](Window *w) {
-    n = static_cast<LONG>(w->text.size());
-    if (pchBuf != nullptr && cb > 0) {
-      size_t c = std::min<size_t>(w->text.size(), cb - 1);
-      memcpy(pchBuf, w->text.data(), c);
-      pchBuf[c] = '\0';
-    }
+    n = CopyOut(w->text, pchBuf, cb);
+    return true;
+  });
+  return n;
+}
+
+LONG PmQueryDesktopText(HWND hwnd, PCH pchBuf, ULONG cb) {
+  LONG n = -1;
+  WithWindow(hwnd, [&](Window *w) {
+    if (w->haveDesktopText) n = CopyOut(w->desktopText, pchBuf, cb);
     return true;
   });
   return n;

@@ -67,7 +67,9 @@ struct Clipboard {
   HWND changeActive = 0;
   HWND noticeActive = 0;
   // CF_DESKTOPTEXT, the desktop's own bytes behind text: asked of the driver
-  // or put here during an opening only, so that a big one is not held twice.
+  // once per text (which lets go of a big one then) or put here, and kept
+  // with the text.
+  bool originalKnown = false;  // asked, or settled by what was put here
   bool haveOriginal = false;
   Bytes original;
 };
@@ -77,12 +79,23 @@ Clipboard &C() {
   return *c;
 }
 std::atomic<ULONG> g_failOpens{0};
+std::atomic<ULONG> g_cChanges{0};  // closings that changed it, since the start
+
+// No desktop text behind the clipboard text (known: none; else the driver is
+// asked for it when it is wanted).
+void ForgetOriginal(bool known) {
+  Clipboard &c = C();
+  c.originalKnown = known;
+  c.haveOriginal = false;
+  c.original.Release();  // its room too: a big one is not held beside the next text
+}
 
 // The desktop's text is read once per change: the driver reports every change
 // another program makes, and what this program writes is what it holds.
 void ReadDesktop() {
   Clipboard &c = C();
   const PMDRIVER *d = Drv();
+  ForgetOriginal(false);
   LONG n = d ? d->queryClipboardText(nullptr, 0) : -1;
   c.pending = n == PMDRIVER_CLIPBOARD_PENDING;
   c.noAnswer = n == PMDRIVER_CLIPBOARD_NO_ANSWER;
@@ -180,10 +193,13 @@ BOOL WinCloseClipbrd(HAB hab) {
   c.open = false;
   bool notify = false;
   if (c.changed) {
+    ++g_cChanges;
     // A desktop that did not take it holds something else: read it next time.
-    // The desktop's own text where the program put it back with its bytes.
-    c.current = (c.haveText && c.haveOriginal && Drv()->writeClipboardOriginal(c.original.c_str())) ||
-                Drv()->writeClipboardText(c.haveText ? c.text.c_str() : nullptr) != FALSE;
+    // The desktop's own text where the program put it with its bytes.
+    const bool fOriginal =
+        c.haveText && c.haveOriginal && Drv()->writeClipboardOriginal(c.original.c_str(), c.text.c_str());
+    if (!fOriginal) ForgetOriginal(true);
+    c.current = fOriginal || Drv()->writeClipboardText(c.haveText ? c.text.c_str() : nullptr) != FALSE;
     // Ours once the desktop took it; else whatever the desktop holds, read
     // again at the next open, as a change made here and now.
     c.own = c.current;
@@ -194,8 +210,6 @@ BOOL WinCloseClipbrd(HAB hab) {
     notify = true;
   }
   c.changed = c.desktopChanged = false;
-  c.haveOriginal = false;
-  c.original.Release();
   if (notify) NotifyViewer();
   return TRUE;
 }
@@ -207,8 +221,7 @@ BOOL WinEmptyClipbrd(HAB hab) {
   c.haveText = false;
   c.noAnswer = false;
   c.text.Clear();
-  c.haveOriginal = false;
-  c.original.Release();  // its room too: a big one is not held beside the result
+  ForgetOriginal(true);
   c.changed = true;
   return TRUE;
 }
@@ -228,14 +241,13 @@ BOOL WinSetClipbrdData(HAB hab, ULONG_PTR ulData, ULONG fmt, ULONG rgfFmtInfo) {
     // It stands for a text: only beside one.
     if (!c.haveText) return FALSE;
     c.original.Assign(p, strnlen(p, cb));
-    c.haveOriginal = true;
+    c.haveOriginal = c.originalKnown = true;
     c.changed = true;
     return TRUE;
   }
   c.text.Assign(p, strnlen(p, cb));
   c.haveText = true;
-  c.haveOriginal = false;
-  c.original.Release();
+  ForgetOriginal(true);
   c.changed = true;
   return TRUE;
 }
@@ -245,7 +257,8 @@ ULONG_PTR WinQueryClipbrdData(HAB hab, ULONG fmt) {
   Clipboard &c = C();
   if (c.open && fmt == CF_DESKTOPTEXT) {
     // The driver's, for the text it last gave (-1 when that is no longer so).
-    if (!c.haveOriginal && !c.changed && c.haveText && c.current) {
+    if (!c.originalKnown && c.haveText && c.current) {
+      c.originalKnown = true;
       const PMDRIVER *d = Drv();
       LONG n = d->queryClipboardOriginal(nullptr, 0);
       if (n >= 0) {
@@ -263,6 +276,8 @@ ULONG_PTR WinQueryClipbrdData(HAB hab, ULONG fmt) {
   if (!c.open || fmt != CF_TEXT || !c.haveText) return 0;
   return reinterpret_cast<ULONG_PTR>(c.text.c_str());
 }
+
+ULONG PmQueryClipboardChanges(void) { return g_cChanges; }
 
 BOOL PmQueryClipbrdNoAnswer(HAB hab) {
   (void)hab;

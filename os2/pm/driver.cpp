@@ -32,7 +32,7 @@ void NullCloseMessageBox(ULONG, ULONG) {}
 LONG NullQueryClipboard(PCH, ULONG) { return -1; }
 BOOL NullWriteClipboard(PCSZ) { return FALSE; }
 LONG NullQueryOriginal(PCH, ULONG) { return -1; }
-BOOL NullWriteOriginal(PCSZ) { return FALSE; }
+BOOL NullWriteOriginal(PCSZ, PCSZ) { return FALSE; }
 void NullBeep(ULONG, ULONG) {}
 void NullPump() {}
 void NullWakeUp() {}

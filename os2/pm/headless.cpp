@@ -1,6 +1,8 @@
-// The headless driver: no pixels. The desktop clipboard lives in memory, beeps
-// are recorded; the rest is the platform's null entries (a screen of 1024 by
-// 768, 8 by 16 pixel characters, a loop that sleeps until woken).
+// The headless driver: no pixels. The desktop clipboard lives in memory (the
+// program's text, and the desktop's own bytes behind it where another program
+// gave them or the program put them), beeps are recorded; the rest is the
+// platform's null entries (a screen of 1024 by 768, 8 by 16 pixel characters,
+// a loop that sleeps until woken).
 #include <algorithm>
 #include <cstring>
 
@@ -15,6 +17,8 @@ struct Headless {
   bool pending = false;  // another program's text is on its way
   HWND hwndActiveThen = 0;  // the active window when that change was made
   std::string text;
+  bool haveOriginal = false;
+  std::string original;
   std::vector<std::pair<ULONG, ULONG>> beeps;
 };
 
@@ -28,6 +32,8 @@ BOOL Open() {
   H().haveText = false;
   H().pending = false;
   H().text.clear();
+  H().haveOriginal = false;
+  H().original.clear();
   H().beeps.clear();
   return TRUE;
 }
@@ -36,19 +42,34 @@ LONG QueryClipboard(PCH pchBuf, ULONG cb) {
   std::lock_guard<std::mutex> hold(H().lock);
   if (H().pending) return PMDRIVER_CLIPBOARD_PENDING;
   if (!H().haveText) return -1;
-  if (pchBuf != nullptr && cb > 0) {
-    size_t n = std::min<size_t>(H().text.size(), cb - 1);
-    memcpy(pchBuf, H().text.data(), n);
-    pchBuf[n] = '\0';
-  }
-  return static_cast<LONG>(H().text.size());
+  return pm::CopyOut(H().text, pchBuf, cb);
+}
+
+LONG QueryOriginal(PCH pchBuf, ULONG cb) {
+  std::lock_guard<std::mutex> hold(H().lock);
+  if (H().pending) return PMDRIVER_CLIPBOARD_PENDING;
+  if (!H().haveText || !H().haveOriginal) return -1;
+  return pm::CopyOut(H().original, pchBuf, cb);
+}
+
+// What is written supersedes a text on its way.
+void Put(PCSZ pszText, PCSZ pszOriginal) {
+  H().haveText = pszText != nullptr;
+  H().pending = false;
+  H().text = pszText ? pszText : "";
+  H().haveOriginal = pszText != nullptr && pszOriginal != nullptr;
+  H().original = H().haveOriginal ? pszOriginal : "";
 }
 
 BOOL WriteClipboard(PCSZ psz) {
   std::lock_guard<std::mutex> hold(H().lock);
-  H().haveText = psz != nullptr;
-  H().pending = false;  // what is written now supersedes a text on its way
-  H().text = psz ? psz : "";
+  Put(psz, nullptr);
+  return TRUE;
+}
+
+BOOL WriteOriginal(PCSZ pszOriginal, PCSZ pszText) {
+  std::lock_guard<std::mutex> hold(H().lock);
+  Put(pszText, pszOriginal);
   return TRUE;
 }
 
@@ -64,6 +85,8 @@ const PMDRIVER kHeadless = {
     .open = Open,
     .queryClipboardText = QueryClipboard,
     .writeClipboardText = WriteClipboard,
+    .queryClipboardOriginal = QueryOriginal,
+    .writeClipboardOriginal = WriteOriginal,
     .beep = Beep,
 };
 
@@ -82,6 +105,8 @@ bool HeadlessBeginRead(HWND hwndActive) {
   H().hwndActiveThen = hwndActive;
   H().haveText = false;
   H().text.clear();
+  H().haveOriginal = false;
+  H().original.clear();
   return true;
 }
 

@@ -52,11 +52,18 @@ void PmActDeactivate(void);         // the user went to another program
 
 // The desktop clipboard, as another program sets and reads it.
 BOOL PmActSetDesktopClipboard(PCSZ pszText);  // NULL: empty
+// A text as the desktop's own bytes (pszOriginal: UTF-8, or 8-bit bytes),
+// with pszText, the program's text a display's bridge makes of them (code
+// page 866); pszOriginal NULL: as PmActSetDesktopClipboard.
+BOOL PmActSetDesktopClipboardOriginal(PCSZ pszText, PCSZ pszOriginal);
 // Length of the desktop's text (copies at most cb - 1 bytes and a NUL), -1: none.
 LONG PmActQueryDesktopClipboard(PCH pchBuf, ULONG cb);
 // Headless: another program took the clipboard and its text is still on the
 // way; PmActSetDesktopClipboard delivers it.
 BOOL PmActBeginDesktopClipboard(void);
+// The desktop's own bytes behind its text, as PmActQueryDesktopClipboard
+// counts; -1 when it holds none (a text the program wrote alone).
+LONG PmActQueryDesktopClipboardOriginal(PCH pchBuf, ULONG cb);
 
 // Message boxes: idBox 0 answers the latest box still open.
 BOOL PmActAnswerMessageBox(ULONG idBox, ULONG ulAnswer);
@@ -112,6 +119,9 @@ typedef struct _PMBOXINFO {
 
 BOOL PmQueryWindow(HWND hwnd, PMWINDOWINFO *pInfo);
 LONG PmQueryText(HWND hwnd, PCH pchBuf, ULONG cb);
+// The desktop's own text a window's text stands for (PmSetWindowDesktopText),
+// as PmQueryText counts; -1 when it has none.
+LONG PmQueryDesktopText(HWND hwnd, PCH pchBuf, ULONG cb);
 HWND PmFindWindow(HWND hwndParent, ULONG id);
 HWND PmQueryActive(void);
 HWND PmQueryViewer(void);
@@ -129,6 +139,9 @@ BOOL PmQueryNotebookDimensions(HWND hwndNotebook, ULONG ulWhich, PLONG pcx, PLON
 // Message boxes shown so far, oldest first.
 ULONG PmQueryMessageBoxCount(void);
 BOOL PmQueryMessageBox(ULONG iBox, PMBOXINFO *pInfo);
+// How often the program has changed the clipboard (closings of it after a
+// change), since the process started.
+ULONG PmQueryClipboardChanges(void);
 // Beeps recorded by the headless driver.
 ULONG PmQueryBeepCount(void);
 BOOL PmQueryBeep(ULONG iBeep, PULONG pulFrequency, PULONG pulDuration);

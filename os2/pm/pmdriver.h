@@ -14,7 +14,7 @@
 #include "os2/os2.h"
 
 // Raised on every change of the table's layout or of an entry's meaning.
-#define PMDRIVER_VERSION 6
+#define PMDRIVER_VERSION 7
 
 // What changed in a window (windowChanged): the driver asks the model for the rest.
 #define PMSTATE_ACTIVE 0x0001    // activation, for frames and dialogs
@@ -72,9 +72,10 @@ typedef struct PMDRIVER {
   BOOL (*writeClipboardText)(PCSZ pszText);
   // The desktop's own bytes behind what queryClipboardText gave (UTF-8 or
   // not, as their owner sent them), with the same length rule (-1: none, as
-  // for a text this program wrote); write puts such bytes back exactly.
+  // for a text this program wrote); write puts such bytes on the desktop
+  // exactly, pszText being the program's text they stand for.
   LONG (*queryClipboardOriginal)(PCH pchBuf, ULONG cb);
-  BOOL (*writeClipboardOriginal)(PCSZ pszOriginal);
+  BOOL (*writeClipboardOriginal)(PCSZ pszOriginal, PCSZ pszText);
 
   // Beep (any thread)
   void (*beep)(ULONG frequency, ULONG duration);

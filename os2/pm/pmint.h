@@ -59,6 +59,8 @@ struct Window {
   ULONG style = 0;
   ULONG classStyle = 0;
   std::string text;
+  bool haveDesktopText = false;  // desktopText: the desktop's own text that text stands for
+  std::string desktopText;
   LONG x = 0, y = 0, cx = 0, cy = 0;
   std::vector<unsigned char> words;
   Queue *mq = nullptr;
@@ -138,6 +140,10 @@ void RunOn(Queue *q, void (*pfn)(void *), void *pv);
 bool PostCall(Queue *q, void (*pfn)(void *), void *pv);
 bool GetMessage(Queue *q, PQMSG pqmsg, ULONG first, ULONG last, bool remove, bool wait);
 
+// The length rule of the query calls: copies at most cb - 1 bytes of s and a
+// NUL (nothing when pchBuf is null or cb 0) and returns the length of s.
+LONG CopyOut(const std::string &s, PCH pchBuf, ULONG cb);
+
 HWND CreateWin(HWND hwndParent, PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG x, LONG y, LONG cx,
                LONG cy, HWND hwndOwner, ULONG id, PVOID pCtlData, PFNWP pfnOverride,
                ULONG cbExtra);
@@ -146,7 +152,8 @@ void Invalidate(Window *w, bool children);
 bool IsVisible(const Window *w);
 void Activate(Window *w);
 void Deactivate();
-void SetText(Window *w, PCSZ psz);
+// The window's text, and the desktop's own text it stands for (NULL: none).
+void SetText(Window *w, PCSZ psz, PCSZ pszDesktop = nullptr);
 
 // Procedures of the system's classes, and their defaults.
 MRESULT FrameDefault(Window *w, ULONG msg, MPARAM mp1, MPARAM mp2);

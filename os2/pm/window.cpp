@@ -157,10 +157,12 @@ HWND CreateWin(HWND hwndParent, PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG
   return hwnd;
 }
 
-void SetText(Window *w, PCSZ psz) {
+void SetText(Window *w, PCSZ psz, PCSZ pszDesktop) {
   std::string t = psz ? psz : "";
   if (w->kind == Kind::Entry && t.size() > w->textLimit) t.resize(w->textLimit);
   w->text = t;
+  w->haveDesktopText = pszDesktop != nullptr;
+  w->desktopText = pszDesktop ? pszDesktop : "";
   Drv()->windowChanged(w->hwnd, PMSTATE_TEXT);
 }
 
@@ -422,6 +424,15 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
   if (w->kind == Kind::Entry && w->owner)
     if (Window *o = Find(w->owner))
       Send(o, WM_CONTROL, MPFROM2SHORT(w->id, EN_CHANGE), MPFROMHWND(hwnd));
+  return TRUE;
+}
+
+BOOL PmSetWindowDesktopText(HWND hwnd, PCSZ pszText, PCSZ pszDesktop) {
+  OS2_TRACE("PmSetWindowDesktopText(0x%X, \"%s\")", hwnd, pszDesktop ? pszDesktop : "");
+  Window *w = Find(hwnd);
+  // An entry field's text is the user's to edit, in the program's code page.
+  if (w == nullptr || w->kind == Kind::Desktop || w->kind == Kind::Entry) return FALSE;
+  SetText(w, pszText, pszDesktop);
   return TRUE;
 }
 

@@ -15,16 +15,16 @@ TEST(LayoutWorkBuffer, SizesAndOffsetsOfEveryKind)
 {
     struct Case {
         uint64_t L;
-        uint64_t aSizeOffset[5][2];  // BUF_INPLACE .. BUF_FROMLATIN
+        uint64_t aSizeOffset[6][2];  // BUF_INPLACE .. BUF_DESKTOP
     };
     const Case aCases[] = {
-        {0, {{15, 0}, {15, 14}, {15, 14}, {15, 14}, {15, 14}}},
-        {1, {{16, 0}, {22, 20}, {21, 19}, {20, 18}, {17, 15}}},
-        {45, {{60, 0}, {78, 32}, {156, 110}, {240, 194}, {105, 59}}},
-        {1000, {{1015, 0}, {1420, 419}, {3144, 2143}, {5015, 4014}, {2015, 1014}}},
+        {0, {{15, 0}, {15, 14}, {15, 14}, {15, 14}, {15, 14}, {5, 4}}},
+        {1, {{16, 0}, {22, 20}, {21, 19}, {20, 18}, {17, 15}, {9, 7}}},
+        {45, {{60, 0}, {78, 32}, {156, 110}, {240, 194}, {105, 59}, {185, 139}}},
+        {1000, {{1015, 0}, {1420, 419}, {3144, 2143}, {5015, 4014}, {2015, 1014}, {4005, 3004}}},
     };
     for (const Case &c : aCases)
-        for (unsigned k = 0; k < 5; ++k) {
+        for (unsigned k = 0; k < 6; ++k) {
             const WorkBufferLayout layout = LayoutWorkBuffer(BUF_INPLACE + k, c.L);
             EXPECT_EQ(layout.cbBuffer, c.aSizeOffset[k][0]) << "kind " << BUF_INPLACE + k << " L " << c.L;
             EXPECT_EQ(layout.offSource, c.aSizeOffset[k][1]) << "kind " << BUF_INPLACE + k << " L " << c.L;

@@ -73,7 +73,7 @@ bad = [(g[0]["parent"]["name"], [r["name"] for r in g if "checked" in r["states"
        if sum("checked" in r["states"] for r in g) != 1]
 check("one choice checked in each of the 6 groups", len(groups) == 6 and not bad, "%d groups, %s" % (len(groups), bad))
 
-shown = "Привет, мир \nвторая строка"  # as the preview shows it: CR LF as a blank and a line feed
+shown = "Привет, мир\nвторая строка"  # as the preview shows it: the text as it was copied
 views = [n for n in nodes if n["role"] == "text" and {"multi-line", "read-only", "focusable"} <= set(n["states"])]
 check("5 previews are focusable read-only multi-line texts holding the preview",
       len(views) == 5 and all(v.get("text") == shown for v in views),

@@ -98,7 +98,7 @@ start
 sleep 1
 meter_on 6
 own owner_slow 3 'Ïðèâåò, ìèð'
-check "the slow owner's text in the preview" shown "$(preview '╧ЁштхЄ, ьшЁ' 80)"
+check "the slow owner's text in the preview, as it was copied" shown "$(preview 'Ïðèâåò, ìèð' 80)"
 gap_below "gap while a slow owner takes it (ms)"
 meter_on 6
 click 102
@@ -145,7 +145,7 @@ if [ $wm -eq 1 ]; then
   xdotool windowactivate --sync "$w" 2>/dev/null
   own owner_slow 2 'Ïðèâåò, ìèð'
   xdotool windowactivate --sync "$dialog" 2>/dev/null
-  check "the slow owner's text in the preview" shown "$(preview '╧ЁштхЄ, ьшЁ' 80)"
+  check "the slow owner's text in the preview" shown "$(preview 'Ïðèâåò, ìèð' 80)"
   click 102
   for _ in $(seq 50); do [ "$(get)" = 'Привет, мир' ] && break; sleep 0.1; done
   check "Auto on it" 'Привет, мир' "$(get)"

@@ -53,8 +53,8 @@ echo "== the preview shows the clipboard"
 put 'Ïðèâåò, ìèð'
 start
 shot preview
-# The model's text of the preview (the bytes shown as code page 866), and its colour.
-preview=$(find_in_map '^[0-9]+ #5 .* ╧ЁштхЄ, ьшЁ$')
+# The preview shows the text as it was copied, on its colour.
+preview=$(find_in_map '^[0-9]+ #5 .* Ïðèâåò, ìèð$')
 check "the preview's text" 1 "$([ -n "$preview" ] && echo 1)"
 read -r _ _ x y w h _ <<<"$preview"
 if command -v import >/dev/null; then
@@ -72,6 +72,26 @@ click 105
 check "undo" "Ïðèâåò, ìèð" "$(get)"
 click 104
 check "clear" "" "$(get)"
+
+echo "== Auto leaves correct text as it is: the clipboard stays the other program's"
+for text in 'Café crème brûlée' 'Größe und Übermaß' '价格 100 €' '«Привет» — мир №1' 'ВНИМАНИЕ! ОПАСНО ДЛЯ ЖИЗНИ'; do
+  put "$text"
+  check "the preview shows $text" 1 "$(find_in_map "^122 .* $text\$" >/dev/null && echo 1)"
+  run
+  check "Auto leaves $text" "$text" "$(get)"
+  check "xclip still holds $text" 1 "$(pgrep -x xclip >/dev/null && echo 1)"
+done
+
+echo "== MIME: Base64 of a Russian desktop text is base64's, and comes back"
+put 'Привет, мир'
+tab 2
+click 165
+click 172
+run
+check "Base64 of the desktop text" "$(printf 'Привет, мир' | base64)" "$(get)"
+click 167
+run
+check "decoded back to the desktop text" 'Привет, мир' "$(get)"
 
 echo "== Manual: Win1251 to Cyr866"
 put 'Ïðèâåò'
@@ -202,12 +222,12 @@ put "$(printf 'one\ntwo\nthree\nfour\nfive')"
 tab 0
 read -r _ _ x y w h _ <<<"$(find_in_map '^122 ')"
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 5
-check "a notch down over the text" "two  three  four  five" "$(shown_text 122)"
+check "a notch down over the text" "two three four five" "$(shown_text 122)"
 read -r _ _ x y w h _ <<<"$(find_in_map '^123 ')"
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 5 click 5
-check "two notches down over the scroll bar" "four  five" "$(shown_text 122)"
+check "two notches down over the scroll bar" "four five" "$(shown_text 122)"
 xdotool click 4
-check "a notch up" "three  four  five" "$(shown_text 122)"
+check "a notch up" "three four five" "$(shown_text 122)"
 
 echo "== the busy pointer shows over the dialog while a job runs"
 put 'текст'
@@ -309,8 +329,11 @@ check "one line on standard error" 1 "$(printf '%s\n' "$err" | wc -l)"
 echo "== Auto repairs UTF-8 read in a wrong code page; Undo gives back the mojibake"
 xdotool keyup F3  # a key an earlier step pressed must not close the new dialog
 # Copied while the program is not running, so that Undo has it to go back to.
+# The last: the UTF-8 of typographic Russian read as Windows-1251, whose
+# typography comes back.
 for case in 'РџСЂРёРІРµС‚, РјРёСЂ|Привет, мир' 'ÐŸÑ€Ð¸Ð²ÐµÑ‚|Привет' 'оПХБЕР, ЛХП|Привет, мир' \
-            'рТЙЧЕФ, НЙТ|Привет, мир' 'ЏаЁўҐв, ¬Ёа|Привет, мир'; do
+            'рТЙЧЕФ, НЙТ|Привет, мир' 'ЏаЁўҐв, ¬Ёа|Привет, мир' \
+            'В«РџСЂРёРІРµС‚В» вЂ” вЂњРјРёСЂвЂќ вЂ¦|«Привет» — “мир” …'; do
   seen=${case%%|*} want=${case#*|}
   put "$seen"
   start

@@ -91,6 +91,7 @@ TEST_F(DriverTest, EmptySlotsAreNullEntriesAndChangesSayWhatChanged) {
   const Row rows[] = {
       {"show", [](HWND h) { return WinShowWindow(h, TRUE); }, PMSTATE_VISIBLE},
       {"text", [](HWND h) { return WinSetWindowText(h, "b"); }, PMSTATE_TEXT},
+      {"desktop text", [](HWND h) { return PmSetWindowDesktopText(h, "\"b\"", "«b»"); }, PMSTATE_TEXT},
       {"enable", [](HWND h) { return WinEnableWindow(h, FALSE); }, PMSTATE_ENABLED},
       {"size", [](HWND h) { return WinSetWindowPos(h, HWND_TOP, 1, 2, 30, 40, SWP_MOVE | SWP_SIZE); }, PMSTATE_POS},
       {"paint", [](HWND h) { return WinInvalidateRect(h, nullptr, FALSE); }, PMSTATE_PAINT},
@@ -168,21 +169,35 @@ std::string ClipboardText(HAB hab) {
 }
 
 struct Original {
-  std::string sRead = "“Д”", sWritten;
-  int cPlainWrites = 0;
+  std::string sRead = "“Д”", sWritten, sWrittenText;
+  int cPlainWrites = 0, cReads = 0;
 } g_original;
 
 LONG OriginalQuery(PCH pchBuf, ULONG cb) {
+  if (pchBuf != nullptr) ++g_original.cReads;
   if (pchBuf != nullptr && cb > 0) snprintf(pchBuf, cb, "%s", g_original.sRead.c_str());
   return static_cast<LONG>(g_original.sRead.size());
 }
-BOOL OriginalWrite(PCSZ psz) {
+BOOL OriginalWrite(PCSZ psz, PCSZ pszText) {
   g_original.sWritten = psz;
+  g_original.sWrittenText = pszText;
   return TRUE;
 }
 BOOL PlainWrite(PCSZ psz) {
   ++g_original.cPlainWrites;
   return CountedWrite(psz);
+}
+
+// A driver with the desktop's own text behind its text, started afresh.
+PMDRIVER OriginalsDriver() {
+  PMDRIVER d = kSparse;
+  d.queryClipboardText = CountedQuery;
+  d.writeClipboardText = PlainWrite;
+  d.queryClipboardOriginal = OriginalQuery;
+  d.writeClipboardOriginal = OriginalWrite;
+  g_desktop = Desktop{};
+  g_original = Original{};
+  return d;
 }
 
 void SetData(HAB hab, ULONG fmt, const char *pszText, BOOL fExpected) {
@@ -195,13 +210,7 @@ void SetData(HAB hab, ULONG fmt, const char *pszText, BOOL fExpected) {
 }
 
 TEST_F(DriverTest, TheDesktopsOwnTextGoesBackOnlyBesideItsBytes) {
-  PMDRIVER d = kSparse;
-  d.queryClipboardText = CountedQuery;
-  d.writeClipboardText = PlainWrite;
-  d.queryClipboardOriginal = OriginalQuery;
-  d.writeClipboardOriginal = OriginalWrite;
-  g_desktop = Desktop{};
-  g_original = Original{};
+  const PMDRIVER d = OriginalsDriver();
   Start(&d);
   ASSERT_TRUE(WinOpenClipbrd(hab));
   const char *psz = reinterpret_cast<const char *>(WinQueryClipbrdData(hab, CF_DESKTOPTEXT));
@@ -213,7 +222,12 @@ TEST_F(DriverTest, TheDesktopsOwnTextGoesBackOnlyBesideItsBytes) {
   SetData(hab, CF_DESKTOPTEXT, "“Д”", TRUE);
   WinCloseClipbrd(hab);
   EXPECT_EQ(g_original.sWritten, "“Д”");
+  EXPECT_EQ(g_original.sWrittenText, "\"\x84\"");
   EXPECT_EQ(g_original.cPlainWrites, 0);
+  // Kept with the text it was put beside, in later openings too.
+  ASSERT_TRUE(WinOpenClipbrd(hab));
+  EXPECT_STREQ(reinterpret_cast<const char *>(WinQueryClipbrdData(hab, CF_DESKTOPTEXT)), "“Д”");
+  WinCloseClipbrd(hab);
 
   // Bytes alone (a result) go the plain way; the text set drops the original.
   ASSERT_TRUE(WinOpenClipbrd(hab));
@@ -222,6 +236,33 @@ TEST_F(DriverTest, TheDesktopsOwnTextGoesBackOnlyBesideItsBytes) {
   WinCloseClipbrd(hab);
   EXPECT_EQ(g_original.cPlainWrites, 1);
   EXPECT_EQ(g_desktop.text, "\"\x84\"");
+}
+
+// Asked of the driver once per change (which may then let go of a big one)
+// and kept with its text until the clipboard changes.
+TEST_F(DriverTest, TheDesktopsOwnTextIsAskedOncePerChangeAndKept) {
+  const PMDRIVER d = OriginalsDriver();
+  Start(&d);
+  auto Original = [this] {
+    EXPECT_TRUE(WinOpenClipbrd(hab));
+    const char *psz = reinterpret_cast<const char *>(WinQueryClipbrdData(hab, CF_DESKTOPTEXT));
+    std::string s = psz ? psz : "(none)";
+    WinCloseClipbrd(hab);
+    return s;
+  };
+  EXPECT_EQ(Original(), "“Д”");
+  g_original.sRead = "asked again";
+  EXPECT_EQ(Original(), "“Д”");
+  EXPECT_EQ(g_original.cReads, 1);
+  PmDesktopClipboardChanged(NULLHANDLE);
+  EXPECT_EQ(Original(), "asked again");
+  EXPECT_EQ(g_original.cReads, 2);
+  // A text the program puts there alone has none.
+  ASSERT_TRUE(WinOpenClipbrd(hab));
+  SetData(hab, CF_TEXT, "x", TRUE);
+  WinCloseClipbrd(hab);
+  EXPECT_EQ(Original(), "(none)");
+  EXPECT_EQ(g_original.cReads, 2);
 }
 
 TEST_F(DriverTest, TheDesktopIsReadOncePerChange) {

@@ -231,6 +231,26 @@ TEST_F(PmTest, TextsAndWindowWords) {
   EXPECT_EQ(WinQueryWindowUShort(hwnd, QWS_ID), 1);
 }
 
+// The desktop's own text beside a window's text: set with it, dropped by the
+// next text set alone; an entry field's text is the user's, never one.
+TEST_F(PmTest, AWindowCarriesTheDesktopsOwnTextBesideItsText) {
+  HWND hwnd = WinCreateWindow(Top(), WC_STATIC, "", 0, 0, 0, 10, 10, NULLHANDLE, HWND_TOP, 7, nullptr, nullptr);
+  HWND entry = WinCreateWindow(Top(), WC_ENTRYFIELD, "", 0, 0, 0, 10, 10, NULLHANDLE, HWND_TOP, 8, nullptr, nullptr);
+  char buf[32];
+  EXPECT_EQ(PmQueryDesktopText(hwnd, buf, sizeof buf), -1);
+  ASSERT_TRUE(PmSetWindowDesktopText(hwnd, "\"\x8F\" - \xAC", "«П» — м"));
+  EXPECT_EQ(WinQueryWindowText(hwnd, sizeof buf, buf), 7);
+  EXPECT_STREQ(buf, "\"\x8F\" - \xAC");
+  EXPECT_EQ(PmQueryDesktopText(hwnd, buf, sizeof buf), 13);
+  EXPECT_STREQ(buf, "«П» — м");
+  EXPECT_EQ(PmQueryDesktopText(hwnd, buf, 5), 13);  // at most cb - 1 bytes
+  EXPECT_STREQ(buf, "«П");
+  ASSERT_TRUE(WinSetWindowText(hwnd, "x"));
+  EXPECT_EQ(PmQueryDesktopText(hwnd, buf, sizeof buf), -1);
+  EXPECT_FALSE(PmSetWindowDesktopText(entry, "x", "x"));
+  EXPECT_FALSE(PmSetWindowDesktopText(static_cast<HWND>(0x12345), "x", "x"));
+}
+
 TEST_F(PmTest, WithoutADriverInitializeFails) {
   WinDestroyMsgQueue(hmq);
   WinTerminate(hab);

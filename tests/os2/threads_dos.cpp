@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "os2/os2.h"
 #include "os2/os2fault.h"
@@ -118,6 +119,45 @@ TEST(DosThreads, KillWaitsForTheCriticalSectionToEnd) {
   EXPECT_EQ(g_seen, 1u);
   EXPECT_EQ(DosEnterCritSec(), NO_ERROR);
   EXPECT_EQ(DosExitCritSec(), NO_ERROR);
+}
+
+// Code with C++ objects and the heap (a library's) runs in a must-complete
+// section: a kill waits for its end, beyond the bound a platform call gets,
+// and lands there; the heap is whole afterwards.
+TEST(DosThreads, KillWaitsForAMustCompleteSectionAndEndsTheThreadThere) {
+  struct Library {
+    static void Run(ULONG) {
+      ULONG ulNesting = 0;
+      DosEnterMustComplete(&ulNesting);
+      DosEnterMustComplete(&ulNesting);
+      g_seen = ulNesting;
+      g_started = true;
+      {
+        std::vector<std::string> heap;
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(3300);
+        while (std::chrono::steady_clock::now() < tEnd) {
+          heap.emplace_back(4096, 'x');
+          if (heap.size() > 64) heap.clear();
+        }
+      }
+      DosExitMustComplete(&ulNesting);
+      g_seen = 10 + ulNesting;  // still inside the outer one
+      DosExitMustComplete(&ulNesting);
+      g_seen = 99;
+    }
+  };
+  g_started = false;
+  TID tid;
+  ASSERT_EQ(DosCreateThread(&tid, Library::Run, 0, 0, 0), NO_ERROR);
+  WaitUntil(g_started);
+  EXPECT_EQ(g_seen, 2u);
+  const auto tStart = std::chrono::steady_clock::now();
+  EXPECT_EQ(DosKillThread(tid), NO_ERROR);
+  EXPECT_GE(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(3));
+  EXPECT_EQ(g_seen, 11u);
+  EXPECT_EQ(std::string(1 << 20, 'z').size(), 1u << 20);
+  ULONG ulNesting = 7;
+  EXPECT_EQ(DosExitMustComplete(&ulNesting), ERROR_INVALID_FUNCTION);  // not in one
 }
 
 // Kills landing anywhere in a run of platform calls: afterwards memory, the

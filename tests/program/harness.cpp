@@ -29,27 +29,36 @@ void QueryPageOnUi(void *pv)
                                              MPFROMLONG(aulPageId[pQuery->iPage]), MPVOID));
 }
 
-}  // namespace
-
-std::string DesktopClipboardBytes()
+// A text by the action API's length rule, "" when there is none.
+std::string Queried(LONG (*pfnQuery)(PCH, ULONG))
 {
-    const LONG cch = PmActQueryDesktopClipboard(nullptr, 0);
+    const LONG cch = pfnQuery(nullptr, 0);
     if (cch < 0)
         return "";
     std::string s(static_cast<size_t>(cch) + 1, '\0');
-    PmActQueryDesktopClipboard(s.data(), static_cast<ULONG>(s.size()));
+    pfnQuery(s.data(), static_cast<ULONG>(s.size()));
     s.resize(static_cast<size_t>(cch));
     return s;
 }
 
-std::string WindowText(HWND hwnd)
+std::string QueriedOf(HWND hwnd, LONG (*pfnQuery)(HWND, PCH, ULONG))
 {
-    const LONG cch = PmQueryText(hwnd, nullptr, 0);
+    const LONG cch = pfnQuery(hwnd, nullptr, 0);
     std::string s(cch > 0 ? static_cast<size_t>(cch) + 1 : 1, '\0');
-    const LONG cchGot = PmQueryText(hwnd, s.data(), static_cast<ULONG>(s.size()));
+    const LONG cchGot = pfnQuery(hwnd, s.data(), static_cast<ULONG>(s.size()));
     s.resize(cchGot > 0 ? static_cast<size_t>(cchGot) : 0);
     return s;
 }
+
+}  // namespace
+
+std::string DesktopClipboardOriginal() { return Queried(PmActQueryDesktopClipboardOriginal); }
+
+std::string WindowText(HWND hwnd) { return QueriedOf(hwnd, PmQueryText); }
+
+std::string WindowDesktopText(HWND hwnd) { return QueriedOf(hwnd, PmQueryDesktopText); }
+
+std::string DesktopClipboardBytes() { return Queried(PmActQueryDesktopClipboard); }
 
 std::string Koi8Of(const std::string &sUtf8)
 {
@@ -164,6 +173,35 @@ void ProgramTest::CopyBytesElsewhere(const std::string &sCp866)
 {
     ASSERT_TRUE(PmActSetDesktopClipboard(sCp866.c_str()));
     PmWaitIdle();
+}
+
+void ProgramTest::CopyDesktopTextElsewhere(const std::string &sDesktop)
+{
+    ASSERT_TRUE(PmActSetDesktopClipboardOriginal(ViewOf(sDesktop).c_str(), sDesktop.c_str()));
+    PmWaitIdle();
+}
+
+void ProgramTest::CopyDesktopTextInAnotherProgram(const std::string &sDesktop)
+{
+    PmActDeactivate();
+    PmWaitIdle();
+    CopyDesktopTextElsewhere(sDesktop);
+    PmActActivate(Dialog());
+    PmWaitIdle();
+}
+
+std::string ProgramTest::DesktopText() const
+{
+    const std::string sOriginal = DesktopClipboardOriginal();
+    if (!sOriginal.empty())
+        return sOriginal;
+    std::string s;
+    for (const char c : ClipboardUtf8()) {
+        if (c == '\n' && !s.empty() && s.back() == '\r')
+            s.pop_back();
+        s += c;
+    }
+    return s;
 }
 
 bool ProgramTest::ClipboardHasText() const { return PmActQueryDesktopClipboard(nullptr, 0) >= 0; }

@@ -59,6 +59,15 @@ protected:
     // UTF-8 here and held as CP866 bytes.
     void CopyElsewhere(const std::string &sUtf8);
     void CopyBytesElsewhere(const std::string &sCp866);
+    // Another program's text as the desktop has it (UTF-8, or 8-bit bytes),
+    // which the program reads through the display's bridge.
+    void CopyDesktopTextElsewhere(const std::string &sDesktop);
+    // The same while the dialog is not the active window, as a user copies
+    // in another program: the text is the undo snapshot then.
+    void CopyDesktopTextInAnotherProgram(const std::string &sDesktop);
+    // What another program pasting gets: the desktop's own bytes where the
+    // desktop holds them, else the program's text as UTF-8 (lines in LF).
+    std::string DesktopText() const;
     bool ClipboardHasText() const;
     std::string ClipboardBytes() const;
     std::string ClipboardUtf8() const;
@@ -79,10 +88,14 @@ private:
     bool fRunning_ = false;
 };
 
-// The desktop clipboard's text as bytes ("" when it holds none), and a
-// window's text, as the action API reports them.
+// The desktop clipboard's text as bytes ("" when it holds none), the
+// desktop's own bytes behind it ("" when none), and a window's text and the
+// desktop's own text it stands for ("" when none), as the action API reports
+// them.
 std::string DesktopClipboardBytes();
+std::string DesktopClipboardOriginal();
 std::string WindowText(HWND hwnd);
+std::string WindowDesktopText(HWND hwnd);
 
 // UTF-8 of a CP866 text; KOI8-R of a UTF-8 text (Cp866Of: tests/support).
 std::string Utf8Of(const std::string &sCp866);

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/desktoptext.h"
 #include "core/forms.h"
 #include "os2/os2fault.h"
 #include "recode/recode.h"
 #include "resources/resource.h"
+#include "harness.h"
 #include "test_jobs_fixture.h"
 #include "ztdll/ztdll.h"
 
@@ -87,7 +89,11 @@ TEST_F(Dispatch, EveryRowOfTheTableConvertsInTheClipboardAsItsStepDoes)
             SetClipboard(sInput);
             Errors().clear();
             RunCode(row.usCode);
-            ASSERT_EQ(Clipboard(), sExpected) << std::hex << "code 0x" << row.usCode;
+            // Decoded UTF-8 reaches the desktop as that text, behind its view.
+            const bool fDesktopText = (row.usCode & 0xFF) == FORM_TEXT && !sExpected.empty() &&
+                                      IsValidUtf8(sExpected.data(), sExpected.size());
+            ASSERT_EQ(Clipboard(), fDesktopText ? ViewOf(sExpected) : sExpected) << std::hex << "code 0x" << row.usCode;
+            EXPECT_EQ(DesktopClipboardOriginal(), fDesktopText ? sExpected : "") << std::hex << "code 0x" << row.usCode;
             EXPECT_EQ(Errors(), idError ? std::vector<ULONG>{idError} : std::vector<ULONG>{}) << std::hex << row.usCode;
         }
     }

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -78,6 +79,22 @@ TEST_F(QtDriverTest, ControlsSitWhereTheModelPutsThemWithTheOriginFlipped)
     EXPECT_EQ(l->geometry(), QRect(10, 260 - 20 - 40, 30, 40));
     WinShowWindow(hwnd, FALSE);
     EXPECT_FALSE(l->isVisibleTo(l->parentWidget()));
+}
+
+// A text given with the desktop's own text shows that text; a text set alone
+// shows itself again.
+TEST_F(QtDriverTest, ATextShowsTheDesktopsOwnTextItStandsFor)
+{
+    HWND hwnd = WinCreateWindow(client, WC_STATIC, "", WS_VISIBLE | SS_TEXT | DT_WORDBREAK, 0, 0, 200, 100, client,
+                                HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_TRUE(PmSetWindowDesktopText(hwnd, "\"\x8F\" -\r\n\xAC", "«П» —\nм"));
+    QPlainTextEdit *t = nullptr;
+    for (QWidget *w : QApplication::allWidgets())
+        if ((t = qobject_cast<QPlainTextEdit *>(w)) != nullptr) break;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->toPlainText(), QString("«П» —\nм"));
+    WinSetWindowText(hwnd, "\"\x8F\" -\r\n\xAC");
+    EXPECT_EQ(t->toPlainText(), QString("\"П\" -\nм"));
 }
 
 TEST_F(QtDriverTest, RestoringAWindowThatIsNeitherMinimizedNorMaximizedKeepsItsPlace)
@@ -158,7 +175,7 @@ TEST_F(QtDriverTest, ClipboardCrossesTheBridgeOneWayAndRestoresTheDesktopsOwnTex
     d->writeClipboardText(buf);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("\"Д\""));
     // Put back as the desktop's own text (an undo): exactly.
-    ASSERT_TRUE(d->writeClipboardOriginal(org));
+    ASSERT_TRUE(d->writeClipboardOriginal(org, buf));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), original);
 
     d->writeClipboardText(nullptr);

@@ -9,6 +9,7 @@
 
 #include "core/bridge.h"
 #include "core/utf8.h"
+#include "core/desktoptext.h"
 
 std::string Cp866Of(const std::string &sUtf8)
 {
@@ -21,6 +22,14 @@ std::string DesktopCp866Of(const std::string &sUtf8)
 {
     std::string s(sUtf8.size(), '\0');
     s.resize(DesktopUtf8ToCp866(sUtf8.data(), sUtf8.size(), s.data()).cchOut);
+    return s;
+}
+
+std::string ViewOf(const std::string &sDesktop)
+{
+    const size_t cbRoom = DesktopViewRoom(sDesktop.data(), sDesktop.size());
+    std::string s(cbRoom, '\0');
+    s.resize(WriteDesktopView(sDesktop.data(), sDesktop.size(), s.data(), cbRoom));
     return s;
 }
 

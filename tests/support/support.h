@@ -13,6 +13,9 @@ std::string DesktopCp866Of(const std::string &sUtf8);
 // UTF-8 to characters (invalid UTF-8 throws) and back.
 std::u32string DecodeUtf8(const std::string &s);
 std::string EncodeUtf8(const std::u32string &s);
+// The program's text of a desktop text (its view: lines in CR LF), as the
+// display's bridge makes it.
+std::string ViewOf(const std::string &sDesktop);
 // Bytes as hex pairs ("D0 9F"), for failure messages.
 std::string Hex(const std::string &s);
 

@@ -242,7 +242,7 @@ LONG QueryClipboardOriginal(PCH pchBuf, ULONG cb)
     return static_cast<LONG>(s.size());
 }
 
-BOOL WriteClipboardOriginal(PCSZ pszOriginal)
+BOOL WriteClipboardOriginal(PCSZ pszOriginal, PCSZ)
 {
     if (pszOriginal == nullptr) return FALSE;
     g_fImported = false;

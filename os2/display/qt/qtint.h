@@ -69,6 +69,9 @@ QFont FontFor(const char *pszFont);
 QColor Rgb(LONG l);
 QString Text(const char *psz);
 std::string ModelText(HWND hwnd);
+// What the screen shows of a window's text (UTF-8): the desktop's own text it
+// stands for where it has one, else its own text through the bridge.
+std::string ShownText(HWND hwnd);
 std::string FileOfPointer(HPOINTER hptr);
 std::string FileOfBitmap(ULONG idBitmap);
 QWidget *Widget(HWND hwnd);
@@ -127,7 +130,7 @@ void ClipboardClose();
 LONG QueryClipboardText(PCH pchBuf, ULONG cb);
 BOOL WriteClipboardText(PCSZ pszText);
 LONG QueryClipboardOriginal(PCH pchBuf, ULONG cb);
-BOOL WriteClipboardOriginal(PCSZ pszOriginal);
+BOOL WriteClipboardOriginal(PCSZ pszOriginal, PCSZ pszText);
 
 // The keeper and the single instance on a display (keeper.cpp)
 int ServeClipboard();

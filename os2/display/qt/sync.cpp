@@ -240,7 +240,7 @@ void Sync(HWND hwnd)
     if (m == nullptr || !PmQueryWindow(hwnd, &i) || !i.fExists) return;
     m->fSyncing = true;
     std::string cls = i.szClass;
-    QString text = Text(ModelText(hwnd).c_str());
+    QString text = QString::fromStdString(ShownText(hwnd));
     ApplyPresentation(w, i);
     bool fTop = w->parentWidget() == nullptr;
     // Geometry: the model's origin is at the lower left of the parent.

@@ -24,7 +24,7 @@ void WriteMap()
         PMWINDOWINFO i;
         if (!PmQueryWindow(kv.first, &i)) continue;
         QPoint p = w->mapToGlobal(QPoint(0, 0));
-        std::string text = ScreenText(ModelText(kv.first));
+        std::string text = ShownText(kv.first);
         for (char &c : text)
             if (c == '\n') c = ' ';
         fprintf(f, "%u %s %d %d %d %d %u %s\n", static_cast<unsigned>(i.id), i.szClass, p.x(), p.y(), w->width(),

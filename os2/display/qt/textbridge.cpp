@@ -7,37 +7,16 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/desktoptext.h"
 #include "core/sliced.h"
 
 std::string TextBridge::Import(const std::string &sDesktop)
 {
-    // Room for the CRs to come at once (CR, LF and NUL pass the conversion
-    // unchanged), so that a big text is never held twice while it grows.
-    const size_t cbIn = std::find(sDesktop.begin(), sDesktop.end(), '\0') - sDesktop.begin();
-    size_t cRoom = 0;
-    for (size_t i = 0; i < cbIn; ++i) cRoom += sDesktop[i] == '\n' && (i == 0 || sDesktop[i - 1] != '\r');
-    std::string s;
-    s.reserve(sDesktop.size() + cRoom);
-    s.resize(sDesktop.size());
-    Utf8Import r = DesktopUtf8ToCp866(sDesktop.data(), sDesktop.size(), s.data());
-    size_t cch = r.cchOut;
-    if (!r.fValid) {
-        // Never U+FFFD: the bytes themselves.
-        memcpy(s.data(), sDesktop.data(), sDesktop.size());
-        cch = sDesktop.size();
-    }
-    // The program's text ends at the first NUL, as the clipboard format does.
-    cch = std::find(s.begin(), s.begin() + cch, '\0') - s.begin();
-    // Lines end in CR LF inside, in LF on the desktop: the CRs go in from the
-    // end backwards, in the one buffer.
-    size_t cLone = 0;
-    for (size_t i = 0; i < cch; ++i) cLone += s[i] == '\n' && (i == 0 || s[i - 1] != '\r');
-    s.resize(cch + cLone);
-    for (size_t i = cch, j = cch + cLone; i > 0;) {
-        --i;
-        s[--j] = s[i];
-        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) s[--j] = '\r';
-    }
+    // Room for the CRs to come at once, so that a big text is never held
+    // twice while it grows.
+    const size_t cbRoom = DesktopViewRoom(sDesktop.data(), sDesktop.size());
+    std::string s(cbRoom, '\0');
+    s.resize(WriteDesktopView(sDesktop.data(), sDesktop.size(), s.data(), cbRoom));
     if (s.capacity() - s.size() > s.size() / 8) s.shrink_to_fit();  // UTF-8 that shrank a good deal
     return s;
 }

@@ -51,6 +51,17 @@ std::string ModelText(HWND hwnd)
     return s;
 }
 
+std::string ShownText(HWND hwnd)
+{
+    LONG n = PmQueryDesktopText(hwnd, nullptr, 0);
+    if (n < 0) return ScreenText(ModelText(hwnd));
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    PmQueryDesktopText(hwnd, s.data(), static_cast<ULONG>(s.size()));
+    s.resize(strlen(s.c_str()));
+    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+    return s;
+}
+
 namespace {
 
 std::string Name(LONG (*pfnQuery)(ULONG, PCH, ULONG), ULONG ul)

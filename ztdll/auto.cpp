@@ -140,6 +140,12 @@ void DecideAuto(const char *pText, size_t cb, bool fCut, AutoDecision *pDecision
         d.bOutcome = AUTO_LEFT_WESTERN;
         return;
     case FORM_UNKNOWN:
+        // Text that two pages make Russian of is a wrong reading only where
+        // the better one shows it.
+        if (result.bUnsure && (!IsRepairPage(result.bUnsure) || !ShowsSignsIn(pb, cb, FullPageOfForm(result.bUnsure)))) {
+            d.bOutcome = AUTO_LEFT_UNKNOWN;
+            return;
+        }
         if (DecideRepairInSomePage(pb, cb, fCut, FORM_UNKNOWN, d))
             return;
         // Valid UTF-8 of another script (Chinese, Greek) reads as Russian in

@@ -71,14 +71,16 @@ constexpr const char *pszUsage =
     "(the table in ./USER.COD), Text, UUencode, Base64, Quoted, Literary, Volapyuk,\n"
     "Translit, UTF-8 (code page 866 text as UTF-8), ICAO and GOST-B (the passport\n"
     "and the library transliteration of UTF-8 text; GOST-B also back) and, as a\n"
-    "source, Auto (detect the code page). Case does not matter.\n"
+    "source, Auto (detect the form; Western or unknown 8-bit text is left as it is,\n"
+    "UTF-8 is repaired only where it shows a wrong reading).\n"
+    "Case does not matter.\n"
     "Between UTF-8 and Win1251, Koi8-r, ISO-8859-5 or Macintosh the whole code\n"
     "page is used; a character the target lacks becomes a close one or '?' and is\n"
     "counted, or with --strict ends the run with nothing written to a file OUTPUT.\n"
     "UUencode, Base64 and Quoted are this program's own forms, not those of the\n"
     "RFCs: other tools may not read them (see quenrick(1)).\n"
-    "--repair undoes up to two wrong decodings of UTF-8 Russian text, leaving\n"
-    "correct text as it is.\n"
+    "--repair undoes up to two wrong decodings of UTF-8 Russian text where the text\n"
+    "shows them, leaving correct text as it is.\n"
     "Exit status: 0 done, 1 conversion or file error, 2 wrong usage or a NUL byte.\n";
 
 constexpr const char *pszVersion =

@@ -234,6 +234,47 @@ TEST(DetectJunk, HighBytesThatMakeNoTextAreUnknownAndLeftAlone)
     }
 }
 
+// Text that two pages both make Russian words of is not guessed at; text
+// that one page makes Russian of clearly is read in it, capitals as capitals,
+// whichever bytes Western text writes its signs with.
+TEST(DetectShort, OnlyAClearReadingIsTaken)
+{
+    struct Case {
+        const char *pszText;
+        unsigned iPage;
+        const char *pszForm;  // nullptr: the text's own page
+    } const aCases[] = {
+        {"ОБ", PAGE_WINDOWS1251, "unknown"},  // "на" in KOI8-R
+        {"НЕ", PAGE_WINDOWS1251, "unknown"},
+        {"ГДЕ", PAGE_KOI8R, "unknown"},
+        {"ту", PAGE_KOI8R, "unknown"},
+        {"Файлы или", PAGE_CP866, nullptr},  // « ” and a no-break space in Windows-1252
+        {"Лао", PAGE_CP866, nullptr},
+        {"ВАШЕМ ФАЙЛЕ", PAGE_CP866, nullptr},
+        {"ВНИМАНИЕ! ОПАСНО ДЛЯ ЖИЗНИ", PAGE_WINDOWS1251, nullptr},
+        {"ВНИМАНИЕ! ОПАСНО ДЛЯ ЖИЗНИ", PAGE_KOI8R, nullptr},
+        {"ЗАО ТОРГОВЫЙ ДОМ", PAGE_WINDOWS1251, nullptr},
+        {"ЗАО ТОРГОВЫЙ ДОМ", PAGE_KOI8R, nullptr},
+        {"ОБОЙДИТЕ ЕЁ", PAGE_CP866, "unknown"},  // "ОБОЙДИТЕ Ер" in Macintosh
+        {"Я не знаю, где ключи.", PAGE_WINDOWS1251, nullptr},  // я in Macintosh: the same words
+    };
+    const struct {
+        unsigned iPage, bForm;
+    } aPageForms[] = {{PAGE_CP866, FORM_CYR866}, {PAGE_WINDOWS1251, FORM_WIN1251}, {PAGE_KOI8R, FORM_KOI8R}};
+    for (const Case &c : aCases) {
+        const std::string text = InFullPage(c.pszText, c.iPage);
+        unsigned bForm = FORM_UNKNOWN;
+        for (const auto &pf : aPageForms)
+            if (pf.iPage == c.iPage)
+                bForm = pf.bForm;
+        const std::string sWanted = c.pszForm ? c.pszForm : FormLabel(bForm);
+        EXPECT_EQ(FormLabel(Detect(text).bForm), sWanted) << c.pszText;
+        if (c.pszForm) {
+            EXPECT_EQ(Hex(RunWorkerCall(text)), Hex(text)) << c.pszText << ": left as it is";
+        }
+    }
+}
+
 // Western text as the desktop hands it over: the bridge's Windows-1252 view
 // (Latin-1 is the same bytes for these letters). The Auto page keeps it.
 TEST(DetectWestern, GermanFrenchAndEnglishAreLeftExactly)

@@ -193,12 +193,17 @@ def paragraphs(corpus, heldback, only=None):
 
 def count(corpus):
     pairs = [[0] * CLASSES for _ in range(CLASSES)]
-    # state: after a non-letter, a small letter, a capital, the end of a sentence
-    cases = [[0, 0] for _ in range(5)]  # the fifth: after a Latin word
+    # state: after a non-letter, a small letter, a capital, the end of a
+    # sentence; 4: after a Latin word; 5: after two capitals in a row in a
+    # word; 6: the start of a word after a word of capitals alone; 7: after
+    # the capital that starts such a word
+    cases = [[0, 0] for _ in range(8)]
     signs = [0] * len(SIGNS)
     chars = 0
     for para in paragraphs(corpus, heldback=False):
         prev, state = BOUNDARY, 3
+        in_word = capitals = 0  # letters of the word so far; capitals in a row
+        word_caps = prev_caps = False
         for ch in para + " ":
             chars += 1
             low = ch.lower()
@@ -208,18 +213,28 @@ def count(corpus):
                     signs[SIGNS.index(ch)] += 1
                 if prev != BOUNDARY:
                     pairs[prev][BOUNDARY] += 1
+                    prev_caps = word_caps and in_word >= 2
                 prev = BOUNDARY
+                in_word = capitals = 0
                 if "a" <= low <= "z":
-                    state = 4
+                    state, prev_caps = 4, False
                 elif ch in SENTENCE_ENDS:
                     state = 3
                 elif state not in (3, 4):
                     state = 0
                 continue
             upper = ch != low
+            if in_word == 0:
+                word_caps = True
+                if prev_caps and state != 4:
+                    state = 6
             pairs[prev][cls] += 1
             cases[state][upper] += 1
-            prev, state = cls, 2 if upper else 1
+            in_word += 1
+            word_caps = word_caps and upper
+            capitals = capitals + 1 if upper else 0
+            prev = cls
+            state = (7 if state == 6 else 5 if capitals >= 2 else 2) if upper else 1
     return pairs, cases, signs, chars - 1
 
 
@@ -250,14 +265,18 @@ def write_model(out, corpus, pairs, cases, signs, chars):
         w(f"    /* {label} */ {{" + ", ".join(f"{c:4d}" for c in cells) + "},\n")
     w("};\n\n")
     w("// aiCaseScore[after a non-letter, a small letter, a capital, the end of a\n")
-    w("// sentence or the start of a paragraph, the start of a text][small, capital].\n")
-    w("// A text may start anywhere in a sentence: there, neither case is favoured.\n")
-    w("const int16_t aiCaseScore[5][2] = {\n")
-    for state in range(4):
+    w("// sentence or the start of a paragraph, the start of a text, two capitals in\n")
+    w("// a row in a word, the start of a word after a word of capitals alone, the\n")
+    w("// capital that starts such a word][small, capital]. A text may start\n")
+    w("// anywhere in a sentence: there, neither case is favoured.\n")
+    w("const int16_t aiCaseScore[8][2] = {\n")
+    for state in (0, 1, 2, 3, None, 5, 6, 7):
+        if state is None:
+            w("    {0, 0},\n")
+            continue
         total = sum(cases[state])
         cells = [round(SCALE * math.log2((cases[state][u] + 0.5) / (total + 1.0) * 2)) for u in (0, 1)]
         w(f"    {{{cells[0]}, {cells[1]}}},\n")
-    w("    {0, 0},\n")
     w("};\n\n")
     w("// aiLatinCaseScore[small, capital]: as aiCaseScore, after a Latin word.\n")
     cells = [round(SCALE * math.log2((cases[4][u] + 0.5) / (sum(cases[4]) + 1.0) * 2)) for u in (0, 1)]

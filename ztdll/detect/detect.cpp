@@ -22,6 +22,13 @@ constexpr size_t cbSampleLeadIn = 64;
 // text, even in capitals or cut into menu words, above).
 constexpr uint32_t cRussianMinLetters = 2;
 constexpr int32_t iRussianMinPerLetter = -24;
+// How far the best reading must lead every reading that makes other letters
+// of the text, in 1/16 bit: 3 bits, and a bit more for each letter short of 8.
+// A short text that two pages both make Russian of ("ОБ" in Windows-1251 is
+// "на" in KOI8-R) is not guessed at.
+constexpr int32_t iLeadMin = 3 * 16;
+constexpr uint32_t cLeadLetters = 8;
+constexpr int32_t iLeadPerMissingLetter = 16;
 
 // Where the high bytes stand. In 8-bit Russian text they make words of their
 // own; in Western text they sit inside Latin words ("Grüße", "café"). The
@@ -29,7 +36,8 @@ constexpr int32_t iRussianMinPerLetter = -24;
 // space) stand anywhere and say nothing.
 struct ScriptEvidence {
     uint32_t cTouchingLatin = 0;  // high bytes in runs next to a Latin letter
-    uint32_t cInRuns = 0;         // high bytes in runs of two or more that touch none
+    uint32_t cInRuns = 0;         // high bytes in runs of two or more (signs counted in
+                                  // the length only) that touch none
     bool fAllWindows1252 = true;  // every high byte is a character of Windows-1252
     bool fOneHighByte = true;     // all high bytes have one value
 };
@@ -62,18 +70,19 @@ ScriptEvidence GatherScriptEvidence(const unsigned char *pb, size_t cb)
             ++i;
             continue;
         }
-        if (IsWesternTypography(pb[i])) {
-            Note(pb[i++]);
-            continue;
-        }
+        // A run of high bytes, the signs in it included: in code page 866
+        // the signs' bytes are letters, and a Russian word with one in it
+        // is not cut into pieces that say nothing.
         const size_t iRun = i;
-        for (; i < cb && pb[i] >= 0x80 && !IsWesternTypography(pb[i]); ++i)
+        uint32_t cLetters = 0;
+        for (; i < cb && pb[i] >= 0x80; ++i) {
             Note(pb[i]);
-        const uint32_t cRun = static_cast<uint32_t>(i - iRun);
+            cLetters += !IsWesternTypography(pb[i]);
+        }
         if ((iRun > 0 && IsLatinByte(pb[iRun - 1])) || (i < cb && IsLatinByte(pb[i])))
-            evidence.cTouchingLatin += cRun;
-        else if (cRun >= 2)
-            evidence.cInRuns += cRun;
+            evidence.cTouchingLatin += cLetters;
+        else if (i - iRun >= 2)
+            evidence.cInRuns += cLetters;
     }
     return evidence;
 }
@@ -109,6 +118,40 @@ bool MayBeEbcdic(const unsigned char *pb, size_t cb)
         fBlank |= pb[i] == 0x40;
     }
     return fBlank;
+}
+
+// A CP866 letter's small form: readings that differ in case alone make the
+// same words.
+unsigned char SmallCp866(unsigned char b)
+{
+    if (b >= 0x80 && b <= 0x8F)
+        return static_cast<unsigned char>(b + 0x20);
+    if (b >= 0x90 && b <= 0x9F)
+        return static_cast<unsigned char>(b + 0x50);
+    return b == 0xF0 ? 0xF1 : b;
+}
+
+// Whether the reading i leads by the lead its length needs every other
+// reading that makes other words of the sample.
+bool LeadsClearly(const DetectResult &result, unsigned i, const unsigned char *pb, size_t cb)
+{
+    bool afSeen[256] = {};
+    for (size_t k = 0; k < cb; ++k)
+        afSeen[pb[k]] = true;
+    const uint32_t cLetters = result.acLetters[i];
+    const int32_t iLead =
+        iLeadMin + (cLetters < cLeadLetters ? iLeadPerMissingLetter * static_cast<int32_t>(cLeadLetters - cLetters) : 0);
+    for (unsigned j = 0; j < cDetectForms; ++j) {
+        if (j == i || result.aiScore[j] == iNotCandidate || result.aiScore[i] - result.aiScore[j] >= iLead)
+            continue;
+        if (i == iDetectUtf8 || j == iDetectUtf8)
+            return false;
+        const unsigned char *pI = PageTable(i), *pJ = PageTable(j);
+        for (unsigned b = 0; b < 256; ++b)
+            if (afSeen[b] && SmallCp866(pI[b]) != SmallCp866(pJ[b]))
+                return false;
+    }
+    return true;
 }
 
 unsigned BestPage(const DetectResult &result)
@@ -184,7 +227,13 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
             return;
         }
     }
-    result.bForm = ReadsAsRussian(result, iBest) ? abDetectForms[iBest] : static_cast<uint8_t>(FORM_UNKNOWN);
+    result.bForm = FORM_UNKNOWN;
+    if (ReadsAsRussian(result, iBest)) {
+        if (LeadsClearly(result, iBest, pSample, cb))
+            result.bForm = abDetectForms[iBest];
+        else
+            result.bUnsure = abDetectForms[iBest];
+    }
 }
 
 int FullPageOfForm(unsigned bForm)

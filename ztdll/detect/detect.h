@@ -25,6 +25,9 @@ struct DetectResult {
     // The part of aiScore that the typographic signs' own costs make: they
     // choose between pages, but do not say whether a text is Russian at all.
     int32_t aiSignScore[cDetectForms];
+    // FORM_UNKNOWN only because two readings make Russian of the text about
+    // equally well: the form of the best of them.
+    uint8_t bUnsure;
 };
 
 // Decides the form of cch bytes; reads at most a sample of a long text.

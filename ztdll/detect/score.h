@@ -80,10 +80,14 @@ struct Tally {
     uint32_t cLetters = 0;
     uint32_t cJunk = 0;
     uint8_t bPrevious = iBoundaryClass;
-    // 0 after a non-letter, 1 after a small letter, 2 after a capital, 3
-    // after the end of a sentence, 4 at the start of the text, 5 after a
-    // Latin word
+    // The row of aiCaseScore: 0 after a non-letter, 1 after a small letter,
+    // 2 after a capital, 3 after the end of a sentence, 4 at the start of the
+    // text, 5 after two capitals in a row, 7 after the capital that starts a
+    // word after a word of capitals alone; 8: after a Latin word.
     uint8_t bCase = 4;
+    uint8_t cLettersInWord = 0;    // 0, 1, or 2 for more
+    bool fWordCapitals = false;    // the word so far is capitals alone
+    bool fAfterCapitalsWord = false;  // the last word had two letters or more, all capitals
     bool fAfterLatin = false;
     bool fAfterDigit = false;
     uint8_t bPendingSign = SIGN_NONE;  // the place of the last sign, its right side unseen
@@ -156,16 +160,21 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
         tally.fAfterLatin = iClass == bCellLatin;
         tally.fAfterDigit = iClass == bCellDigit;
         tally.fAfterSpace = iClass == bCellSpace;
+        if (fAfterLetter)
+            tally.fAfterCapitalsWord = tally.fWordCapitals && tally.cLettersInWord >= 2;
         tally.bPrevious = iBoundaryClass;
         tally.cCapitalsInWord = 0;
+        tally.cLettersInWord = 0;
         tally.fSmallInWord = false;
         // A Latin word may end a sentence or a term (a manual's name line).
-        if (iClass == bCellSentenceEnd)
+        if (iClass == bCellSentenceEnd) {
             tally.bCase = 3;
-        else if (iClass == bCellLatin)
-            tally.bCase = 5;
-        else if (tally.bCase < 3)
+        } else if (iClass == bCellLatin) {
+            tally.bCase = 8;
+            tally.fAfterCapitalsWord = false;
+        } else if (tally.bCase < 3 || tally.bCase == 5 || tally.bCase == 7) {
             tally.bCase = 0;
+        }
         return;
     }
     const unsigned iCapital = (bCell & bCellCapital) ? 1 : 0;
@@ -173,7 +182,17 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
         tally.iScore -= iCaseFlipPenalty;
     tally.fSmallInWord = !iCapital;
     tally.cCapitalsInWord = iCapital ? static_cast<uint8_t>(tally.cCapitalsInWord < 2 ? tally.cCapitalsInWord + 1 : 2) : 0;
-    const int16_t *piCase = tally.bCase == 5 ? aiLatinCaseScore : aiCaseScore[tally.bCase];
+    // A word after one of capitals alone is likely capitals too (a heading).
+    unsigned iRow = tally.bCase;
+    if (tally.cLettersInWord == 0) {
+        if (tally.fAfterCapitalsWord && iRow != 8)
+            iRow = 6;
+        tally.fWordCapitals = iCapital;
+    } else {
+        tally.fWordCapitals = tally.fWordCapitals && iCapital;
+    }
+    tally.cLettersInWord = static_cast<uint8_t>(tally.cLettersInWord < 2 ? tally.cLettersInWord + 1 : 2);
+    const int16_t *piCase = iRow == 8 ? aiLatinCaseScore : aiCaseScore[iRow];
     tally.iScore += aiPairScore[tally.bPrevious][iClass] + piCase[iCapital];
     if (tally.fAfterLatin)
         tally.iScore -= iMixedScriptPenalty;
@@ -181,7 +200,7 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
         tally.iScore -= iLetterDigitPenalty;
     tally.fAfterLatin = tally.fAfterDigit = tally.fAfterSpace = false;
     tally.bPrevious = static_cast<uint8_t>(iClass);
-    tally.bCase = static_cast<uint8_t>(1 + iCapital);
+    tally.bCase = static_cast<uint8_t>(iCapital ? (iRow == 6 ? 7 : tally.cCapitalsInWord >= 2 ? 5 : 2) : 1);
     ++tally.cLetters;
 }
 

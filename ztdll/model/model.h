@@ -7,7 +7,7 @@ constexpr unsigned cModelClasses = 34;
 constexpr unsigned iBoundaryClass = 33;
 
 extern const int16_t aiPairScore[cModelClasses][cModelClasses];
-extern const int16_t aiCaseScore[5][2];
+extern const int16_t aiCaseScore[8][2];
 extern const int16_t aiLatinCaseScore[2];
 
 // The typographic signs « » “ ” „ ‘ ’ — – … • №, in this order: what each

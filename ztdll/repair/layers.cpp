@@ -10,8 +10,8 @@ namespace repair {
 
 // Pages whose bytes hold Russian text, and the pages such bytes get read in.
 constexpr uint8_t aTruePages[] = {PAGE_CP866, PAGE_WINDOWS1251, PAGE_KOI8R, PAGE_ISO88595, PAGE_MACCYRILLIC};
-constexpr uint8_t aUtf8ReadPages[] = {PAGE_WINDOWS1251, PAGE_WINDOWS1252, PAGE_ISO88591,   PAGE_KOI8R,
-                                      PAGE_CP866,       PAGE_ISO88595,    PAGE_MACCYRILLIC};
+constexpr uint8_t aUtf8ReadPages[] = {PAGE_WINDOWS1251, PAGE_WINDOWS1252, PAGE_ISO88591,    PAGE_KOI8R,
+                                      PAGE_CP866,       PAGE_ISO88595,    PAGE_MACCYRILLIC, PAGE_CP437};
 constexpr uint8_t a8BitReadPages[] = {PAGE_CP866,    PAGE_WINDOWS1251, PAGE_KOI8R,
                                       PAGE_ISO88595, PAGE_MACCYRILLIC, PAGE_WINDOWS1252};
 const unsigned cLayerKinds = sizeof aUtf8ReadPages + sizeof aTruePages * (sizeof a8BitReadPages - 1);

@@ -14,7 +14,7 @@ namespace repair {
 // Every single wrong reading: UTF-8 read in each page that people meet, and
 // each Cyrillic page read as another.
 extern const unsigned cLayerKinds;
-constexpr unsigned cMaxLayerKinds = 32;  // cLayerKinds, checked where the readings are listed
+constexpr unsigned cMaxLayerKinds = 33;  // cLayerKinds, checked where the readings are listed
 RepairLayer LayerKind(unsigned i);
 
 // The page's byte for a character, or -1: UnicodeToFullPage, faster.

@@ -326,7 +326,7 @@ bool RepairCp866InPlace(char *pText, size_t cch, RepairChain *pChain)
 std::string DescribeChain(const RepairChain &chain)
 {
     static const char *const apszPage[cFullPages] = {"CP866",        "Windows-1251", "KOI8-R",    "ISO-8859-5",
-                                                     "Mac Cyrillic", "Windows-1252", "ISO-8859-1"};
+                                                     "Mac Cyrillic", "Windows-1252", "ISO-8859-1", "CP437"};
     if (!chain.cLayers)
         return "nothing to repair";
     auto Name = [](const RepairLayer &layer) {

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Builds the detector's model from Russian text in Debian packages.
+"""Builds the letter-pair models from text in Debian packages.
 
-The corpus is the Russian manual pages of manpages-ru and the Russian
-documentation of a few packages (HTML, typographic punctuation kept), all
-installed with apt-get when missing. Markup is stripped; each file goes
-wholly to the training part or to the held-back part, decided by the CRC-32
-of its path, so the split never depends on the order of the files.
+The Russian corpus is the Russian manual pages of manpages-ru and the Russian
+documentation of a few packages (HTML, typographic punctuation kept); the
+English one (--language english) the English manual pages of manpages and
+manpages-dev and Debian's English documentation; all installed with apt-get
+when missing. Markup is stripped; each file goes wholly to the training part
+or to the held-back part, decided by the CRC-32 of its path, so the split
+never depends on the order of the files.
 
-    gen_model.py [--out FILE]          write the model (default: standard output)
-    gen_model.py --text train|heldback [--source PACKAGE]
+    gen_model.py [--language english] [--out FILE]
+                                       write the model (default: standard output)
+    gen_model.py [--language english] --text train|heldback [--source PACKAGE]
                                        print the stripped text, one paragraph a line
+    gen_model.py --language english --examples train|heldback
+                                       print the lines of the manual pages' examples
 """
 import argparse
 import gzip
@@ -33,6 +38,21 @@ HTML_PACKAGES = {
 PACKAGES = [MAN_PACKAGE] + list(HTML_PACKAGES)
 HELDBACK_MODULUS = 5  # one file in five is kept out of training
 
+# The English corpus: package, the folder its pages are in, how their names
+# end, and whether pages in folders below it count (other languages' do not).
+ENGLISH_SOURCES = {
+    "manpages": ("/usr/share/man/", ".gz", True),
+    "manpages-dev": ("/usr/share/man/", ".gz", True),
+    "debian-reference-en": ("/usr/share/debian-reference/", ".en.html", False),
+    "debian-faq": ("/usr/share/doc/debian/FAQ/", ".en.html", False),
+    "developers-reference": ("/usr/share/developers-reference/", ".html", False),
+    "maint-guide": ("/usr/share/doc/maint-guide/html/", ".en.html", False),
+    "aptitude-doc-en": ("/usr/share/doc/aptitude/html/en/", ".html", False),
+}
+# Whole books that repeat their chapters (and so both parts of the split).
+ENGLISH_SKIPPED = {"developers-reference/developers-reference.html", "developers-reference/search.html"}
+ENGLISH_LETTERS = "abcdefghijklmnopqrstuvwxyz"
+
 LETTERS = "абвгдежзийклмнопрстуфхцчшщъыьэюяё"
 BOUNDARY = len(LETTERS)
 CLASSES = len(LETTERS) + 1
@@ -51,8 +71,8 @@ NAMED_CHARS = {
 }
 
 
-def ensure_packages():
-    missing = [p for p in PACKAGES
+def ensure_packages(packages):
+    missing = [p for p in packages
                if subprocess.run(["dpkg", "-s", p], capture_output=True).returncode != 0]
     if missing:
         subprocess.run(["apt-get", "install", "-y", "--no-install-recommends"] + missing,
@@ -65,6 +85,13 @@ def package_files(package):
                              capture_output=True, text=True, check=True).stdout
     listing = subprocess.run(["dpkg", "-L", package], capture_output=True,
                              text=True, check=True).stdout.split("\n")
+    if package in ENGLISH_SOURCES:
+        root, suffix, below = ENGLISH_SOURCES[package]
+        files = sorted(p for p in listing if p.startswith(root) and p.endswith(suffix)
+                       and (below or "/" not in p[len(root):]) and os.path.isfile(p)
+                       and not os.path.islink(p))
+        keys = [(p, package + "/" + p[len(root):]) for p in files]
+        return version, [(p, key) for p, key in keys if key not in ENGLISH_SKIPPED]
     if package == MAN_PACKAGE:
         root, suffix = MAN_ROOT, ".gz"
     else:
@@ -90,6 +117,20 @@ def strip_escapes(line):
     line = line.replace("\\-", "-").replace("\\e", "\\").replace("\\ ", " ").replace("\\~", " ")
     line = re.sub(r"\\[&|^c%:0]", "", line)
     return re.sub(r"\\.", "", line)
+
+
+def roff_examples(source):
+    """Yields the lines of a page's examples (.EX to .EE), escapes stripped."""
+    inside = False
+    for raw in source.split("\n"):
+        if raw.startswith(".EX"):
+            inside = True
+        elif raw.startswith(".EE"):
+            inside = False
+        elif inside and not raw.startswith((".", "'")):
+            line = strip_escapes(raw).strip()
+            if line:
+                yield line
 
 
 def roff_paragraphs(source):
@@ -166,7 +207,7 @@ class HtmlText(html.parser.HTMLParser):
 
 
 def file_paragraphs(package, path):
-    if package == MAN_PACKAGE:
+    if package == MAN_PACKAGE or path.endswith(".gz"):
         with gzip.open(path, "rt", encoding="utf-8", errors="replace") as f:
             yield from roff_paragraphs(f.read())
         return
@@ -189,6 +230,61 @@ def paragraphs(corpus, heldback, only=None):
                 para = " ".join(para.split())
                 if para:
                     yield para
+
+
+def examples(corpus, heldback):
+    for package, _, files in corpus:
+        for path, key in files:
+            if path.endswith(".gz") and is_heldback(key) == heldback:
+                with gzip.open(path, "rt", encoding="utf-8", errors="replace") as f:
+                    yield from roff_examples(f.read())
+
+
+def count_english(corpus):
+    classes = len(ENGLISH_LETTERS) + 1
+    boundary = len(ENGLISH_LETTERS)
+    pairs = [[0] * classes for _ in range(classes)]
+    chars = 0
+    for para in paragraphs(corpus, heldback=False):
+        prev = boundary
+        for ch in para + " ":
+            chars += 1
+            cls = ENGLISH_LETTERS.find(ch.lower()) if ch.isascii() else -1
+            if cls < 0:
+                if prev != boundary:
+                    pairs[prev][boundary] += 1
+                prev = boundary
+                continue
+            pairs[prev][cls] += 1
+            prev = cls
+    return pairs, chars - 1
+
+
+def write_english_model(out, corpus, pairs, chars):
+    classes = len(ENGLISH_LETTERS) + 1
+    boundary = len(ENGLISH_LETTERS)
+    w = out.write
+    w("// generated by tools/detector/gen_model.py --language english; do not edit.\n")
+    w("// Corpus (training part; a file is held back when the CRC-32 of its path is\n")
+    w(f"// divisible by {HELDBACK_MODULUS}), markup stripped, {chars} characters:\n")
+    for package, version, files in corpus:
+        train = sum(1 for _, key in files if not is_heldback(key))
+        w(f"//   Debian {package} {version}, {train} of {len(files)} files\n")
+    w(f"// Scores are log2(P / background) in 1/{SCALE} bit; classes are the 26 Latin\n")
+    w("// letters, case folded, and a last class for any run of other characters.\n\n")
+    w("// aiEnglishPairScore[previous][current]: a letter after a letter or a run of\n")
+    w("// non-letters, or the end of a word after a letter.\n")
+    w(f"const int16_t aiEnglishPairScore[{classes}][{classes}] = {{\n")
+    for prev in range(classes):
+        row = pairs[prev]
+        total = sum(row)
+        outcomes = classes - 1 if prev == boundary else classes
+        cells = [0 if (prev == boundary and cur == boundary)
+                 else round(SCALE * math.log2((row[cur] + 0.5) / (total + 0.5 * outcomes) * classes))
+                 for cur in range(classes)]
+        label = ENGLISH_LETTERS[prev] if prev < boundary else "_"
+        w(f"    /* {label} */ {{" + ", ".join(f"{c:4d}" for c in cells) + "},\n")
+    w("};\n")
 
 
 def count(corpus):
@@ -275,12 +371,16 @@ def write_model(out, corpus, pairs, cases, signs, chars):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--out", help="model file to write")
+    parser.add_argument("--language", choices=("russian", "english"), default="russian")
     parser.add_argument("--text", choices=("train", "heldback"))
-    parser.add_argument("--source", choices=PACKAGES, help="with --text: one package only")
+    parser.add_argument("--examples", choices=("train", "heldback"))
+    parser.add_argument("--source", choices=PACKAGES + list(ENGLISH_SOURCES), help="with --text: one package only")
     args = parser.parse_args()
-    ensure_packages()
+    english = args.language == "english"
+    packages = list(ENGLISH_SOURCES) if english else PACKAGES
+    ensure_packages(packages)
     corpus = []
-    for package in PACKAGES:
+    for package in packages:
         version, files = package_files(package)
         if not files:
             sys.exit(f"gen_model.py: no text files of {package} found")
@@ -288,6 +388,18 @@ def main():
     if args.text:
         for para in paragraphs(corpus, args.text == "heldback", args.source):
             sys.stdout.write(para + "\n")
+        return
+    if args.examples:
+        for line in examples(corpus, args.examples == "heldback"):
+            sys.stdout.write(line + "\n")
+        return
+    if english:
+        counts = count_english(corpus)
+        if args.out:
+            with open(args.out, "w", encoding="utf-8", newline="\n") as out:
+                write_english_model(out, corpus, *counts)
+        else:
+            write_english_model(sys.stdout, corpus, *counts)
         return
     counts = count(corpus)
     if args.out:

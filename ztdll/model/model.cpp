@@ -2,4 +2,5 @@
 
 // clang-format off
 #include "ztdll/model/russian.inc"
+#include "ztdll/model/english.inc"
 // clang-format on

@@ -1,4 +1,6 @@
-// The detector's statistics of Russian text, generated from a corpus.
+// The letter-pair statistics of Russian text (the detector's and the
+// repair's) and of English text (the keyboard-layout repair's), generated
+// from corpora.
 #pragma once
 #include <cstdint>
 
@@ -14,3 +16,8 @@ extern const int16_t aiLatinCaseScore[2];
 // costs where it stands.
 constexpr unsigned cModelSigns = 12;
 extern const int16_t aiSignScore[cModelSigns];
+
+// Classes 0..25 are the Latin letters a..z; the last is any other character.
+constexpr unsigned cEnglishClasses = 27;
+constexpr unsigned iEnglishBoundaryClass = 26;
+extern const int16_t aiEnglishPairScore[cEnglishClasses][cEnglishClasses];

@@ -11,6 +11,7 @@
 #include "core/bridge.h"
 #include "core/codepages.h"
 #include "core/forms.h"
+#include "ztdll/repair/beyond.h"
 #include "ztdll/repair/layers.h"
 #include "ztdll/repair/score.h"
 
@@ -189,11 +190,23 @@ bool ApplyChain(const RepairChain &chain, const unsigned char *pb, size_t cb, st
 // Mixed text: each line with junk gets its own chain, the whole text's one
 // tried first.
 bool RepairByLine(const unsigned char *pb, size_t cb, const RepairChain &whole, std::string *psOut,
-                  RepairChain *pChain)
+                  RepairChain *pChain, bool fJunk)
 {
+    // --- issue 24 hook: repairs beyond code pages, line by line, where no
+    // chain applies. A first look leaves correct text without a copy.
+    bool fBeyond = false;
+    for (size_t i = 0; i < cb && !fJunk && !fBeyond;) {
+        const unsigned char *pEnd = static_cast<const unsigned char *>(std::memchr(pb + i, '\n', cb - i));
+        const size_t iEnd = pEnd ? static_cast<size_t>(pEnd - pb) + 1 : cb;
+        fBeyond = RepairLineBeyondPages(pb + i, iEnd - i, nullptr) != 0;
+        i = iEnd;
+    }
+    if (!fJunk && !fBeyond)
+        return false;
+    // --- end of the hook's first part
     std::string sOut;
     sOut.reserve(cb);
-    bool fRepaired = false;
+    bool fRepaired = false, fChained = false;
     for (size_t i = 0; i < cb;) {
         size_t iEnd = i;
         while (iEnd < cb && pb[iEnd] != '\n')
@@ -204,7 +217,7 @@ bool RepairByLine(const unsigned char *pb, size_t cb, const RepairChain &whole, 
         const size_t cbLine = iEnd - i;
         i = iEnd;
         const size_t cchBefore = sOut.size();
-        if (HasJunk(pLine, cbLine)) {
+        if (fJunk && HasJunk(pLine, cbLine)) {
             RepairChain chain = ChooseChain(pLine, cbLine, false);
             if (whole.cLayers && chain.cLayers && ApplyChain(whole, pLine, cbLine, sOut)) {
                 chain = whole;
@@ -216,17 +229,26 @@ bool RepairByLine(const unsigned char *pb, size_t cb, const RepairChain &whole, 
                 }
             }
             if (chain.cLayers) {
-                if (!fRepaired)
+                if (!fChained) {
+                    const uint8_t bBeyond = pChain->bBeyond;
                     *pChain = chain;
-                fRepaired = true;
+                    pChain->bBeyond = bBeyond;
+                }
+                fRepaired = fChained = true;
                 continue;
             }
+        }
+        // --- issue 24 hook: a line no chain explains
+        if (const uint8_t bBeyond = RepairLineBeyondPages(pLine, cbLine, &sOut)) {
+            pChain->bBeyond |= bBeyond;
+            fRepaired = true;
+            continue;
         }
         sOut.append(reinterpret_cast<const char *>(pLine), cbLine);
     }
     if (!fRepaired)
         return false;
-    pChain->fByLine = true;
+    pChain->fByLine = fChained;
     *psOut = std::move(sOut);
     return true;
 }
@@ -252,11 +274,10 @@ bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *p
     // A byte order mark stays in front of the text; the readings never made it.
     const size_t cbMark = cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF ? 3 : 0;
     pb += cbMark, cb -= cbMark;
-    if (!HasHighByte(pb, cb))
-        return false;
     size_t off;
     const size_t cbSample = SampleOf(pb, cb, &off);
-    const RepairChain chain = ChooseChain(pb + off, cbSample, off + cbSample < cb);
+    const RepairChain chain =
+        HasHighByte(pb, cb) ? ChooseChain(pb + off, cbSample, off + cbSample < cb) : RepairChain{};  // issue 24 hook
     std::string sOut(pText, cbMark);
     if (chain.cLayers && ApplyChain(chain, pb, cb, sOut)) {
         *pChain = chain;
@@ -264,7 +285,7 @@ bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *p
         return true;
     }
     sOut.resize(cbMark);
-    if (!fJunk || !RepairByLine(pb, cb, chain, &sOut, pChain))
+    if (!RepairByLine(pb, cb, chain, &sOut, pChain, fJunk))  // issue 24 hook: fJunk now inside
         return false;
     psOut->assign(pText, cbMark);
     psOut->append(sOut);
@@ -327,8 +348,8 @@ std::string DescribeChain(const RepairChain &chain)
 {
     static const char *const apszPage[cFullPages] = {"CP866",        "Windows-1251", "KOI8-R",    "ISO-8859-5",
                                                      "Mac Cyrillic", "Windows-1252", "ISO-8859-1", "CP437"};
-    if (!chain.cLayers)
-        return "nothing to repair";
+    if (!chain.cLayers)  // issue 24 hook
+        return chain.bBeyond ? DescribeBeyond(chain.bBeyond) : "nothing to repair";
     auto Name = [](const RepairLayer &layer) {
         return std::string(layer.fUtf8 ? "UTF-8" : apszPage[layer.iTrue]) + " read as " + apszPage[layer.iRead];
     };
@@ -343,5 +364,7 @@ std::string DescribeChain(const RepairChain &chain)
         s = Name(outer);
     if (chain.fByLine)
         s += " (in some lines)";
+    if (chain.bBeyond)  // issue 24 hook
+        s += "; " + DescribeBeyond(chain.bBeyond);
     return s;
 }

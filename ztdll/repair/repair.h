@@ -19,6 +19,7 @@ struct RepairChain {
     uint8_t cLayers = 0;
     RepairLayer aLayers[2] = {};
     bool fByLine = false;  // some lines only, each as it fits best (aLayers: the first)
+    uint8_t bBeyond = 0;   // repairs beyond code pages in some lines (bBeyond... of repair/beyond.h)
 };
 
 // cb bytes of UTF-8 with no NUL. True when something was repaired: *psOut
@@ -40,7 +41,8 @@ bool RepairUtf8ToCp866InPlace(char *pText, size_t *pcch, RepairChain *pChain);
 // text is rewritten in place, one byte for one, when that is what it is.
 bool RepairCp866InPlace(char *pText, size_t cch, RepairChain *pChain);
 
-// "UTF-8 read as Windows-1251, twice"; "nothing to repair" for no layers.
+// "UTF-8 read as Windows-1251, twice"; "nothing to repair" for no layers
+// and nothing beyond them.
 std::string DescribeChain(const RepairChain &chain);
 
 // The offset of the first invalid UTF-8 sequence, or cb when there is none.

@@ -9,6 +9,7 @@
 
 #include "core/workbuf.h"
 #include "ztdll/cli/io.h"
+#include "ztdll/repair/beyond.h"
 #include "ztdll/repair/repair.h"
 #include "ztdll/repair/layers.h"
 
@@ -22,11 +23,13 @@ int RepairUsage(const char *pszProblem)
 }
 
 // Correct text streams through: a first pass sees that the whole input is
-// valid UTF-8 without NUL or any character a wrong reading leaves, and keeps
-// the part the repair judges the text by (from a little before its first
-// non-ASCII byte, a little more than the repair's sample); when that part
-// needs nothing, neither does the text, as no line of it could be repaired
-// alone. Anything else, and small input, goes the whole-text way.
+// valid UTF-8 without NUL or any character a wrong reading leaves, that no
+// line of it was typed in the wrong layout (whole lines are looked at, a
+// piece at a time), and keeps the part the repair judges the text by (from
+// a little before its first non-ASCII byte, a little more than the repair's
+// sample); when that part needs nothing, neither does the text, as no line
+// of it could be repaired alone. Anything else, and small input, goes the
+// whole-text way.
 constexpr size_t cbStreamFrom = 1u << 20;
 constexpr size_t cbLeadIn = 64;
 constexpr size_t cbJudged = cbLeadIn + 4096 + 8;
@@ -55,11 +58,23 @@ size_t WholeCharacters(const char *p, size_t cb)
 long long LookPlain(void *pv, const char *p, size_t cb, bool fEnd)
 {
     PlainLook &look = *static_cast<PlainLook *>(pv);
-    const size_t cbTake = fEnd ? cb : WholeCharacters(p, cb);
+    size_t cbTake = fEnd ? cb : WholeCharacters(p, cb);
+    if (!fEnd) {
+        const void *pLineEnd = memrchr(p, '\n', cbTake);
+        if (!pLineEnd && cb >= cbPiece) {
+            look.fFallBack = true;  // a line longer than a piece
+            return -1;
+        }
+        cbTake = pLineEnd ? static_cast<size_t>(static_cast<const char *>(pLineEnd) - p) + 1 : 0;
+    }
     bool fJunk;
     const unsigned char *pb = reinterpret_cast<const unsigned char *>(p);
     if ((look.cbTaken == 0 && cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF) ||
         repair::ScanUtf8(pb, cbTake, &fJunk) != cbTake || fJunk || std::memchr(p, 0, cbTake)) {
+        look.fFallBack = true;
+        return -1;
+    }
+    if (TextNeedsBeyondPages(pb, cbTake, false)) {
         look.fFallBack = true;
         return -1;
     }

@@ -1,21 +1,42 @@
 #include "ztdll/repair/beyond.h"
 
+#include <cstring>
+
 #include "ztdll/repair/layers.h"
 #include "ztdll/repair/layout.h"
 #include "ztdll/repair/lost_bytes.h"
 #include "ztdll/repair/punctuation.h"
 
-uint8_t RepairLineBeyondPages(const unsigned char *pLine, size_t cb, std::string *psOut)
+namespace {
+
+size_t WithoutLineEnd(const unsigned char *pLine, size_t cb)
 {
-    size_t cbText = cb;
-    if (cbText && pLine[cbText - 1] == '\n')
-        --cbText;
-    if (cbText && pLine[cbText - 1] == '\r')
-        --cbText;
+    if (cb && pLine[cb - 1] == '\n')
+        --cb;
+    if (cb && pLine[cb - 1] == '\r')
+        --cb;
+    return cb;
+}
+
+}  // namespace
+
+bool TextNeedsBeyondPages(const unsigned char *pb, size_t cb, bool fJunk)
+{
+    for (size_t i = 0; i < cb;) {
+        const void *pLineEnd = std::memchr(pb + i, '\n', cb - i);
+        const size_t iEnd = pLineEnd ? static_cast<size_t>(static_cast<const unsigned char *>(pLineEnd) - pb) + 1 : cb;
+        if (RepairLineBeyondPages(pb + i, iEnd - i, fJunk && repair::HasJunk(pb + i, iEnd - i), nullptr))
+            return true;
+        i = iEnd;
+    }
+    return false;
+}
+
+uint8_t RepairLineBeyondPages(const unsigned char *pLine, size_t cb, bool fJunk, std::string *psOut)
+{
+    const size_t cbText = WithoutLineEnd(pLine, cb);
     uint8_t bKinds = 0;
-    // Only a line that holds a character correct Russian seldom has can be
-    // mojibake; every other line can have been typed in the wrong layout.
-    if (repair::HasJunk(pLine, cbText)) {
+    if (fJunk) {
         bKinds = RepairLostBytesLine(pLine, cbText, psOut);
         if (!bKinds)
             bKinds = RepairPunctuationLine(pLine, cbText, psOut);

@@ -18,11 +18,18 @@ enum : uint8_t {
     bBeyondPunctuation = 0x20,     // the UTF-8 of punctuation read in an 8-bit page
 };
 
-// cb bytes of valid UTF-8, one line (its line end, if any, included). When
-// one of the repairs applies, appends the repaired line to *psOut (when
-// psOut is given) and returns what was done; otherwise returns 0 and
-// appends nothing. Repairing the result again changes nothing.
-uint8_t RepairLineBeyondPages(const unsigned char *pLine, size_t cb, std::string *psOut);
+// cb bytes of valid UTF-8, one line (its line end, if any, included), and
+// whether it holds junk (repair::HasJunk: only such a line can be mojibake;
+// any other can have been typed in the wrong layout). When one of the
+// repairs applies, appends the repaired line to *psOut (when psOut is
+// given) and returns what was done; otherwise returns 0 and appends
+// nothing. Repairing the result again changes nothing.
+uint8_t RepairLineBeyondPages(const unsigned char *pLine, size_t cb, bool fJunk, std::string *psOut);
+
+// Whether RepairLineBeyondPages would repair some line of the text: cheap
+// on correct text. fJunk false says that no character of the text is junk
+// (repair::ScanUtf8).
+bool TextNeedsBeyondPages(const unsigned char *pb, size_t cb, bool fJunk);
 
 // "typed in the English layout; bytes lost in a reading as Windows-1252:
 // rebuilt", for --verbose; empty for 0.

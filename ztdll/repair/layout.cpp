@@ -7,6 +7,7 @@
 #include "ztdll/repair/layout.h"
 
 #include <array>
+#include <emmintrin.h>
 #include <vector>
 
 #include "core/utf8.h"
@@ -31,6 +32,9 @@ constexpr uint32_t cLayoutLongWord = 3;           // a switched run holds a word
 // An all-capital Latin word inside Russian text is an abbreviation ("RFC",
 // "ELF"), unless it switches into this many letters.
 constexpr uint32_t cLayoutCapitalWordLetters = 4;
+// A line of one script is judged by its first letters: one that starts
+// reading as its own language is taken as written in it.
+constexpr uint32_t cLayoutJudgedLetters = 32;
 
 enum : uint8_t { SCRIPT_NONE, SCRIPT_LATIN, SCRIPT_CYRILLIC, SCRIPT_OTHER };
 
@@ -71,13 +75,13 @@ constexpr std::array<char, 128> acRuAsciiToUs = [] {
     return a;
 }();
 
-bool IsLatinLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsLatinLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsLowerLatin(char32_t c) { return c >= 'a' && c <= 'z'; }
 bool IsUpperLatin(char32_t c) { return c >= 'A' && c <= 'Z'; }
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char32_t c) { return c == ' ' || c == '\t'; }
 
-unsigned EnglishClass(char32_t c)
+constexpr unsigned EnglishClass(char32_t c)
 {
     if (c >= 'a' && c <= 'z')
         return c - 'a';
@@ -88,6 +92,8 @@ unsigned EnglishClass(char32_t c)
 
 unsigned RussianClass(char32_t c)
 {
+    if (c < 0x400 || c >= 0x460)
+        return iBoundaryClass;
     const unsigned iClass = RepairCell(c) & bRepairClassMask;
     return iClass < iBoundaryClass ? iClass : iBoundaryClass;
 }
@@ -219,7 +225,9 @@ Word MakeWord(const char32_t *pLine, size_t iStart, size_t iEnd)
     }
     const char32_t *p = pLine + iStart;
     const size_t n = iEnd - iStart;
-    if (fOther || (fLatin && fCyrillic)) {
+    if (!fLatin && !fCyrillic) {
+        return word;  // digits and signs: switched with the run they stand in
+    } else if (fOther || (fLatin && fCyrillic)) {
         word.bScript = SCRIPT_OTHER;
     } else if (fLatin) {
         for (size_t i = 0; i < n; ++i)
@@ -312,12 +320,22 @@ std::vector<Span> FindRuns(const char32_t *pLine, const std::vector<Word> &words
             runs.push_back({0, iEnd, bLineScript});
         return runs;
     }
+    // Inside a line, only runs of the script with fewer letters are
+    // switched, into the script of the rest.
+    size_t cLatin = 0, cRussian = 0;
+    for (size_t i = 0; i < words.back().iEnd; ++i) {
+        cLatin += IsLatinLetter(pLine[i]);
+        cRussian += pLine[i] >= cCyrillicBase && pLine[i] < cCyrillicBase + 0x80;
+    }
+    if (cLatin == 0 || cRussian == 0)
+        return runs;
+    const uint8_t bRunScript = cLatin < cRussian ? SCRIPT_LATIN : SCRIPT_CYRILLIC;
     const size_t cWords = words.size();
     for (size_t i = 0; i < cWords;) {
         const Word &first = words[i];
         const uint8_t bScript = first.bScript;
         auto Joins = [&](const Word &w) { return w.bScript == bScript && !w.fCode && !w.fCapitals; };
-        if ((bScript != SCRIPT_LATIN && bScript != SCRIPT_CYRILLIC) || !Joins(first)) {
+        if (bScript != bRunScript || !Joins(first)) {
             ++i;
             continue;
         }
@@ -352,76 +370,161 @@ std::vector<Span> FindRuns(const char32_t *pLine, const std::vector<Word> &words
     return runs;
 }
 
-// The first pass: whether some run of the line could read switched at all,
-// which needs a word of Latin or Russian letters that does not read as its
-// own language (and, in a line of one script, the whole line not reading as
-// its own).
-bool MaySwitch(const unsigned char *pb, size_t cb)
-{
-    int32_t iLine = 0;
-    uint32_t cLineLetters = 0;
-    bool fSuspect = false, fLatin = false, fCyrillic = false;
-    int32_t iWord = 0;
-    uint32_t cWordLetters = 0;
-    bool fWordLatin = false, fWordCyrillic = false;
-    unsigned iPrevEn = iEnglishBoundaryClass, iPrevRu = iBoundaryClass;
-    auto EndWord = [&]() {
-        if (iPrevEn != iEnglishBoundaryClass)
-            iWord += aiEnglishPairScore[iPrevEn][iEnglishBoundaryClass];
-        if (iPrevRu != iBoundaryClass)
-            iWord += aiPairScore[iPrevRu][iBoundaryClass];
-        iPrevEn = iEnglishBoundaryClass, iPrevRu = iBoundaryClass;
-        if (cWordLetters && fWordLatin != fWordCyrillic) {
-            fSuspect |= iWord <= iLayoutOwnAtMostPerLetter * static_cast<int32_t>(cWordLetters);
-            iLine += iWord, cLineLetters += cWordLetters;
-            fLatin |= fWordLatin, fCyrillic |= fWordCyrillic;
-        }
-        iWord = 0, cWordLetters = 0, fWordLatin = fWordCyrillic = false;
-    };
-    for (size_t i = 0; i < cb;) {
-        const unsigned char b = pb[i];
-        char32_t c = 0;
-        if (b < 0x80) {
-            c = b;
-            ++i;
-        } else {
-            const size_t cbChar = DecodeUtf8(pb + i, pb + cb, &c);
-            i += cbChar ? cbChar : 1;
-        }
-        if (IsBlank(c)) {
-            EndWord();
-            continue;
-        }
-        const unsigned iEn = EnglishClass(c);
-        if (iEn != iEnglishBoundaryClass) {
-            iWord += aiEnglishPairScore[iPrevEn][iEn];
-            iPrevEn = iEn;
-            ++cWordLetters;
-            fWordLatin = true;
-            continue;
-        }
-        if (iPrevEn != iEnglishBoundaryClass) {
-            iWord += aiEnglishPairScore[iPrevEn][iEnglishBoundaryClass];
-            iPrevEn = iEnglishBoundaryClass;
-        }
-        const unsigned iRu = c < 128 ? iBoundaryClass : RussianClass(c);
-        if (iRu != iBoundaryClass) {
-            iWord += aiPairScore[iPrevRu][iRu];
-            iPrevRu = iRu;
-            ++cWordLetters;
-            fWordCyrillic = true;
-            continue;
-        }
-        if (iPrevRu != iBoundaryClass) {
-            iWord += aiPairScore[iPrevRu][iBoundaryClass];
-            iPrevRu = iBoundaryClass;
+constexpr std::array<uint8_t, 256> abLatinByte = [] {
+    std::array<uint8_t, 256> a{};
+    for (unsigned c = 0; c < 128; ++c)
+        a[c] = IsLatinLetter(c);
+    return a;
+}();
+
+// The score of the characters of UTF-8 from pb on as they are and, for a
+// word, switched, up to cMaxLetters letters of the script (Russian letters
+// are two bytes, led by 0xD0 or 0xD1); any other character is a boundary.
+struct ByteScorer {
+    bool fEnglish;  // the text's script: Latin, else Russian
+    unsigned iPrev, iPrevSwitched;
+    PairTally own, switched;
+
+    explicit ByteScorer(bool fLatin)
+        : fEnglish(fLatin), iPrev(fLatin ? iEnglishBoundaryClass : iBoundaryClass),
+          iPrevSwitched(fLatin ? iBoundaryClass : iEnglishBoundaryClass)
+    {
+    }
+
+    static void Step(bool fEnglish, unsigned iClass, unsigned *piPrev, PairTally *pTally)
+    {
+        const unsigned iBoundary = fEnglish ? iEnglishBoundaryClass : iBoundaryClass;
+        if (iClass != iBoundary || *piPrev != iBoundary)
+            pTally->iScore += fEnglish ? aiEnglishPairScore[*piPrev][iClass] : aiPairScore[*piPrev][iClass];
+        pTally->cLetters += iClass != iBoundary;
+        *piPrev = iClass;
+    }
+
+    void Score(const unsigned char *pb, size_t cb, uint32_t cMaxLetters, bool fSwitched)
+    {
+        for (size_t i = 0; i <= cb && own.cLetters < cMaxLetters;) {
+            char32_t c = ' ';
+            if (i < cb && pb[i] < 0x80) {
+                c = pb[i++];
+            } else if (i < cb) {
+                if ((pb[i] & 0xFE) == 0xD0 && i + 1 < cb)
+                    c = static_cast<char32_t>((pb[i] & 0x1F) << 6 | (pb[i + 1] & 0x3F));
+                else
+                    c = 0xFFFD;  // a boundary in both
+                i += pb[i] >= 0xF0 ? 4 : pb[i] >= 0xE0 ? 3 : 2;
+            } else {
+                ++i;
+            }
+            Step(fEnglish, fEnglish ? EnglishClass(c) : RussianClass(c), &iPrev, &own);
+            if (fSwitched)
+                Step(!fEnglish, fEnglish ? RussianClass(UsKeyToRussian(c)) : EnglishClass(RussianKeyToUs(c)),
+                     &iPrevSwitched, &switched);
         }
     }
-    EndWord();
-    if (!fSuspect)
-        return false;
-    // One script: only the whole line can switch.
-    return (fLatin && fCyrillic) || iLine <= iLayoutOwnAtMostPerLetter * static_cast<int32_t>(cLineLetters);
+};
+
+bool ReadsOwn(const PairTally &tally)
+{
+    return tally.iScore > iLayoutOwnAtMostPerLetter * static_cast<int32_t>(tally.cLetters);
+}
+
+__m128i LatinBytes(__m128i v)
+{
+    // (b | 0x20) - 'a' below 26, as signed bytes biased by 0x80.
+    const __m128i folded = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a' - 0x80));
+    return _mm_cmplt_epi8(folded, _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+}
+
+__m128i RussianLeadBytes(__m128i v)
+{
+    return _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))),
+                          _mm_set1_epi8(static_cast<char>(0xD0)));
+}
+
+// The offset of the next Latin letter (or lead byte of a Russian one) from
+// i on, or cb.
+size_t FindScript(const unsigned char *pb, size_t i, size_t cb, bool fLatin)
+{
+    for (; i + 16 <= cb; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + i));
+        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(fLatin ? LatinBytes(v) : RussianLeadBytes(v)));
+        if (m)
+            return i + static_cast<size_t>(__builtin_ctz(m));
+    }
+    while (i < cb && !(fLatin ? abLatinByte[pb[i]] != 0 : (pb[i] & 0xFE) == 0xD0))
+        ++i;
+    return i;
+}
+
+// The Latin letters of a line and the lead bytes of its Russian letters,
+// sixteen bytes at a time.
+void CountScripts(const unsigned char *pb, size_t cb, uint32_t *pcLatin, uint32_t *pcRussian)
+{
+    size_t i = 0;
+    uint32_t cLatin = 0, cRussian = 0;
+    while (i + 16 <= cb) {
+        // Byte counters, summed before any can pass 255.
+        __m128i latinCounts = _mm_setzero_si128(), leadCounts = _mm_setzero_si128();
+        for (unsigned k = 0; k < 255 && i + 16 <= cb; ++k, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + i));
+            latinCounts = _mm_sub_epi8(latinCounts, LatinBytes(v));
+            leadCounts = _mm_sub_epi8(leadCounts, RussianLeadBytes(v));
+        }
+        const __m128i latinSums = _mm_sad_epu8(latinCounts, _mm_setzero_si128());
+        const __m128i leadSums = _mm_sad_epu8(leadCounts, _mm_setzero_si128());
+        cLatin += static_cast<uint32_t>(_mm_cvtsi128_si32(latinSums) + _mm_extract_epi16(latinSums, 4));
+        cRussian += static_cast<uint32_t>(_mm_cvtsi128_si32(leadSums) + _mm_extract_epi16(leadSums, 4));
+    }
+    for (; i < cb; ++i) {
+        cLatin += abLatinByte[pb[i]];
+        cRussian += (pb[i] & 0xFE) == 0xD0;
+    }
+    *pcLatin = cLatin, *pcRussian = cRussian;
+}
+
+// The first pass: whether some run of the line may read switched, as
+// cheaply as correct text allows. A line of one script switches only whole,
+// and only when its first letters do not read as its own language; a line
+// of both, only in runs of the script with fewer letters, and only where a
+// word of three letters or more of that script does not read as its own.
+bool MaySwitch(const unsigned char *pb, size_t cb)
+{
+    uint32_t cLatin = 0, cRussianLeads = 0;
+    CountScripts(pb, cb, &cLatin, &cRussianLeads);
+    if (cLatin == 0 || cRussianLeads == 0) {
+        ByteScorer start(cLatin != 0);
+        start.Score(pb, cb, cLayoutJudgedLetters, false);
+        if (start.own.cLetters < cLayoutMinLetters || ReadsOwn(start.own))
+            return false;
+        // The whole line, as it is and switched.
+        ByteScorer whole(cLatin != 0);
+        whole.Score(pb, cb, UINT32_MAX, true);
+        return !ReadsOwn(whole.own) &&
+               whole.switched.iScore >= iLayoutGoodPerLetter * static_cast<int32_t>(whole.switched.cLetters);
+    }
+    const bool fLatinRuns = cLatin < cRussianLeads;
+    bool fSomeNotOwn = false, fSomeSwitchedGood = false;
+    for (size_t i = 0; i < cb;) {
+        // The next letter of the runs' script, and its word.
+        i = FindScript(pb, i, cb, fLatinRuns);
+        if (i == cb)
+            break;
+        size_t iStart = i, iEnd = i;
+        while (iStart > 0 && pb[iStart - 1] != ' ' && pb[iStart - 1] != '\t')
+            --iStart;
+        while (iEnd < cb && pb[iEnd] != ' ' && pb[iEnd] != '\t')
+            ++iEnd;
+        ByteScorer scorer(fLatinRuns);
+        scorer.Score(pb + iStart, iEnd - iStart, UINT32_MAX, true);
+        fSomeNotOwn |= scorer.own.cLetters >= cLayoutLongWord && !ReadsOwn(scorer.own);
+        fSomeSwitchedGood |= scorer.switched.cLetters >= cLayoutLongWord &&
+                             scorer.switched.iScore >=
+                                 iLayoutGoodPerLetter * static_cast<int32_t>(scorer.switched.cLetters);
+        if (fSomeNotOwn && fSomeSwitchedGood)
+            return true;
+        i = iEnd;
+    }
+    return false;
 }
 
 }  // namespace

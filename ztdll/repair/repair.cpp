@@ -193,17 +193,9 @@ bool RepairByLine(const unsigned char *pb, size_t cb, const RepairChain &whole, 
                   RepairChain *pChain, bool fJunk)
 {
     // --- issue 24 hook: repairs beyond code pages, line by line, where no
-    // chain applies. A first look leaves correct text without a copy.
-    bool fBeyond = false;
-    for (size_t i = 0; i < cb && !fJunk && !fBeyond;) {
-        const unsigned char *pEnd = static_cast<const unsigned char *>(std::memchr(pb + i, '\n', cb - i));
-        const size_t iEnd = pEnd ? static_cast<size_t>(pEnd - pb) + 1 : cb;
-        fBeyond = RepairLineBeyondPages(pb + i, iEnd - i, nullptr) != 0;
-        i = iEnd;
-    }
-    if (!fJunk && !fBeyond)
+    // chain applies; a first look leaves correct text without a copy.
+    if (!fJunk && !TextNeedsBeyondPages(pb, cb, false))
         return false;
-    // --- end of the hook's first part
     std::string sOut;
     sOut.reserve(cb);
     bool fRepaired = false, fChained = false;
@@ -217,7 +209,8 @@ bool RepairByLine(const unsigned char *pb, size_t cb, const RepairChain &whole, 
         const size_t cbLine = iEnd - i;
         i = iEnd;
         const size_t cchBefore = sOut.size();
-        if (fJunk && HasJunk(pLine, cbLine)) {
+        const bool fLineJunk = fJunk && HasJunk(pLine, cbLine);
+        if (fLineJunk) {
             RepairChain chain = ChooseChain(pLine, cbLine, false);
             if (whole.cLayers && chain.cLayers && ApplyChain(whole, pLine, cbLine, sOut)) {
                 chain = whole;
@@ -239,7 +232,7 @@ bool RepairByLine(const unsigned char *pb, size_t cb, const RepairChain &whole, 
             }
         }
         // --- issue 24 hook: a line no chain explains
-        if (const uint8_t bBeyond = RepairLineBeyondPages(pLine, cbLine, &sOut)) {
+        if (const uint8_t bBeyond = RepairLineBeyondPages(pLine, cbLine, fLineJunk, &sOut)) {
             pChain->bBeyond |= bBeyond;
             fRepaired = true;
             continue;

@@ -34,7 +34,7 @@ constexpr uint32_t cLayoutLongWord = 3;           // a switched run holds a word
 constexpr uint32_t cLayoutCapitalWordLetters = 4;
 // A line of one script is judged by its first letters: one that starts
 // reading as its own language is taken as written in it.
-constexpr uint32_t cLayoutJudgedLetters = 32;
+constexpr uint32_t cLayoutJudgedLetters = 16;
 
 enum : uint8_t { SCRIPT_NONE, SCRIPT_LATIN, SCRIPT_CYRILLIC, SCRIPT_OTHER };
 
@@ -90,13 +90,17 @@ constexpr unsigned EnglishClass(char32_t c)
     return iEnglishBoundaryClass;
 }
 
-unsigned RussianClass(char32_t c)
-{
-    if (c < 0x400 || c >= 0x460)
-        return iBoundaryClass;
-    const unsigned iClass = RepairCell(c) & bRepairClassMask;
-    return iClass < iBoundaryClass ? iClass : iBoundaryClass;
-}
+// The classes of U+0400..U+045F, where the Russian letters are.
+const std::array<uint8_t, 0x60> abRussianClasses = [] {
+    std::array<uint8_t, 0x60> a{};
+    for (char32_t c = 0; c < 0x60; ++c) {
+        const unsigned iClass = RepairCell(0x400 + c) & bRepairClassMask;
+        a[c] = static_cast<uint8_t>(iClass < iBoundaryClass ? iClass : iBoundaryClass);
+    }
+    return a;
+}();
+
+unsigned RussianClass(char32_t c) { return c - 0x400 < 0x60 ? abRussianClasses[c - 0x400] : iBoundaryClass; }
 
 // A letter-pair score of characters, the text's edges counting as
 // boundaries as the corpus's blanks did.
@@ -175,15 +179,20 @@ bool IsCode(const char32_t *p, size_t n)
                 return true;  // camelCase, utf8, 2nd
             if (IsLatinLetter(c) && d == '(' && i + 2 < n && IsDigit(p[i + 2]))
                 return true;  // fcntl(2)
-            fSlashPath |= c == '/';
+            fSlashPath |= c == '/' && (IsLatinLetter(d) || IsDigit(d) || d == '.' || d == '~' || d == '-');
         }
     }
     // A path, but not an abbreviation typed with the Russian layout's dots
     // ("n/t/" for "т.е.").
     if (fSlashPath) {
-        bool fAbbreviation = n % 2 == 0;
-        for (size_t i = 0; i < n && fAbbreviation; ++i)
-            fAbbreviation = (i % 2 == 1) == (p[i] == '/');
+        size_t iFirst = 0, iEnd = n;
+        while (iFirst < n && !IsLatinLetter(p[iFirst]))
+            ++iFirst;
+        while (iEnd > iFirst && p[iEnd - 1] != '/' && !IsLatinLetter(p[iEnd - 1]))
+            --iEnd;
+        bool fAbbreviation = (iEnd - iFirst) % 2 == 0;
+        for (size_t i = iFirst; i < iEnd && fAbbreviation; ++i)
+            fAbbreviation = ((i - iFirst) % 2 == 1) == (p[i] == '/');
         return !fAbbreviation;
     }
     return false;
@@ -484,9 +493,11 @@ void CountScripts(const unsigned char *pb, size_t cb, uint32_t *pcLatin, uint32_
 
 // The first pass: whether some run of the line may read switched, as
 // cheaply as correct text allows. A line of one script switches only whole,
-// and only when its first letters do not read as its own language; a line
-// of both, only in runs of the script with fewer letters, and only where a
-// word of three letters or more of that script does not read as its own.
+// and only when neither its first letters nor the whole of it read as its
+// own language; a line of both, only in runs of the script with fewer
+// letters, and only where a word of that script does not read as its own
+// (and, for Latin words in Russian text, three letters or more of it read
+// as Russian switched).
 bool MaySwitch(const unsigned char *pb, size_t cb)
 {
     uint32_t cLatin = 0, cRussianLeads = 0;
@@ -503,7 +514,6 @@ bool MaySwitch(const unsigned char *pb, size_t cb)
                whole.switched.iScore >= iLayoutGoodPerLetter * static_cast<int32_t>(whole.switched.cLetters);
     }
     const bool fLatinRuns = cLatin < cRussianLeads;
-    bool fSomeNotOwn = false, fSomeSwitchedGood = false;
     for (size_t i = 0; i < cb;) {
         // The next letter of the runs' script, and its word.
         i = FindScript(pb, i, cb, fLatinRuns);
@@ -514,14 +524,20 @@ bool MaySwitch(const unsigned char *pb, size_t cb)
             --iStart;
         while (iEnd < cb && pb[iEnd] != ' ' && pb[iEnd] != '\t')
             ++iEnd;
-        ByteScorer scorer(fLatinRuns);
-        scorer.Score(pb + iStart, iEnd - iStart, UINT32_MAX, true);
-        fSomeNotOwn |= scorer.own.cLetters >= cLayoutLongWord && !ReadsOwn(scorer.own);
-        fSomeSwitchedGood |= scorer.switched.cLetters >= cLayoutLongWord &&
-                             scorer.switched.iScore >=
-                                 iLayoutGoodPerLetter * static_cast<int32_t>(scorer.switched.cLetters);
-        if (fSomeNotOwn && fSomeSwitchedGood)
+        ByteScorer own(fLatinRuns);
+        own.Score(pb + iStart, iEnd - iStart, UINT32_MAX, false);
+        // Russian words in an English line are rare enough to look at
+        // whenever one does not read as Russian: English typed on the
+        // Russian layout comes in short words ("ща фт" for "of an").
+        if (!fLatinRuns && own.own.cLetters >= 2 && !ReadsOwn(own.own))
             return true;
+        if (own.own.cLetters >= cLayoutLongWord && !ReadsOwn(own.own)) {
+            ByteScorer switched(fLatinRuns);
+            switched.Score(pb + iStart, iEnd - iStart, UINT32_MAX, true);
+            if (switched.switched.cLetters >= cLayoutLongWord &&
+                switched.switched.iScore >= iLayoutGoodPerLetter * static_cast<int32_t>(switched.switched.cLetters))
+                return true;
+        }
         i = iEnd;
     }
     return false;

@@ -243,6 +243,7 @@ def main():
     literary = subprocess.run([QUENRICK, "--from", "UTF-8", "--to", "Literary", path], capture_output=True,
                               check=False).stdout.decode("utf-8", "replace").split("\n")[:-1]
     sets.append(("transliterated Russian", [t for t in literary if t]))
+    sets.append(("English with typography", typeset_lines))
     examples = [line for line in open(EXAMPLES, encoding="utf-8").read().split("\n") if line.strip()]
     sets.append(("manual pages' example lines", examples))
     tokens = set()

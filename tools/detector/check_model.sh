@@ -1,7 +1,8 @@
 #!/bin/sh
-# Regenerates the letter-pair models (Russian and English) into temporary
-# files and compares them with the committed ones. Exit 77 (skipped) when a
-# corpus package is not installed (tools/deps.sh test installs them).
+# Regenerates the models (Russian and English letter pairs, Russian word
+# forms) into temporary files and compares them with the committed ones.
+# Exit 77 (skipped) when a corpus package is not installed (tools/deps.sh
+# test installs them).
 #   check_model.sh [REPO_ROOT]
 set -eu
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -14,10 +15,14 @@ for package in manpages-ru debian-faq-ru developers-reference-ru maint-guide-ru 
 done
 fresh=$(mktemp)
 trap 'rm -f "$fresh"' EXIT
-for language in russian english; do
-    python3 "$root/tools/detector/gen_model.py" --language "$language" --out "$fresh"
-    if ! diff -u "$root/ztdll/model/$language.inc" "$fresh"; then
-        echo "ztdll/model/$language.inc differs from what tools/detector/gen_model.py makes now" >&2
+for model in russian english russian_words; do
+    case $model in
+        russian_words) python3 "$root/tools/detector/gen_model.py" --words --out "$fresh" ;;
+        *) python3 "$root/tools/detector/gen_model.py" --language "$model" --out "$fresh" ;;
+    esac
+    if ! diff -u "$root/ztdll/model/$model.inc" "$fresh" >/dev/null; then
+        diff -u "$root/ztdll/model/$model.inc" "$fresh" | head -40
+        echo "ztdll/model/$model.inc differs from what tools/detector/gen_model.py makes now" >&2
         exit 1
     fi
 done

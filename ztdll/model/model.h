@@ -2,6 +2,7 @@
 // repair's) and of English text (the keyboard-layout repair's), generated
 // from corpora.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Classes 0..32 are the Russian letters а..я, ё; the last is any non-letter.
@@ -21,3 +22,13 @@ extern const int16_t aiSignScore[cModelSigns];
 constexpr unsigned cEnglishClasses = 27;
 constexpr unsigned iEnglishBoundaryClass = 26;
 extern const int16_t aiEnglishPairScore[cEnglishClasses][cEnglishClasses];
+
+// The Russian word forms of the corpus, in small letters, sorted by their
+// UTF-8 bytes, each with log2 of its count in 1/16 bit: what the lost-byte
+// repair tells letters apart by where the letter pairs cannot.
+struct RussianWord {
+    const char *psz;
+    int16_t iScore;
+};
+extern const RussianWord aRussianWords[];
+extern const size_t cRussianWords;

@@ -18,6 +18,20 @@ size_t WithoutLineEnd(const unsigned char *pLine, size_t cb)
     return cb;
 }
 
+// Whether "бё" or "бЁ" is in the text.
+bool HoldsBeAndYo(const unsigned char *pb, size_t cb)
+{
+    for (const unsigned char *p = pb, *pEnd = pb + cb;
+         (p = static_cast<const unsigned char *>(std::memchr(p, 0xB1, static_cast<size_t>(pEnd - p))));) {
+        if (p > pb && p[-1] == 0xD0 && pEnd - p >= 3 &&
+            ((p[1] == 0xD1 && p[2] == 0x91) || (p[1] == 0xD0 && p[2] == 0x81)))
+            return true;
+        if (++p >= pEnd)
+            break;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool TextNeedsBeyondPages(const unsigned char *pb, size_t cb, bool fJunk)
@@ -41,7 +55,12 @@ uint8_t RepairLineBeyondPages(const unsigned char *pLine, size_t cb, bool fJunk,
         if (!bKinds)
             bKinds = RepairPunctuationLine(pLine, cbText, psOut);
     } else {
-        bKinds = RepairLayoutLine(pLine, cbText, psOut);
+        // Of the signs read wrongly, only "£" and "³" as KOI8-R ("бё", "бЁ")
+        // are made of letters alone.
+        if (HoldsBeAndYo(pLine, cbText))
+            bKinds = RepairPunctuationLine(pLine, cbText, psOut);
+        if (!bKinds)
+            bKinds = RepairLayoutLine(pLine, cbText, psOut);
     }
     if (bKinds && psOut)
         psOut->append(reinterpret_cast<const char *>(pLine) + cbText, cb - cbText);

@@ -5,6 +5,8 @@
 // "Ñ�Ñ�" in "Ð ÑƒÑ�Ñ�ÐºÐ¸Ð¹" gets "сс" from its neighbours).
 #include "ztdll/repair/lost_bytes.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/codepages.h"
@@ -19,7 +21,11 @@ namespace {
 // In 1/16 bit. A lost byte is rebuilt when its best letter beats the next
 // by this much over the line; the rebuilt line must read as Russian and be
 // almost free of junk, as the chains' results must.
-constexpr int32_t iLostMargin = 2 * 16;
+constexpr int32_t iLostMargin = 16;
+// A way of reading a word that is no word of the corpus scores as a form
+// seen a fiftieth of a time: log2(1/50) bits.
+constexpr int32_t iLostUnknownWord = -90;
+constexpr uint32_t cLostMaxWays = 256;  // more, and the letter pairs over the line decide
 constexpr int32_t iLostGoodPerLetter = -8;
 constexpr uint32_t cLostLettersPerJunk = 8;
 constexpr uint32_t cLostMinLetters = 2;
@@ -164,6 +170,94 @@ bool DecodeWithHoles(const std::vector<int16_t> &ab, bool fLatin1, std::vector<P
     return true;
 }
 
+constexpr int32_t iUnsure = -1;
+
+// A place of a word: a Russian letter, or a damaged character that can be
+// one.
+bool IsWordPlace(const Place &place, const std::vector<Choice> &choices)
+{
+    for (uint32_t k = place.iFirst; k < place.iFirst + place.cChoices; ++k)
+        if (choices[k].iClass != iBoundaryClass)
+            return true;
+    return false;
+}
+
+int32_t WordScore(const std::string &sWord)
+{
+    const RussianWord *pEnd = aRussianWords + cRussianWords;
+    const RussianWord *p = std::lower_bound(aRussianWords, pEnd, sWord.c_str(), [](const RussianWord &w, const char *psz) {
+        return std::strcmp(w.psz, psz) < 0;
+    });
+    return p != pEnd && sWord == p->psz ? p->iScore : iLostUnknownWord;
+}
+
+char32_t SmallLetter(char32_t c)
+{
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 0x20;
+    return c == 0x401 ? 0x451 : c;
+}
+
+// The places [iFirst, iEnd) are a word with damaged letters: every way of
+// reading it is scored by its letter pairs and as a word of the corpus, and
+// the best wins where it wins clearly.
+void ChooseWord(const std::vector<Place> &places, const std::vector<Choice> &choices, size_t iFirst, size_t iEnd,
+                std::vector<int32_t> *paiChosen)
+{
+    uint32_t cWays = 1;
+    for (size_t i = iFirst; i < iEnd && cWays <= cLostMaxWays; ++i)
+        if (places[i].fDamaged) {
+            uint32_t cLetters = 0;
+            for (uint32_t k = places[i].iFirst; k < places[i].iFirst + places[i].cChoices; ++k)
+                cLetters += choices[k].iClass != iBoundaryClass;
+            cWays *= cLetters;
+        }
+    if (cWays < 2 || cWays > cLostMaxWays)
+        return;
+    std::vector<int32_t> aiWay(iEnd - iFirst), aiBest, aiSecond;
+    int32_t iBest = INT32_MIN, iSecond = INT32_MIN;
+    std::string sWord;
+    for (uint32_t iWay = 0; iWay < cWays; ++iWay) {
+        uint32_t iRest = iWay;
+        sWord.clear();
+        int32_t iScore = 0;
+        unsigned iPrev = iBoundaryClass;
+        for (size_t i = iFirst; i < iEnd; ++i) {
+            const Place &place = places[i];
+            uint32_t k = place.iFirst;
+            if (place.fDamaged) {
+                // The iRest % cLetters-th letter among the choices.
+                uint32_t cLetters = 0;
+                for (uint32_t j = place.iFirst; j < place.iFirst + place.cChoices; ++j)
+                    cLetters += choices[j].iClass != iBoundaryClass;
+                uint32_t iPick = iRest % cLetters;
+                iRest /= cLetters;
+                for (k = place.iFirst; choices[k].iClass == iBoundaryClass || iPick--; ++k) {
+                }
+            }
+            aiWay[i - iFirst] = static_cast<int32_t>(k);
+            iScore += aiPairScore[iPrev][choices[k].iClass];
+            iPrev = choices[k].iClass;
+            unsigned char ab[4];
+            sWord.append(reinterpret_cast<const char *>(ab),
+                         static_cast<size_t>(repair::PutUtf8(ab, SmallLetter(choices[k].c)) - ab));
+        }
+        iScore += aiPairScore[iPrev][iBoundaryClass] + WordScore(sWord);
+        if (iScore > iBest) {
+            iSecond = iBest, aiSecond.swap(aiBest);
+            iBest = iScore, aiBest = aiWay;
+        } else if (iScore > iSecond) {
+            iSecond = iScore, aiSecond = aiWay;
+        }
+    }
+    for (size_t i = iFirst; i < iEnd; ++i) {
+        if (!places[i].fDamaged)
+            continue;
+        const bool fClear = iBest - iSecond >= iLostMargin || aiBest[i - iFirst] == aiSecond[i - iFirst];
+        (*paiChosen)[i] = fClear ? aiBest[i - iFirst] : iUnsure;
+    }
+}
+
 }  // namespace
 
 uint8_t RepairLostBytesLine(const unsigned char *pLine, size_t cb, std::string *psOut)
@@ -233,26 +327,46 @@ uint8_t RepairLostBytesLine(const unsigned char *pLine, size_t cb, std::string *
         }
     }
 
-    // Each damaged character: its best choice, when clearly best.
-    std::string sOut;
-    sOut.reserve(cb);
-    RepairTally tally;
-    bool fUnsure = false;
-    for (const Place &place : places) {
-        char32_t c = 0xFFFD;
+    // Each damaged character: its best choice by the letter pairs over the
+    // line, when clearly best.
+    std::vector<int32_t> aiChosen(cPlaces, iUnsure);
+    for (size_t i = 0; i < cPlaces; ++i) {
+        const Place &place = places[i];
         int32_t iBest = INT32_MIN, iSecond = INT32_MIN;
         for (uint32_t k = place.iFirst; k < place.iFirst + place.cChoices; ++k) {
             const int32_t iScore = aiInto[k] + aiOut[k];
             if (iScore > iBest) {
-                iSecond = iBest, iBest = iScore, c = choices[k].c;
+                iSecond = iBest, iBest = iScore, aiChosen[i] = static_cast<int32_t>(k);
             } else if (iScore > iSecond) {
                 iSecond = iScore;
             }
         }
-        if (place.cChoices == 0 || (place.cChoices > 1 && iBest - iSecond < iLostMargin)) {
-            c = 0xFFFD;
+        if (place.cChoices == 0 || (place.cChoices > 1 && iBest - iSecond < iLostMargin))
+            aiChosen[i] = iUnsure;
+    }
+    // A word with few ways to read it: the way that is a word of the corpus
+    // (the likelier one), where the pairs alone may not tell.
+    for (size_t i = 0; i < cPlaces;) {
+        if (!IsWordPlace(places[i], choices)) {
+            ++i;
+            continue;
+        }
+        size_t iEnd = i;
+        while (iEnd < cPlaces && IsWordPlace(places[iEnd], choices))
+            ++iEnd;
+        ChooseWord(places, choices, i, iEnd, &aiChosen);
+        i = iEnd;
+    }
+    std::string sOut;
+    sOut.reserve(cb);
+    RepairTally tally;
+    bool fUnsure = false;
+    for (size_t i = 0; i < cPlaces; ++i) {
+        char32_t c = 0xFFFD;
+        if (aiChosen[i] == iUnsure) {
             fUnsure = true;
         } else {
+            c = choices[static_cast<size_t>(aiChosen[i])].c;
             tally.Feed(c);
         }
         unsigned char abChar[4];

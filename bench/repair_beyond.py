@@ -193,7 +193,8 @@ def main():
     print(f"    Russian line, words on the US layout      {pct(*exact('mixed-ru', mixed_ru))}")
     print(f"    English line, words on the Russian layout {pct(*exact('mixed-en', mixed_en))}")
 
-    print("\n  lost bytes in Russian paragraphs: damaged characters rebuilt right (%), paragraphs exact (%)")
+    print("\n  lost bytes in Russian paragraphs: damaged characters rebuilt right, rebuilt wrong (%),")
+    print("  left as U+FFFD (the rest); paragraphs exact (%)")
     paragraphs = [p for p in russian_lines if 80 <= len(p) <= 800 and sum(c in CYRILLIC for c in p) * 2 > len(p)]
     rng.shuffle(paragraphs)
     paragraphs = paragraphs[:COUNT]
@@ -203,15 +204,17 @@ def main():
                                        ("ISO-8859-1, U+FFFD", True, "\ufffd", False)):
         cases = [lose(p, latin1, hole, blank) for p in paragraphs]
         got = run("lost", [broken for broken, _ in cases])
-        right = total = whole = 0
+        right = wrong = total = whole = 0
         for (broken, damaged), original, result in zip(cases, paragraphs, got):
             total += len(damaged)
             if len(result) == len(original):
                 right += sum(result[i] == original[i] for i in damaged)
+                wrong += sum(result[i] != original[i] and result[i] != "\ufffd" for i in damaged)
             whole += result == original
             if SHOW and result != original:
                 print(f"  lost {label}: {original[:80]!r}\n    -> {result[:80]!r}")
-        print(f"    {label:26} {pct(right, total)} {pct(whole, len(paragraphs))}   ({total} damaged characters)")
+        print(f"    {label:28} {pct(right, total)} {pct(wrong, total)} {pct(whole, len(paragraphs))}"
+              f"   ({total} damaged characters)")
 
     print("\n  garbled punctuation in English lines: exact (%)")
     typeset_lines = []

@@ -432,6 +432,49 @@ struct ByteScorer {
     }
 };
 
+// The same as they are only, in a loop of its own for speed: correct text
+// passes here.
+const std::array<uint8_t, 128> abCyrillicClass = [] {
+    std::array<uint8_t, 128> a{};
+    for (unsigned i = 0; i < 128; ++i)
+        a[i] = static_cast<uint8_t>(RussianClass(static_cast<char32_t>(0x400 + i)));
+    return a;
+}();
+constexpr std::array<uint8_t, 128> abEnglishClass = [] {
+    std::array<uint8_t, 128> a{};
+    for (unsigned c = 0; c < 128; ++c)
+        a[c] = static_cast<uint8_t>(EnglishClass(c));
+    return a;
+}();
+
+PairTally ScoreOwnBytes(const unsigned char *pb, size_t cb, bool fEnglish, uint32_t cMaxLetters)
+{
+    PairTally tally;
+    const unsigned iBoundary = fEnglish ? iEnglishBoundaryClass : iBoundaryClass;
+    unsigned iPrev = iBoundary;
+    for (size_t i = 0; i < cb && tally.cLetters < cMaxLetters;) {
+        const unsigned b = pb[i];
+        unsigned iClass = iBoundary;
+        if (b < 0x80) {
+            if (fEnglish)
+                iClass = abEnglishClass[b];
+            ++i;
+        } else if ((b & 0xFE) == 0xD0 && i + 1 < cb) {
+            if (!fEnglish)
+                iClass = abCyrillicClass[(b & 1u) << 6 | (pb[i + 1] & 0x3Fu)];
+            i += 2;
+        } else {
+            i += b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        }
+        // A step between two boundaries scores 0 in both tables.
+        tally.iScore += fEnglish ? aiEnglishPairScore[iPrev][iClass] : aiPairScore[iPrev][iClass];
+        tally.cLetters += iClass != iBoundary;
+        iPrev = iClass;
+    }
+    tally.iScore += fEnglish ? aiEnglishPairScore[iPrev][iBoundary] : aiPairScore[iPrev][iBoundary];
+    return tally;
+}
+
 bool ReadsOwn(const PairTally &tally)
 {
     return tally.iScore > iLayoutOwnAtMostPerLetter * static_cast<int32_t>(tally.cLetters);
@@ -463,6 +506,19 @@ size_t FindScript(const unsigned char *pb, size_t i, size_t cb, bool fLatin)
     while (i < cb && !(fLatin ? abLatinByte[pb[i]] != 0 : (pb[i] & 0xFE) == 0xD0))
         ++i;
     return i;
+}
+
+// IsCapitalAbbreviation of an ASCII word.
+bool IsCapitalAbbreviationBytes(const unsigned char *pb, size_t cb)
+{
+    uint32_t cUpper = 0, cLetters = 0;
+    for (size_t i = 0; i < cb; ++i) {
+        if (pb[i] >= 0x80 || IsLowerLatin(pb[i]))
+            return false;
+        cUpper += IsUpperLatin(pb[i]);
+        cLetters += RussianClass(UsKeyToRussian(pb[i])) != iBoundaryClass;
+    }
+    return cUpper >= 2 && cLetters < cLayoutCapitalWordLetters;
 }
 
 // The Latin letters of a line and the lead bytes of its Russian letters,
@@ -503,9 +559,8 @@ bool MaySwitch(const unsigned char *pb, size_t cb)
     uint32_t cLatin = 0, cRussianLeads = 0;
     CountScripts(pb, cb, &cLatin, &cRussianLeads);
     if (cLatin == 0 || cRussianLeads == 0) {
-        ByteScorer start(cLatin != 0);
-        start.Score(pb, cb, cLayoutJudgedLetters, false);
-        if (start.own.cLetters < cLayoutMinLetters || ReadsOwn(start.own))
+        const PairTally start = ScoreOwnBytes(pb, cb, cLatin != 0, cLayoutJudgedLetters);
+        if (start.cLetters < cLayoutMinLetters || ReadsOwn(start))
             return false;
         // The whole line, as it is and switched.
         ByteScorer whole(cLatin != 0);
@@ -522,16 +577,37 @@ bool MaySwitch(const unsigned char *pb, size_t cb)
         size_t iStart = i, iEnd = i;
         while (iStart > 0 && pb[iStart - 1] != ' ' && pb[iStart - 1] != '\t')
             --iStart;
-        while (iEnd < cb && pb[iEnd] != ' ' && pb[iEnd] != '\t')
-            ++iEnd;
-        ByteScorer own(fLatinRuns);
-        own.Score(pb + iStart, iEnd - iStart, UINT32_MAX, false);
+        PairTally own;
+        if (fLatinRuns) {
+            // Scored on the way to its end; a word with more than ASCII is
+            // in no run.
+            unsigned iPrev = iEnglishBoundaryClass;
+            bool fAscii = true;
+            for (iEnd = iStart; iEnd < cb && pb[iEnd] != ' ' && pb[iEnd] != '\t'; ++iEnd) {
+                const unsigned b = pb[iEnd];
+                fAscii &= b < 0x80;
+                const unsigned iClass = fAscii ? abEnglishClass[b] : iEnglishBoundaryClass;
+                own.iScore += aiEnglishPairScore[iPrev][iClass];
+                own.cLetters += iClass != iEnglishBoundaryClass;
+                iPrev = iClass;
+            }
+            own.iScore += aiEnglishPairScore[iPrev][iEnglishBoundaryClass];
+            if (!fAscii) {
+                i = iEnd;
+                continue;
+            }
+        } else {
+            while (iEnd < cb && pb[iEnd] != ' ' && pb[iEnd] != '\t')
+                ++iEnd;
+            own = ScoreOwnBytes(pb + iStart, iEnd - iStart, false, UINT32_MAX);
+        }
         // Russian words in an English line are rare enough to look at
         // whenever one does not read as Russian: English typed on the
         // Russian layout comes in short words ("ща фт" for "of an").
-        if (!fLatinRuns && own.own.cLetters >= 2 && !ReadsOwn(own.own))
+        if (!fLatinRuns && own.cLetters >= 2 && !ReadsOwn(own))
             return true;
-        if (own.own.cLetters >= cLayoutLongWord && !ReadsOwn(own.own)) {
+        if (own.cLetters >= cLayoutLongWord && !ReadsOwn(own) &&
+            !(fLatinRuns && IsCapitalAbbreviationBytes(pb + iStart, iEnd - iStart))) {
             ByteScorer switched(fLatinRuns);
             switched.Score(pb + iStart, iEnd - iStart, UINT32_MAX, true);
             if (switched.switched.cLetters >= cLayoutLongWord &&

@@ -22,10 +22,21 @@ namespace {
 // by this much over the line; the rebuilt line must read as Russian and be
 // almost free of junk, as the chains' results must.
 constexpr int32_t iLostMargin = 16;
+// ISO-8859-1 lost any of 32 bytes: a choice among as many letters needs a
+// wider margin, and a word of the corpus.
+constexpr int32_t iLostMarginLatin1 = 4 * 16;
 // A way of reading a word that is no word of the corpus scores as a form
 // seen a fiftieth of a time: log2(1/50) bits.
 constexpr int32_t iLostUnknownWord = -90;
-constexpr uint32_t cLostMaxWays = 256;  // more, and the letter pairs over the line decide
+// The most ways a word is read in, and the letters read in all ways of all
+// words of a line together (so that a long line of damaged words costs no
+// more than a page of them); past them the letter pairs over the line
+// decide, or for ISO-8859-1 nothing does.
+constexpr uint32_t cLostMaxWays = 4096;
+constexpr uint32_t cLostLineSteps = 1u << 22;
+// For ISO-8859-1, a way that is no word of the corpus is taken only where
+// it was one lost byte of 16 letters.
+constexpr uint32_t cLostLatin1GuessWays = 16;
 constexpr int32_t iLostGoodPerLetter = -8;
 constexpr uint32_t cLostLettersPerJunk = 8;
 constexpr uint32_t cLostMinLetters = 2;
@@ -202,8 +213,9 @@ char32_t SmallLetter(char32_t c)
 // reading it is scored by its letter pairs and as a word of the corpus, and
 // the best wins where it wins clearly.
 void ChooseWord(const std::vector<Place> &places, const std::vector<Choice> &choices, size_t iFirst, size_t iEnd,
-                std::vector<int32_t> *paiChosen)
+                bool fLatin1, uint32_t *pcStepsLeft, std::vector<int32_t> *paiChosen)
 {
+    const int32_t iMargin = fLatin1 ? iLostMarginLatin1 : iLostMargin;
     uint32_t cWays = 1;
     for (size_t i = iFirst; i < iEnd && cWays <= cLostMaxWays; ++i)
         if (places[i].fDamaged) {
@@ -212,10 +224,20 @@ void ChooseWord(const std::vector<Place> &places, const std::vector<Choice> &cho
                 cLetters += choices[k].iClass != iBoundaryClass;
             cWays *= cLetters;
         }
-    if (cWays < 2 || cWays > cLostMaxWays)
+    const uint64_t cSteps = static_cast<uint64_t>(cWays) * (iEnd - iFirst);
+    if (cWays < 2)
         return;
+    if (cWays > cLostMaxWays || cSteps > *pcStepsLeft) {
+        if (fLatin1)
+            for (size_t i = iFirst; i < iEnd; ++i)
+                if (places[i].fDamaged)
+                    (*paiChosen)[i] = iUnsure;
+        return;
+    }
+    *pcStepsLeft -= static_cast<uint32_t>(cSteps);
     std::vector<int32_t> aiWay(iEnd - iFirst), aiBest, aiSecond;
     int32_t iBest = INT32_MIN, iSecond = INT32_MIN;
+    bool fBestIsWord = false;
     std::string sWord;
     for (uint32_t iWay = 0; iWay < cWays; ++iWay) {
         uint32_t iRest = iWay;
@@ -242,10 +264,12 @@ void ChooseWord(const std::vector<Place> &places, const std::vector<Choice> &cho
             sWord.append(reinterpret_cast<const char *>(ab),
                          static_cast<size_t>(repair::PutUtf8(ab, SmallLetter(choices[k].c)) - ab));
         }
-        iScore += aiPairScore[iPrev][iBoundaryClass] + WordScore(sWord);
+        const int32_t iWord = WordScore(sWord);
+        iScore += aiPairScore[iPrev][iBoundaryClass] + iWord;
         if (iScore > iBest) {
             iSecond = iBest, aiSecond.swap(aiBest);
             iBest = iScore, aiBest = aiWay;
+            fBestIsWord = iWord != iLostUnknownWord;
         } else if (iScore > iSecond) {
             iSecond = iScore, aiSecond = aiWay;
         }
@@ -253,7 +277,8 @@ void ChooseWord(const std::vector<Place> &places, const std::vector<Choice> &cho
     for (size_t i = iFirst; i < iEnd; ++i) {
         if (!places[i].fDamaged)
             continue;
-        const bool fClear = iBest - iSecond >= iLostMargin || aiBest[i - iFirst] == aiSecond[i - iFirst];
+        const bool fClear = (iBest - iSecond >= iMargin || aiBest[i - iFirst] == aiSecond[i - iFirst]) &&
+                            !(fLatin1 && !fBestIsWord && cWays > cLostLatin1GuessWays);
         (*paiChosen)[i] = fClear ? aiBest[i - iFirst] : iUnsure;
     }
 }
@@ -346,6 +371,7 @@ uint8_t RepairLostBytesLine(const unsigned char *pLine, size_t cb, std::string *
     }
     // A word with few ways to read it: the way that is a word of the corpus
     // (the likelier one), where the pairs alone may not tell.
+    uint32_t cStepsLeft = cLostLineSteps;
     for (size_t i = 0; i < cPlaces;) {
         if (!IsWordPlace(places[i], choices)) {
             ++i;
@@ -354,7 +380,7 @@ uint8_t RepairLostBytesLine(const unsigned char *pLine, size_t cb, std::string *
         size_t iEnd = i;
         while (iEnd < cPlaces && IsWordPlace(places[iEnd], choices))
             ++iEnd;
-        ChooseWord(places, choices, i, iEnd, &aiChosen);
+        ChooseWord(places, choices, i, iEnd, fLatin1, &cStepsLeft, &aiChosen);
         i = iEnd;
     }
     std::string sOut;

@@ -122,10 +122,36 @@ bool PutBackSigns(const std::u32string &sIn, std::u32string *psOut)
     return fChanged;
 }
 
+// Whether the UTF-8 of the text has a character that is a lead byte in one
+// of the pages (the signs' leads are 0xC2, 0xC3, 0xE2, 0xEF: "Â Ã â ï",
+// "В Г в п", "б ц Б О") followed by one that is no ASCII and no Russian
+// letter other than "ё Ё": what every sign read wrongly starts with.
+bool MayHoldSign(const unsigned char *pb, size_t cb)
+{
+    for (size_t i = 0; i + 3 < cb; ++i) {
+        const unsigned b0 = pb[i], b1 = pb[i + 1];
+        const bool fLead = (b0 == 0xC3 && (b1 == 0x82 || b1 == 0x83 || b1 == 0xA2 || b1 == 0xAF)) ||
+                           (b0 == 0xD0 && (b1 == 0x92 || b1 == 0x93 || b1 == 0xB2 || b1 == 0xBF || b1 == 0xB1 ||
+                                           b1 == 0x91 || b1 == 0x9E)) ||
+                           (b0 == 0xD1 && b1 == 0x86);
+        if (!fLead)
+            continue;
+        const unsigned n0 = pb[i + 2], n1 = pb[i + 3];
+        if (n0 < 0x80)
+            continue;
+        const bool fRussianLetter = (n0 == 0xD0 && n1 >= 0x90 && n1 <= 0xBF) || (n0 == 0xD1 && n1 >= 0x80 && n1 <= 0x8F);
+        if (!fRussianLetter)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 uint8_t RepairPunctuationLine(const unsigned char *pLine, size_t cb, std::string *psOut)
 {
+    if (!MayHoldSign(pLine, cb))
+        return 0;
     std::u32string sText, sNext;
     sText.reserve(cb);
     for (const unsigned char *p = pLine, *pEnd = pLine + cb; p < pEnd;) {

@@ -46,24 +46,53 @@ bool TextNeedsBeyondPages(const unsigned char *pb, size_t cb, bool fJunk)
     return false;
 }
 
-uint8_t RepairLineBeyondPages(const unsigned char *pLine, size_t cb, bool fJunk, std::string *psOut)
+namespace {
+
+// One of the repairs, the first that applies, on a line without its end.
+uint8_t RepairOnce(const unsigned char *pLine, size_t cb, bool fJunk, std::string *psOut)
 {
-    const size_t cbText = WithoutLineEnd(pLine, cb);
     uint8_t bKinds = 0;
     if (fJunk) {
-        bKinds = RepairLostBytesLine(pLine, cbText, psOut);
+        bKinds = RepairLostBytesLine(pLine, cb, psOut);
         if (!bKinds)
-            bKinds = RepairPunctuationLine(pLine, cbText, psOut);
+            bKinds = RepairPunctuationLine(pLine, cb, psOut);
     } else {
         // Of the signs read wrongly, only "£" and "³" as KOI8-R ("бё", "бЁ")
         // are made of letters alone.
-        if (HoldsBeAndYo(pLine, cbText))
-            bKinds = RepairPunctuationLine(pLine, cbText, psOut);
+        if (HoldsBeAndYo(pLine, cb))
+            bKinds = RepairPunctuationLine(pLine, cb, psOut);
         if (!bKinds)
-            bKinds = RepairLayoutLine(pLine, cbText, psOut);
+            bKinds = RepairLayoutLine(pLine, cb, psOut);
     }
-    if (bKinds && psOut)
-        psOut->append(reinterpret_cast<const char *>(pLine) + cbText, cb - cbText);
+    return bKinds;
+}
+
+// A repair may leave what another repairs (garbled punctuation in a line
+// typed in the wrong layout): they run until none applies.
+constexpr unsigned cMostRepairs = 4;
+
+}  // namespace
+
+uint8_t RepairLineBeyondPages(const unsigned char *pLine, size_t cb, bool fJunk, std::string *psOut)
+{
+    const size_t cbText = WithoutLineEnd(pLine, cb);
+    if (!psOut)
+        return RepairOnce(pLine, cbText, fJunk, nullptr);
+    std::string sLine, sNext;
+    uint8_t bKinds = RepairOnce(pLine, cbText, fJunk, &sLine);
+    if (!bKinds)
+        return 0;
+    for (unsigned i = 1; i < cMostRepairs; ++i) {
+        const auto *p = reinterpret_cast<const unsigned char *>(sLine.data());
+        sNext.clear();
+        const uint8_t bMore = RepairOnce(p, sLine.size(), repair::HasJunk(p, sLine.size()), &sNext);
+        if (!bMore)
+            break;
+        bKinds |= bMore;
+        sLine.swap(sNext);
+    }
+    psOut->append(sLine);
+    psOut->append(reinterpret_cast<const char *>(pLine) + cbText, cb - cbText);
     return bKinds;
 }
 

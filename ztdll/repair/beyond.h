@@ -22,8 +22,9 @@ enum : uint8_t {
 // whether it holds junk (repair::HasJunk: only such a line can be mojibake;
 // any other can have been typed in the wrong layout). When one of the
 // repairs applies, appends the repaired line to *psOut (when psOut is
-// given) and returns what was done; otherwise returns 0 and appends
-// nothing. Repairing the result again changes nothing.
+// given) and returns what was done (without psOut, what the first repair
+// would do); otherwise returns 0 and appends nothing. Repairing the result
+// again changes nothing.
 uint8_t RepairLineBeyondPages(const unsigned char *pLine, size_t cb, bool fJunk, std::string *psOut);
 
 // Whether RepairLineBeyondPages would repair some line of the text: cheap

@@ -170,6 +170,8 @@ bool DecodeWithHoles(const std::vector<int16_t> &ab, bool fLatin1, std::vector<P
                 continue;
             pChoices->push_back({c, ClassOf(c)});
         }
+        if (pChoices->size() == place.iFirst)
+            pChoices->push_back({0xFFFD, iBoundaryClass});  // nothing fits: the mark stays
         place.cChoices = static_cast<uint8_t>(pChoices->size() - place.iFirst);
         place.fDamaged = fDamaged;
         if (!fDamaged && place.cChoices != 1)
@@ -366,7 +368,7 @@ uint8_t RepairLostBytesLine(const unsigned char *pLine, size_t cb, std::string *
                 iSecond = iScore;
             }
         }
-        if (place.cChoices == 0 || (place.cChoices > 1 && iBest - iSecond < iLostMargin))
+        if (place.cChoices > 1 && iBest - iSecond < iLostMargin)
             aiChosen[i] = iUnsure;
     }
     // A word with few ways to read it: the way that is a word of the corpus
@@ -388,13 +390,11 @@ uint8_t RepairLostBytesLine(const unsigned char *pLine, size_t cb, std::string *
     RepairTally tally;
     bool fUnsure = false;
     for (size_t i = 0; i < cPlaces; ++i) {
-        char32_t c = 0xFFFD;
-        if (aiChosen[i] == iUnsure) {
+        const char32_t c = aiChosen[i] == iUnsure ? 0xFFFD : choices[static_cast<size_t>(aiChosen[i])].c;
+        if (c == 0xFFFD)
             fUnsure = true;
-        } else {
-            c = choices[static_cast<size_t>(aiChosen[i])].c;
+        else
             tally.Feed(c);
-        }
         unsigned char abChar[4];
         sOut.append(reinterpret_cast<const char *>(abChar), static_cast<size_t>(repair::PutUtf8(abChar, c) - abChar));
     }

@@ -110,6 +110,13 @@ bool PutBackSigns(const std::u32string &sIn, std::u32string *psOut)
                 fTake = !IsRussianLetter(cBefore) && !(fShort && IsRussianLetter(cAfter));
             else
                 fTake = !(fShort && IsLatinLetter(cAfter));
+            // Made of Russian letters ("бё", "бЁ" through KOI8-R), a sign
+            // must stand where it does: "£" before an amount, "³" after a
+            // unit or a number.
+            if (cSign == 0xA3 && iPage == PAGE_KOI8R)
+                fTake &= cAfter >= '0' && cAfter <= '9';
+            if (cSign == 0xB3 && iPage == PAGE_KOI8R)
+                fTake &= (cBefore >= '0' && cBefore <= '9') || (cBefore < 0x80 && IsLatinLetter(cBefore));
         }
         if (fTake) {
             *psOut += cSign;

@@ -32,3 +32,6 @@ struct RussianWord {
 };
 extern const RussianWord aRussianWords[];
 extern const size_t cRussianWords;
+
+// The form of the corpus, or null: psz in small letters, UTF-8.
+const RussianWord *FindRussianWord(const char *psz);

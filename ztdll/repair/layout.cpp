@@ -26,6 +26,7 @@ namespace {
 constexpr int32_t iLayoutGoodPerLetter = 0;      // the switched text reads as its language
 constexpr int32_t iLayoutMarginPerLetter = 30;   // and that much better than the text as it is
 constexpr int32_t iLayoutOwnAtMostPerLetter = 10;  // which must not read as its own
+constexpr int32_t iLayoutGoodOneWordPerLetter = 24;  // a single word, unless a Russian word of the corpus
 constexpr uint32_t cLayoutMinLetters = 5;
 constexpr uint32_t cLayoutMinLettersOneWord = 6;  // a single word inside a line of the other script
 constexpr uint32_t cLayoutLongWord = 3;           // a switched run holds a word of this many letters
@@ -235,7 +236,10 @@ Word MakeWord(const char32_t *pLine, size_t iStart, size_t iEnd)
     const char32_t *p = pLine + iStart;
     const size_t n = iEnd - iStart;
     if (!fLatin && !fCyrillic) {
-        return word;  // digits and signs: switched with the run they stand in
+        // Digits and signs: switched with the run they stand in, unless
+        // they are code ("():", "==").
+        word.fCode = IsCode(pLine + iStart, iEnd - iStart);
+        return word;
     } else if (fOther || (fLatin && fCyrillic)) {
         word.bScript = SCRIPT_OTHER;
     } else if (fLatin) {
@@ -259,8 +263,20 @@ char32_t Switched(char32_t c, uint8_t bScript)
 
 // Whether the characters from iStart to iEnd, of words of bScript, read as
 // the other language once switched.
+// Whether the letters of a switched word make a Russian word of the corpus.
+bool IsRussianWordOfCorpus(const std::u32string &sWord)
+{
+    std::string sSmall;
+    unsigned char ab[4];
+    for (char32_t c : sWord)
+        if (RussianClass(c) != iBoundaryClass)
+            sSmall.append(reinterpret_cast<const char *>(ab),
+                          static_cast<size_t>(repair::PutUtf8(ab, SmallRussianLetter(c)) - ab));
+    return FindRussianWord(sSmall.c_str()) != nullptr;
+}
+
 bool ReadsSwitched(const char32_t *pLine, size_t iStart, size_t iEnd, uint8_t bScript, const PairTally &own,
-                   uint32_t cMinLetters)
+                   uint32_t cMinLetters, bool fOneWord)
 {
     if (own.cLetters == 0 || own.iScore > iLayoutOwnAtMostPerLetter * static_cast<int32_t>(own.cLetters))
         return false;
@@ -288,8 +304,14 @@ bool ReadsSwitched(const char32_t *pLine, size_t iStart, size_t iEnd, uint8_t bS
     const int64_t iSwitched = static_cast<int64_t>(tally.iScore) * own.cLetters;
     const int64_t iOwn = static_cast<int64_t>(own.iScore) * tally.cLetters;
     const int64_t cProduct = static_cast<int64_t>(own.cLetters) * tally.cLetters;
-    return tally.iScore >= iLayoutGoodPerLetter * static_cast<int32_t>(tally.cLetters) &&
-           iSwitched - iOwn >= iLayoutMarginPerLetter * cProduct;
+    if (tally.iScore < iLayoutGoodPerLetter * static_cast<int32_t>(tally.cLetters) ||
+        iSwitched - iOwn < iLayoutMarginPerLetter * cProduct)
+        return false;
+    // One word alone ("djbdns", "pdftk") may be a name that switches into
+    // letters Russian could have: it must be a Russian word of the corpus
+    // or read very well.
+    return !fOneWord || tally.iScore >= iLayoutGoodOneWordPerLetter * static_cast<int32_t>(tally.cLetters) ||
+           (bScript == SCRIPT_LATIN && IsRussianWordOfCorpus(sSwitched));
 }
 
 // Signs that a word without letters beside a run takes with it: what the
@@ -314,18 +336,23 @@ std::vector<Span> FindRuns(const char32_t *pLine, const std::vector<Word> &words
     uint8_t bLineScript = SCRIPT_NONE;
     bool fOneScript = true;
     for (const Word &word : words) {
-        if (word.bScript == SCRIPT_NONE)
+        if (word.bScript == SCRIPT_NONE) {
+            fOneScript &= !word.fCode;
             continue;
+        }
         if (word.bScript == SCRIPT_OTHER || word.fCode || (bLineScript && word.bScript != bLineScript))
             fOneScript = false;
         bLineScript = word.bScript;
     }
     if (fOneScript && bLineScript != SCRIPT_NONE) {
         PairTally own;
-        for (const Word &word : words)
+        uint32_t cLetterWords = 0;
+        for (const Word &word : words) {
             own.iScore += word.own.iScore, own.cLetters += word.own.cLetters;
+            cLetterWords += word.own.cLetters != 0;
+        }
         const size_t iEnd = words.back().iEnd;
-        if (ReadsSwitched(pLine, 0, iEnd, bLineScript, own, cLayoutMinLetters))
+        if (ReadsSwitched(pLine, 0, iEnd, bLineScript, own, cLayoutMinLetters, cLetterWords == 1))
             runs.push_back({0, iEnd, bLineScript});
         return runs;
     }
@@ -354,7 +381,8 @@ std::vector<Span> FindRuns(const char32_t *pLine, const std::vector<Word> &words
         for (;;) {
             if (j + 1 < cWords && Joins(words[j + 1])) {
                 ++j;
-            } else if (j + 2 < cWords && words[j + 1].bScript == SCRIPT_NONE && Joins(words[j + 2])) {
+            } else if (j + 2 < cWords && words[j + 1].bScript == SCRIPT_NONE && !words[j + 1].fCode &&
+                       Joins(words[j + 2])) {
                 j += 2;
             } else {
                 break;
@@ -364,7 +392,7 @@ std::vector<Span> FindRuns(const char32_t *pLine, const std::vector<Word> &words
         }
         size_t iFirst = i, iLast = j;
         auto Takes = [&](const Word &w) {
-            return bScript == SCRIPT_LATIN && w.bScript == SCRIPT_NONE &&
+            return bScript == SCRIPT_LATIN && w.bScript == SCRIPT_NONE && !w.fCode &&
                    HoldsShiftedPunctuation(pLine + w.iStart, w.iEnd - w.iStart);
         };
         if (iFirst > 0 && Takes(words[iFirst - 1]))
@@ -372,7 +400,7 @@ std::vector<Span> FindRuns(const char32_t *pLine, const std::vector<Word> &words
         if (iLast + 1 < cWords && Takes(words[iLast + 1]))
             ++iLast;
         const uint32_t cMin = cRunWords > 1 ? cLayoutMinLetters : cLayoutMinLettersOneWord;
-        if (ReadsSwitched(pLine, words[iFirst].iStart, words[iLast].iEnd, bScript, own, cMin))
+        if (ReadsSwitched(pLine, words[iFirst].iStart, words[iLast].iEnd, bScript, own, cMin, cRunWords == 1))
             runs.push_back({words[iFirst].iStart, words[iLast].iEnd, bScript});
         i = j + 1;
     }

@@ -5,8 +5,6 @@
 // "Ñ�Ñ�" in "Ð ÑƒÑ�Ñ�ÐºÐ¸Ð¹" gets "сс" from its neighbours).
 #include "ztdll/repair/lost_bytes.h"
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "core/codepages.h"
@@ -197,18 +195,8 @@ bool IsWordPlace(const Place &place, const std::vector<Choice> &choices)
 
 int32_t WordScore(const std::string &sWord)
 {
-    const RussianWord *pEnd = aRussianWords + cRussianWords;
-    const RussianWord *p = std::lower_bound(aRussianWords, pEnd, sWord.c_str(), [](const RussianWord &w, const char *psz) {
-        return std::strcmp(w.psz, psz) < 0;
-    });
-    return p != pEnd && sWord == p->psz ? p->iScore : iLostUnknownWord;
-}
-
-char32_t SmallLetter(char32_t c)
-{
-    if (c >= 0x410 && c <= 0x42F)
-        return c + 0x20;
-    return c == 0x401 ? 0x451 : c;
+    const RussianWord *pWord = FindRussianWord(sWord.c_str());
+    return pWord ? pWord->iScore : iLostUnknownWord;
 }
 
 // The places [iFirst, iEnd) are a word with damaged letters: every way of
@@ -264,7 +252,7 @@ void ChooseWord(const std::vector<Place> &places, const std::vector<Choice> &cho
             iPrev = choices[k].iClass;
             unsigned char ab[4];
             sWord.append(reinterpret_cast<const char *>(ab),
-                         static_cast<size_t>(repair::PutUtf8(ab, SmallLetter(choices[k].c)) - ab));
+                         static_cast<size_t>(repair::PutUtf8(ab, SmallRussianLetter(choices[k].c)) - ab));
         }
         const int32_t iWord = WordScore(sWord);
         iScore += aiPairScore[iPrev][iBoundaryClass] + iWord;

@@ -335,15 +335,18 @@ std::vector<Span> FindRuns(const char32_t *pLine, const std::vector<Word> &words
     std::vector<Span> runs;
     uint8_t bLineScript = SCRIPT_NONE;
     bool fOneScript = true;
+    bool fCodeSigns = false;  // what Latin text only is code by
     for (const Word &word : words) {
         if (word.bScript == SCRIPT_NONE) {
-            fOneScript &= !word.fCode;
+            fCodeSigns |= word.fCode;
             continue;
         }
         if (word.bScript == SCRIPT_OTHER || word.fCode || (bLineScript && word.bScript != bLineScript))
             fOneScript = false;
         bLineScript = word.bScript;
     }
+    if (bLineScript == SCRIPT_LATIN && fCodeSigns)
+        fOneScript = false;
     if (fOneScript && bLineScript != SCRIPT_NONE) {
         PairTally own;
         uint32_t cLetterWords = 0;

@@ -72,6 +72,27 @@ unsigned char *PutUtf8(unsigned char *p, char32_t c)
     return p;
 }
 
+void AppendUtf8(std::string *ps, char32_t c)
+{
+    unsigned char ab[4];
+    ps->append(reinterpret_cast<const char *>(ab), static_cast<size_t>(PutUtf8(ab, c) - ab));
+}
+
+bool ReadUtf32(const unsigned char *pb, size_t cb, std::u32string *ps)
+{
+    ps->clear();
+    ps->reserve(cb);
+    for (const unsigned char *p = pb, *pEnd = pb + cb; p < pEnd;) {
+        char32_t c;
+        const size_t cbChar = DecodeUtf8(p, pEnd, &c);
+        if (cbChar == 0)
+            return false;
+        *ps += c;
+        p += cbChar;
+    }
+    return true;
+}
+
 // The streaming pipeline's undoing, as one pass over a whole text for
 // speed. No character grows by more than half: a reading keeps ASCII, and
 // what it makes of a character of two or more bytes takes at most three.

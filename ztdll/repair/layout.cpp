@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 #include <vector>
 
-#include "core/utf8.h"
 #include "ztdll/model/model.h"
 #include "ztdll/repair/beyond.h"
 #include "ztdll/repair/layers.h"
@@ -267,11 +266,9 @@ char32_t Switched(char32_t c, uint8_t bScript)
 bool IsRussianWordOfCorpus(const std::u32string &sWord)
 {
     std::string sSmall;
-    unsigned char ab[4];
     for (char32_t c : sWord)
         if (RussianClass(c) != iBoundaryClass)
-            sSmall.append(reinterpret_cast<const char *>(ab),
-                          static_cast<size_t>(repair::PutUtf8(ab, SmallRussianLetter(c)) - ab));
+            repair::AppendUtf8(&sSmall, SmallRussianLetter(c));
     return FindRussianWord(sSmall.c_str()) != nullptr;
 }
 
@@ -668,15 +665,8 @@ uint8_t RepairLayoutLine(const unsigned char *pLine, size_t cb, std::string *psO
     if (!MaySwitch(pLine, cb))
         return 0;
     std::u32string sLine;
-    sLine.reserve(cb);
-    for (const unsigned char *p = pLine, *pEnd = pLine + cb; p < pEnd;) {
-        char32_t c;
-        const size_t cbChar = DecodeUtf8(p, pEnd, &c);
-        if (cbChar == 0)
-            return 0;
-        sLine += c;
-        p += cbChar;
-    }
+    if (!repair::ReadUtf32(pLine, cb, &sLine))
+        return 0;
     std::vector<Word> words;
     for (size_t i = 0; i < sLine.size();) {
         while (i < sLine.size() && IsBlank(sLine[i]))
@@ -697,9 +687,8 @@ uint8_t RepairLayoutLine(const unsigned char *pLine, size_t cb, std::string *psO
         for (const Span &run : runs)
             for (size_t i = run.iStart; i < run.iEnd; ++i)
                 sLine[i] = Switched(sLine[i], run.bScript);
-        unsigned char ab[4];
         for (char32_t c : sLine)
-            psOut->append(reinterpret_cast<const char *>(ab), static_cast<size_t>(repair::PutUtf8(ab, c) - ab));
+            repair::AppendUtf8(psOut, c);
     }
     return runs[0].bScript == SCRIPT_LATIN ? bBeyondTypedInEnglish : bBeyondTypedInRussian;
 }

@@ -84,12 +84,10 @@ bool Plausible(char32_t c)
 bool ReadingBytes(const unsigned char *pLine, size_t cb, unsigned iPage, std::vector<int16_t> *pab)
 {
     pab->clear();
-    for (const unsigned char *p = pLine, *pEnd = pLine + cb; p < pEnd;) {
-        char32_t c;
-        const size_t cbChar = DecodeUtf8(p, pEnd, &c);
-        if (cbChar == 0)
-            return false;
-        p += cbChar;
+    std::u32string sLine;
+    if (!repair::ReadUtf32(pLine, cb, &sLine))
+        return false;
+    for (char32_t c : sLine) {
         if (c == 0xFFFD) {
             pab->push_back(iHoleLost);
             continue;
@@ -250,9 +248,7 @@ void ChooseWord(const std::vector<Place> &places, const std::vector<Choice> &cho
             aiWay[i - iFirst] = static_cast<int32_t>(k);
             iScore += aiPairScore[iPrev][choices[k].iClass];
             iPrev = choices[k].iClass;
-            unsigned char ab[4];
-            sWord.append(reinterpret_cast<const char *>(ab),
-                         static_cast<size_t>(repair::PutUtf8(ab, SmallRussianLetter(choices[k].c)) - ab));
+            repair::AppendUtf8(&sWord, SmallRussianLetter(choices[k].c));
         }
         const int32_t iWord = WordScore(sWord);
         iScore += aiPairScore[iPrev][iBoundaryClass] + iWord;
@@ -383,8 +379,7 @@ uint8_t RepairLostBytesLine(const unsigned char *pLine, size_t cb, std::string *
             fUnsure = true;
         else
             tally.Feed(c);
-        unsigned char abChar[4];
-        sOut.append(reinterpret_cast<const char *>(abChar), static_cast<size_t>(repair::PutUtf8(abChar, c) - abChar));
+        repair::AppendUtf8(&sOut, c);
     }
     tally.Finish();
     if (tally.cLetters < cLostMinLetters || tally.cJunk * cLostLettersPerJunk > tally.cLetters ||

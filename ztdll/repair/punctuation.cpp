@@ -160,15 +160,8 @@ uint8_t RepairPunctuationLine(const unsigned char *pLine, size_t cb, std::string
     if (!MayHoldSign(pLine, cb))
         return 0;
     std::u32string sText, sNext;
-    sText.reserve(cb);
-    for (const unsigned char *p = pLine, *pEnd = pLine + cb; p < pEnd;) {
-        char32_t c;
-        const size_t cbChar = DecodeUtf8(p, pEnd, &c);
-        if (cbChar == 0)
-            return 0;
-        sText += c;
-        p += cbChar;
-    }
+    if (!repair::ReadUtf32(pLine, cb, &sText))
+        return 0;
     // Until nothing more is found, so that the result is left as it is when
     // repaired again; each pass shortens the text.
     bool fChanged = false;
@@ -179,9 +172,8 @@ uint8_t RepairPunctuationLine(const unsigned char *pLine, size_t cb, std::string
     if (!fChanged)
         return 0;
     if (psOut) {
-        unsigned char ab[4];
         for (char32_t c : sText)
-            psOut->append(reinterpret_cast<const char *>(ab), static_cast<size_t>(repair::PutUtf8(ab, c) - ab));
+            repair::AppendUtf8(psOut, c);
     }
     return bBeyondPunctuation;
 }

@@ -1,6 +1,7 @@
 #include "ztdll/repair/beyond.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 #include "ztdll/repair/layers.h"
 #include "ztdll/repair/layout.h"
@@ -18,17 +19,27 @@ size_t WithoutLineEnd(const unsigned char *pLine, size_t cb)
     return cb;
 }
 
-// Whether "бё" or "бЁ" is in the text.
+// Whether "бё" or "бЁ" is in the text: each "б" found sixteen places at a
+// time, and the letter after it looked at.
 bool HoldsBeAndYo(const unsigned char *pb, size_t cb)
 {
-    for (const unsigned char *p = pb, *pEnd = pb + cb;
-         (p = static_cast<const unsigned char *>(std::memchr(p, 0xB1, static_cast<size_t>(pEnd - p))));) {
-        if (p > pb && p[-1] == 0xD0 && pEnd - p >= 3 &&
-            ((p[1] == 0xD1 && p[2] == 0x91) || (p[1] == 0xD0 && p[2] == 0x81)))
-            return true;
-        if (++p >= pEnd)
-            break;
+    auto YoAt = [&](size_t i) {
+        return i + 4 <= cb && ((pb[i + 2] == 0xD1 && pb[i + 3] == 0x91) || (pb[i + 2] == 0xD0 && pb[i + 3] == 0x81));
+    };
+    size_t i = 0;
+    for (; i + 17 <= cb; i += 16) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + i));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + i + 1));
+        unsigned m = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v0, _mm_set1_epi8(static_cast<char>(0xD0))),
+                                            _mm_cmpeq_epi8(v1, _mm_set1_epi8(static_cast<char>(0xB1))))));
+        for (; m; m &= m - 1)
+            if (YoAt(i + static_cast<size_t>(__builtin_ctz(m))))
+                return true;
     }
+    for (; i + 1 < cb; ++i)
+        if (pb[i] == 0xD0 && pb[i + 1] == 0xB1 && YoAt(i))
+            return true;
     return false;
 }
 

@@ -356,8 +356,9 @@ std::vector<Span> FindRuns(const char32_t *pLine, const std::vector<Word> &words
             runs.push_back({0, iEnd, bLineScript});
         return runs;
     }
-    // Inside a line, only runs of the script with fewer letters are
-    // switched, into the script of the rest.
+    // Inside a line, runs of Latin words are switched, and of Russian ones
+    // where the Latin letters are as many or more (so that Russian text with
+    // Latin words keeps its Russian words).
     size_t cLatin = 0, cRussian = 0;
     for (size_t i = 0; i < words.back().iEnd; ++i) {
         cLatin += IsLatinLetter(pLine[i]);
@@ -365,13 +366,13 @@ std::vector<Span> FindRuns(const char32_t *pLine, const std::vector<Word> &words
     }
     if (cLatin == 0 || cRussian == 0)
         return runs;
-    const uint8_t bRunScript = cLatin < cRussian ? SCRIPT_LATIN : SCRIPT_CYRILLIC;
+    const bool fBothRuns = cLatin >= cRussian;  // else Latin runs only
     const size_t cWords = words.size();
     for (size_t i = 0; i < cWords;) {
         const Word &first = words[i];
         const uint8_t bScript = first.bScript;
         auto Joins = [&](const Word &w) { return w.bScript == bScript && !w.fCode && !w.fCapitals; };
-        if (bScript != bRunScript || !Joins(first)) {
+        if ((bScript != SCRIPT_LATIN && !(fBothRuns && bScript == SCRIPT_CYRILLIC)) || !Joins(first)) {
             ++i;
             continue;
         }
@@ -575,28 +576,10 @@ void CountScripts(const unsigned char *pb, size_t cb, uint32_t *pcLatin, uint32_
     *pcLatin = cLatin, *pcRussian = cRussian;
 }
 
-// The first pass: whether some run of the line may read switched, as
-// cheaply as correct text allows. A line of one script switches only whole,
-// and only when neither its first letters nor the whole of it read as its
-// own language; a line of both, only in runs of the script with fewer
-// letters, and only where a word of that script does not read as its own
-// (and, for Latin words in Russian text, three letters or more of it read
-// as Russian switched).
-bool MaySwitch(const unsigned char *pb, size_t cb)
+// Whether a word of the script, in a line of both, may start a run that
+// reads switched.
+bool MayRunSwitch(const unsigned char *pb, size_t cb, bool fLatinRuns, bool fEnglishLine)
 {
-    uint32_t cLatin = 0, cRussianLeads = 0;
-    CountScripts(pb, cb, &cLatin, &cRussianLeads);
-    if (cLatin == 0 || cRussianLeads == 0) {
-        const PairTally start = ScoreOwnBytes(pb, cb, cLatin != 0, cLayoutJudgedLetters);
-        if (start.cLetters < cLayoutMinLetters || ReadsOwn(start))
-            return false;
-        // The whole line, as it is and switched.
-        ByteScorer whole(cLatin != 0);
-        whole.Score(pb, cb, UINT32_MAX, true);
-        return !ReadsOwn(whole.own) &&
-               whole.switched.iScore >= iLayoutGoodPerLetter * static_cast<int32_t>(whole.switched.cLetters);
-    }
-    const bool fLatinRuns = cLatin < cRussianLeads;
     for (size_t i = 0; i < cb;) {
         // The next letter of the runs' script, and its word.
         i = FindScript(pb, i, cb, fLatinRuns);
@@ -629,22 +612,52 @@ bool MaySwitch(const unsigned char *pb, size_t cb)
                 ++iEnd;
             own = ScoreOwnBytes(pb + iStart, iEnd - iStart, false, UINT32_MAX);
         }
-        // Russian words in an English line are rare enough to look at
-        // whenever one does not read as Russian: English typed on the
-        // Russian layout comes in short words ("ща фт" for "of an").
-        if (!fLatinRuns && own.cLetters >= 2 && !ReadsOwn(own))
+        // English typed on the Russian layout comes in short words ("ща фт"
+        // for "of an"): two letters are enough there, and in a line that is
+        // mostly English a Russian word that does not read as Russian is
+        // rare enough to look at more closely at once.
+        const uint32_t cLetters = fLatinRuns ? cLayoutLongWord : 2;
+        if (fEnglishLine && !fLatinRuns && own.cLetters >= cLetters && !ReadsOwn(own))
             return true;
-        if (own.cLetters >= cLayoutLongWord && !ReadsOwn(own) &&
+        if (own.cLetters >= cLetters && !ReadsOwn(own) &&
             !(fLatinRuns && IsCapitalAbbreviationBytes(pb + iStart, iEnd - iStart))) {
             ByteScorer switched(fLatinRuns);
             switched.Score(pb + iStart, iEnd - iStart, UINT32_MAX, true);
-            if (switched.switched.cLetters >= cLayoutLongWord &&
+            if (switched.switched.cLetters >= cLetters &&
                 switched.switched.iScore >= iLayoutGoodPerLetter * static_cast<int32_t>(switched.switched.cLetters))
                 return true;
         }
         i = iEnd;
     }
     return false;
+}
+
+// The first pass: whether some run of the line may read switched, as
+// cheaply as correct text allows. A line of one script switches only whole,
+// and only when neither its first letters nor the whole of it read as its
+// own language; a line of both, only in runs of Latin words (and of Russian
+// ones where the Latin letters are as many or more), and only where a word
+// of the run's script (three letters or more of a Latin one, two of a
+// Russian one) does not read as its own and reads as the other switched.
+bool MaySwitch(const unsigned char *pb, size_t cb)
+{
+    uint32_t cLatin = 0, cRussianLeads = 0;
+    CountScripts(pb, cb, &cLatin, &cRussianLeads);
+    if (cLatin == 0 || cRussianLeads == 0) {
+        const PairTally start = ScoreOwnBytes(pb, cb, cLatin != 0, cLayoutJudgedLetters);
+        if (start.cLetters < cLayoutMinLetters || ReadsOwn(start))
+            return false;
+        // The whole line, as it is and switched.
+        ByteScorer whole(cLatin != 0);
+        whole.Score(pb, cb, UINT32_MAX, true);
+        return !ReadsOwn(whole.own) &&
+               whole.switched.iScore >= iLayoutGoodPerLetter * static_cast<int32_t>(whole.switched.cLetters);
+    }
+    // Russian text holds Latin words often, so a line with fewer Latin
+    // letters looks at its Latin words alone; one with more at both.
+    if (MayRunSwitch(pb, cb, true, false))
+        return true;
+    return cLatin >= cRussianLeads && MayRunSwitch(pb, cb, false, cLatin >= 2 * cRussianLeads);
 }
 
 }  // namespace

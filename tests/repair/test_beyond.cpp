@@ -10,6 +10,7 @@
 
 #include "core/codepages.h"
 #include "mojibake.h"
+#include "ztdll/auto.h"
 #include "ztdll/repair/beyond.h"
 #include "ztdll/repair/layout.h"
 #include "ztdll/repair/layout_keys.h"
@@ -223,6 +224,26 @@ TEST(Beyond, MixedWithAChainLineByLine)
     EXPECT_EQ(Repaired(text, &chain), "Привет, мир\nПривет, мир\nКак дела?\nTip 2 – Broadcast\n");
     EXPECT_EQ(DescribeChain(chain), "UTF-8 read as Windows-1251 (in some lines); typed in the English layout; "
                                     "punctuation's UTF-8 read in an 8-bit page: put back");
+}
+
+// The window's Auto page decides on the desktop's own text through the same
+// repair, within the room it gives the result.
+TEST(Beyond, TheAutoPageOnTheDesktopText)
+{
+    const struct {
+        const char *pszSeen, *pszMeant;
+    } aRows[] = {
+        {"ghbdtn? vbh!", "привет, мир!"},
+        {"#5 b #6", "#5 b #6"},  // too few letters to switch: left
+        {"Ð ÑƒÑ\xEF\xBF\xBDÑ\xEF\xBF\xBDÐºÐ¸Ð¹", "Русский"},
+        {"Tip 2 вЂ“ Broadcast", "Tip 2 – Broadcast"},
+    };
+    for (const auto &row : aRows) {
+        uint32_t cb = static_cast<uint32_t>(std::strlen(row.pszSeen));
+        std::vector<char> out(DesktopAutoRoom(cb));
+        const bool fChanged = DecideDesktopText(row.pszSeen, &cb, out.data());
+        EXPECT_EQ(fChanged ? std::string(out.data(), cb) : std::string(row.pszSeen), row.pszMeant) << row.pszSeen;
+    }
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ enum : uint8_t {
 };
 
 // cb bytes of valid UTF-8, one line (its line end, if any, included), and
-// whether it holds junk (repair::HasJunk: only such a line can be mojibake;
-// any other can have been typed in the wrong layout). When one of the
+// whether it holds junk (repair::HasJunk: only such a line can be mojibake,
+// but for "£" and "³" read as KOI8-R; any other can have been typed in the
+// wrong layout). When one of the
 // repairs applies, appends the repaired line to *psOut (when psOut is
 // given) and returns what was done (without psOut, what the first repair
 // would do); otherwise returns 0 and appends nothing. Repairing the result

@@ -19,26 +19,27 @@ size_t WithoutLineEnd(const unsigned char *pLine, size_t cb)
     return cb;
 }
 
-// Whether "бё" or "бЁ" is in the text: each "б" found sixteen places at a
-// time, and the letter after it looked at.
+// Whether "бё" or "бЁ" is in the text, sixteen places at a time.
 bool HoldsBeAndYo(const unsigned char *pb, size_t cb)
 {
-    auto YoAt = [&](size_t i) {
-        return i + 4 <= cb && ((pb[i + 2] == 0xD1 && pb[i + 3] == 0x91) || (pb[i + 2] == 0xD0 && pb[i + 3] == 0x81));
-    };
+    const __m128i lead0 = _mm_set1_epi8(static_cast<char>(0xD0)), lead1 = _mm_set1_epi8(static_cast<char>(0xD1));
+    const __m128i be = _mm_set1_epi8(static_cast<char>(0xB1)), yo = _mm_set1_epi8(static_cast<char>(0x91)),
+                  capitalYo = _mm_set1_epi8(static_cast<char>(0x81));
     size_t i = 0;
-    for (; i + 17 <= cb; i += 16) {
+    for (; i + 19 <= cb; i += 16) {
         const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + i));
         const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + i + 1));
-        unsigned m = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v0, _mm_set1_epi8(static_cast<char>(0xD0))),
-                                            _mm_cmpeq_epi8(v1, _mm_set1_epi8(static_cast<char>(0xB1))))));
-        for (; m; m &= m - 1)
-            if (YoAt(i + static_cast<size_t>(__builtin_ctz(m))))
-                return true;
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + i + 2));
+        const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + i + 3));
+        const __m128i fYo = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v2, lead1), _mm_cmpeq_epi8(v3, yo)),
+                                         _mm_and_si128(_mm_cmpeq_epi8(v2, lead0), _mm_cmpeq_epi8(v3, capitalYo)));
+        const __m128i fBe = _mm_and_si128(_mm_cmpeq_epi8(v0, lead0), _mm_cmpeq_epi8(v1, be));
+        if (_mm_movemask_epi8(_mm_and_si128(fBe, fYo)))
+            return true;
     }
-    for (; i + 1 < cb; ++i)
-        if (pb[i] == 0xD0 && pb[i + 1] == 0xB1 && YoAt(i))
+    for (; i + 4 <= cb; ++i)
+        if (pb[i] == 0xD0 && pb[i + 1] == 0xB1 &&
+            ((pb[i + 2] == 0xD1 && pb[i + 3] == 0x91) || (pb[i + 2] == 0xD0 && pb[i + 3] == 0x81)))
             return true;
     return false;
 }

@@ -23,14 +23,15 @@ namespace {
 // of a manual page's examples passes, and a snippet of 16 characters typed
 // in the wrong layout passes 98 times in 100.
 constexpr int32_t iLayoutGoodPerLetter = 0;      // the switched text reads as its language
-constexpr int32_t iLayoutMarginPerLetter = 30;   // and that much better than the text as it is
+constexpr int32_t iLayoutMarginPerLetter = 28;   // and that much better than the text as it is
 constexpr int32_t iLayoutOwnAtMostPerLetter = 10;  // which must not read as its own
 constexpr int32_t iLayoutGoodOneWordPerLetter = 24;  // a single word, unless a Russian word of the corpus
+constexpr uint32_t cLayoutShortLetters = 12;         // fewer, and a Russian word of the corpus is needed
 constexpr uint32_t cLayoutMinLetters = 5;
 constexpr uint32_t cLayoutMinLettersOneWord = 6;  // a single word inside a line of the other script
 constexpr uint32_t cLayoutLongWord = 3;           // a switched run holds a word of this many letters
 // An all-capital Latin word inside Russian text is an abbreviation ("RFC",
-// "ELF"), unless it switches into this many letters.
+// "ELF") unless it switches into this many letters at least.
 constexpr uint32_t cLayoutCapitalWordLetters = 4;
 // A line of one script is judged by its first letters: one that starts
 // reading as its own language is taken as written in it.
@@ -198,16 +199,52 @@ bool IsCode(const char32_t *p, size_t n)
     return false;
 }
 
+// The runs of letters of switched text ("каких-либо" is two) that are
+// Russian words of the corpus, of cMinLetters or more, and all the runs.
+void CountCorpusWords(const std::u32string &sText, uint32_t cMinLetters, uint32_t *pcFound, uint32_t *pcWords)
+{
+    std::string sSmall;
+    uint32_t cLetters = 0;
+    *pcFound = *pcWords = 0;
+    for (size_t i = 0; i <= sText.size(); ++i) {
+        if (i < sText.size() && RussianClass(sText[i]) != iBoundaryClass) {
+            repair::AppendUtf8(&sSmall, SmallRussianLetter(sText[i]));
+            ++cLetters;
+            continue;
+        }
+        if (sSmall.empty())
+            continue;
+        ++*pcWords;
+        *pcFound += cLetters >= cMinLetters && FindRussianWord(sSmall.c_str());
+        sSmall.clear();
+        cLetters = 0;
+    }
+}
+
+// Whether each run of letters of a switched word is a Russian word of the
+// corpus.
+bool IsRussianWordOfCorpus(const std::u32string &sWord)
+{
+    uint32_t cFound, cWords;
+    CountCorpusWords(sWord, 1, &cFound, &cWords);
+    return cWords && cFound == cWords;
+}
+
+// An all-capital Latin word inside a line ("RFC", "DECSCNM") is an
+// abbreviation, unless it switches into Russian words of the corpus
+// ("RFRB{-KB<J" for "КАКИХ-ЛИБО").
 bool IsCapitalAbbreviation(const char32_t *p, size_t n)
 {
     uint32_t cUpper = 0, cLetters = 0;
+    std::u32string sSwitched;
     for (size_t i = 0; i < n; ++i) {
         if (IsLowerLatin(p[i]))
             return false;
         cUpper += IsUpperLatin(p[i]);
-        cLetters += RussianClass(UsKeyToRussian(p[i])) != iBoundaryClass;
+        sSwitched += UsKeyToRussian(p[i]);
+        cLetters += RussianClass(sSwitched.back()) != iBoundaryClass;
     }
-    return cUpper >= 2 && cLetters < cLayoutCapitalWordLetters;
+    return cUpper >= 2 && (cLetters < cLayoutCapitalWordLetters || !IsRussianWordOfCorpus(sSwitched));
 }
 
 // A character the Russian layout types (its letters, and the signs of its
@@ -262,16 +299,6 @@ char32_t Switched(char32_t c, uint8_t bScript)
 
 // Whether the characters from iStart to iEnd, of words of bScript, read as
 // the other language once switched.
-// Whether the letters of a switched word make a Russian word of the corpus.
-bool IsRussianWordOfCorpus(const std::u32string &sWord)
-{
-    std::string sSmall;
-    for (char32_t c : sWord)
-        if (RussianClass(c) != iBoundaryClass)
-            repair::AppendUtf8(&sSmall, SmallRussianLetter(c));
-    return FindRussianWord(sSmall.c_str()) != nullptr;
-}
-
 bool ReadsSwitched(const char32_t *pLine, size_t iStart, size_t iEnd, uint8_t bScript, const PairTally &own,
                    uint32_t cMinLetters, bool fOneWord)
 {
@@ -304,9 +331,18 @@ bool ReadsSwitched(const char32_t *pLine, size_t iStart, size_t iEnd, uint8_t bS
     if (tally.iScore < iLayoutGoodPerLetter * static_cast<int32_t>(tally.cLetters) ||
         iSwitched - iOwn < iLayoutMarginPerLetter * cProduct)
         return false;
-    // One word alone ("djbdns", "pdftk") may be a name that switches into
-    // letters Russian could have: it must be a Russian word of the corpus
-    // or read very well.
+    // A few Latin words that are names or another language's ("http
+    // https", "b lub ^B") may switch into letters Russian could have: a
+    // short text typed on the wrong layout holds a Russian word of the
+    // corpus of three letters or more. One word alone ("djbdns", "pdftk")
+    // must be one, or read very well.
+    if (bScript == SCRIPT_LATIN && tally.cLetters < cLayoutShortLetters) {
+        uint32_t cFound, cWords;
+        CountCorpusWords(sSwitched, cLayoutLongWord, &cFound, &cWords);
+        if (cFound == 0 && !(fOneWord && tally.iScore >= iLayoutGoodOneWordPerLetter *
+                                                            static_cast<int32_t>(tally.cLetters)))
+            return false;
+    }
     return !fOneWord || tally.iScore >= iLayoutGoodOneWordPerLetter * static_cast<int32_t>(tally.cLetters) ||
            (bScript == SCRIPT_LATIN && IsRussianWordOfCorpus(sSwitched));
 }

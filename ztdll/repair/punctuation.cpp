@@ -27,7 +27,8 @@ bool IsTargetSign(char32_t c)
 
 bool IsCyrillicPage(unsigned iPage) { return iPage == PAGE_WINDOWS1251 || iPage == PAGE_KOI8R; }
 
-bool IsRussianLetter(char32_t c) { return (RepairCell(c) & bRepairClassMask) < iBoundaryClass; }
+// A letter of any Cyrillic language ("І" of Ukrainian as much as "Я").
+bool IsCyrillicLetter(char32_t c) { return (c >= 0x400 && c <= 0x481) || (c >= 0x48A && c <= 0x52F); }
 
 bool IsLatinLetter(char32_t c)
 {
@@ -107,7 +108,7 @@ bool PutBackSigns(const std::u32string &sIn, std::u32string *psOut)
             const char32_t cAfter = i + cTaken < n ? sIn[i + cTaken] : U' ';
             const bool fShort = cTaken == 2;
             if (IsCyrillicPage(iPage))
-                fTake = !IsRussianLetter(cBefore) && !(fShort && IsRussianLetter(cAfter));
+                fTake = !IsCyrillicLetter(cBefore) && !(fShort && IsCyrillicLetter(cAfter));
             else
                 fTake = !(fShort && IsLatinLetter(cAfter));
             // Made of Russian letters ("бё", "бЁ" through KOI8-R), a sign

@@ -10,7 +10,7 @@
 // One line of valid UTF-8. Each run of characters whose bytes in one of the
 // pages are exactly the UTF-8 of such a sign is put back as that sign, and
 // nothing else changes. A run of Cyrillic letters' page must not touch a
-// Russian letter before it (nor, for a sign of two bytes, after it), so that
+// Cyrillic letter before it (nor, for a sign of two bytes, after it), so that
 // words such as "ПЕТРОВ»" or "бёдра" stay. When something was put back,
 // appends the line to *psOut (when given) and returns bBeyondPunctuation;
 // otherwise returns 0 and appends nothing.

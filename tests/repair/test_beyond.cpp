@@ -137,6 +137,10 @@ TEST(Layout, NeverChanged)
         "cnt = 0",
         "v        v       v",
         "Я использую Linux и Windows",
+        "http https",                                     // switch into letters Russian could have
+        "b lub ^B",                                       // Polish
+        "ESC [ ? 5 h DECSCNM (по умолчанию выключено)",  // an abbreviation of capitals
+        "djbdns",
         "Москва",
         "ok",
     };
@@ -208,6 +212,7 @@ TEST(Punctuation, PutBackInOtherwiseCorrectText)
     });
     const char *const apszCorrect[] = {
         "ПЕТРОВ» и бёдра", "ВЁСЛА, Вё, в…»", "«Готов…”", "pâte, château, SÃO PAULO", "Ã and ï alone",
+        "розділ «НЕЗВИЧАЙНІ НАЗВИ ФАЙЛІВ».",
     };
     for (const char *pszText : apszCorrect) {
         std::string out;

@@ -26,7 +26,8 @@ constexpr int32_t iLayoutGoodPerLetter = 0;      // the switched text reads as i
 constexpr int32_t iLayoutMarginPerLetter = 28;   // and that much better than the text as it is
 constexpr int32_t iLayoutOwnAtMostPerLetter = 10;  // which must not read as its own
 constexpr int32_t iLayoutGoodOneWordPerLetter = 24;  // a single word, unless a Russian word of the corpus
-constexpr uint32_t cLayoutShortLetters = 12;         // fewer, and a Russian word of the corpus is needed
+constexpr uint32_t cLayoutShortLetters = 12;  // fewer, and a Russian word of the corpus or this is needed:
+constexpr int32_t iLayoutGoodShortPerLetter = 20;
 constexpr uint32_t cLayoutMinLetters = 5;
 constexpr uint32_t cLayoutMinLettersOneWord = 6;  // a single word inside a line of the other script
 constexpr uint32_t cLayoutLongWord = 3;           // a switched run holds a word of this many letters
@@ -334,13 +335,15 @@ bool ReadsSwitched(const char32_t *pLine, size_t iStart, size_t iEnd, uint8_t bS
     // A few Latin words that are names or another language's ("http
     // https", "b lub ^B") may switch into letters Russian could have: a
     // short text typed on the wrong layout holds a Russian word of the
-    // corpus of three letters or more. One word alone ("djbdns", "pdftk")
-    // must be one, or read very well.
+    // corpus of three letters or more, or reads well with a word of four
+    // ("привет, мир"). One word alone ("djbdns", "pdftk") must be a word of
+    // the corpus, or read very well.
     if (bScript == SCRIPT_LATIN && tally.cLetters < cLayoutShortLetters) {
         uint32_t cFound, cWords;
         CountCorpusWords(sSwitched, cLayoutLongWord, &cFound, &cWords);
-        if (cFound == 0 && !(fOneWord && tally.iScore >= iLayoutGoodOneWordPerLetter *
-                                                            static_cast<int32_t>(tally.cLetters)))
+        const bool fReadsWell = cLongest > cLayoutLongWord &&
+                                tally.iScore >= iLayoutGoodShortPerLetter * static_cast<int32_t>(tally.cLetters);
+        if (cFound == 0 && !fReadsWell)
             return false;
     }
     return !fOneWord || tally.iScore >= iLayoutGoodOneWordPerLetter * static_cast<int32_t>(tally.cLetters) ||

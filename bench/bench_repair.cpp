@@ -1,6 +1,7 @@
 // The repair in memory, apart from file input and output: 64 MiB of correct
-// Russian UTF-8, which it must pass quickly, and the same text as UTF-8 read
-// as Windows-1251, which it repairs.
+// Russian UTF-8, and of English, which it must pass quickly (the layout
+// check looks at every line), and the Russian text as UTF-8 read as
+// Windows-1251, which it repairs.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -44,6 +45,21 @@ const std::string &CorrectText()
     return s;
 }
 
+const std::string &EnglishText()
+{
+    static const std::string s = [] {
+        const std::string sOne =
+            "The quick brown fox jumps over the lazy dog; see ls(1) and the file /etc/hosts.\n"
+            "Run make install as root, then restart the service: it reads its settings at start-up.\n"
+            "Version 2.1 fixes the handling of long lines, e-mail addresses and URLs in reports.\n";
+        std::string sAll;
+        while (sAll.size() < cbText)
+            sAll += sOne;
+        return sAll;
+    }();
+    return s;
+}
+
 const std::string &MojibakeText()
 {
     static const std::string s = [] {
@@ -65,10 +81,12 @@ void Run(benchmark::State &state, const std::string &text)
 }
 
 void BM_RepairCorrect(benchmark::State &state) { Run(state, CorrectText()); }
+void BM_RepairCorrectEnglish(benchmark::State &state) { Run(state, EnglishText()); }
 void BM_RepairMojibake(benchmark::State &state) { Run(state, MojibakeText()); }
 
 }  // namespace
 
 BENCHMARK(BM_RepairCorrect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepairCorrectEnglish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepairMojibake)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Evaluates --repair and the Auto conversion on Russian text put through the
-# wrong decodings people meet, and times --repair.
+# wrong decodings people meet, the repairs beyond code pages (the wrong
+# keyboard layout, lost bytes, garbled punctuation: bench/repair_beyond.py),
+# and times --repair.
 #
 #   bench/repair.sh [BUILD_DIR] [SNIPPETS_PER_LENGTH]
 #
@@ -14,6 +16,8 @@ set -eu
 . "$(dirname "$0")/common.sh"
 count=${2:-300}
 python3 "$here/tools/detector/gen_model.py" --text "${TEXT:-heldback}" > "$work/heldback.txt"
+python3 "$here/tools/detector/gen_model.py" --language english --text "${TEXT:-heldback}" > "$work/english.txt"
+python3 "$here/tools/detector/gen_model.py" --language english --examples "${TEXT:-heldback}" > "$work/examples.txt"
 QUENRICK="$quenrick" WORK="$work" COUNT="$count" python3 - <<'PY'
 import codecs, os, random, re, subprocess, time
 
@@ -22,7 +26,7 @@ SHOW = os.environ.get("SHOW")  # SHOW=1 prints every case that went wrong
 LENGTHS = (16, 32, 64, 128, 256, 1024)
 codecs.register_error("c1", lambda e: (chr(e.object[e.start]), e.start + 1))
 PY_NAME = {"utf8": "utf-8", "cp1251": "cp1251", "cp1252": "cp1252", "latin1": "latin-1", "koi8r": "koi8-r",
-           "cp866": "cp866", "iso5": "iso-8859-5", "mac": "mac-cyrillic"}
+           "cp866": "cp866", "iso5": "iso-8859-5", "mac": "mac-cyrillic", "cp437": "cp437"}
 
 def encode(text, page):
     if page == "mac":  # iconv's Mac Cyrillic has the euro sign at 0xFF
@@ -44,7 +48,8 @@ def holds(text, page):
 CHAINS = [("UTF-8 as Windows-1251", "utf8", ["cp1251"]), ("UTF-8 as Windows-1252", "utf8", ["cp1252"]),
           ("UTF-8 as ISO-8859-1", "utf8", ["latin1"]), ("UTF-8 as KOI8-R", "utf8", ["koi8r"]),
           ("UTF-8 as CP866", "utf8", ["cp866"]), ("UTF-8 as Mac Cyrillic", "utf8", ["mac"]),
-          ("UTF-8 as ISO-8859-5", "utf8", ["iso5"]), ("Win-1251 as KOI8-R", "cp1251", ["koi8r"]),
+          ("UTF-8 as ISO-8859-5", "utf8", ["iso5"]), ("UTF-8 as CP437", "utf8", ["cp437"]),
+          ("Win-1251 as KOI8-R", "cp1251", ["koi8r"]),
           ("KOI8-R as Win-1251", "koi8r", ["cp1251"]), ("Win-1251 as Win-1252", "cp1251", ["cp1252"]),
           ("KOI8-R as Win-1252", "koi8r", ["cp1252"]), ("CP866 as Win-1251", "cp866", ["cp1251"]),
           ("Win-1251 as CP866", "cp1251", ["cp866"]),
@@ -175,6 +180,11 @@ def main():
 
 main()
 PY
+
+echo
+python3 "$here/bench/repair_beyond.py" "$quenrick" "$work" "$work/heldback.txt" "$work/english.txt" \
+    "$work/examples.txt" "$count"
+echo
 
 # Speed: 64 MiB of correct UTF-8, and the same text as mojibake.
 python3 - "$work" <<'PY'

@@ -7,7 +7,7 @@
 const char *FullPageCharset(unsigned iPage)
 {
     static const char *const apsz[cFullPages] = {
-        "CP866", "WINDOWS-1251", "KOI8-R", "ISO-8859-5", "MACCYRILLIC", "WINDOWS-1252", "ISO-8859-1",
+        "CP866", "WINDOWS-1251", "KOI8-R", "ISO-8859-5", "MACCYRILLIC", "WINDOWS-1252", "ISO-8859-1", "CP437",
     };
     return iPage < cFullPages ? apsz[iPage] : nullptr;
 }

@@ -21,6 +21,7 @@ enum FullPage : uint8_t {
     PAGE_MACCYRILLIC,
     PAGE_WINDOWS1252,
     PAGE_ISO88591,
+    PAGE_CP437,  // the DOS Latin page a Windows console shows
     cFullPages
 };
 

@@ -4,8 +4,10 @@
 set -euo pipefail
 what=${1:-test}
 packages=(cmake ninja-build g++ python3)
-# The detector's corpus: its model's regeneration check and its evaluation.
-corpus=(manpages-ru debian-faq-ru developers-reference-ru maint-guide-ru aptitude-doc-ru)
+# The letter-pair models' corpora, Russian and English: their regeneration
+# check and their evaluation.
+corpus=(manpages-ru debian-faq-ru developers-reference-ru maint-guide-ru aptitude-doc-ru
+        manpages manpages-dev debian-reference-en debian-faq developers-reference maint-guide aptitude-doc-en)
 case $what in
   build) packages+=(qt6-base-dev libxcb1-dev libwayland-dev libwayland-bin qt6-wayland) ;;
   test) packages+=("${corpus[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
@@ -17,7 +19,7 @@ case $what in
   package) packages+=(dpkg-dev debhelper fakeroot lintian qt6-base-dev libxcb1-dev libwayland-dev libwayland-bin appstream
                        desktop-file-utils) ;;
   bench) packages+=(libbenchmark-dev recode sharutils basez coreutils time locales uchardet enca xvfb xclip "${corpus[@]}"
-                    debian-faq debian-faq-de debian-faq-fr manpages-uk manpages-sr manpages-mk manpages-fr
+                    debian-faq-de debian-faq-fr manpages-uk manpages-sr manpages-mk manpages-fr
                     manpages-de manpages-cs manpages-pl manpages-el manpages-zh) ;;
   *) echo "usage: $0 [build|test|bench|package]" >&2; exit 2 ;;
 esac

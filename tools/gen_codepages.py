@@ -15,6 +15,7 @@ PAGES = [
     ("MACCYRILLIC", "MACCYRILLIC"),
     ("WINDOWS1252", "WINDOWS-1252"),
     ("ISO88591", "ISO-8859-1"),
+    ("CP437", "CP437"),
 ]
 DENSE_END = 0x500  # U+0080..U+04FF looked up directly
 

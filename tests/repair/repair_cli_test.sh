@@ -61,6 +61,18 @@ check pages-auto 0 'Привет, мир' '' -- "$Q" --from Auto --to UTF-8 page
 check pages-question-d 0 '' '' -- "$Q" ?D pages.866 pages.out
 [ "$(od -An -tx1 pages.out | tr -d ' \n')" = 8fe0a8a2a5e22c20aca8e00a ] || fail "?D pages: $(od -An -tx1 pages.out)"
 
+# Beyond code pages: the wrong keyboard layout, lost bytes, garbled
+# punctuation; said with -v; a second run changes nothing.
+check layout-us 0 'Привет, как дела?' '^quenrick: typed in the English layout$' -- sh -c "printf 'Ghbdtn? rfr ltkf&\n' | \"$Q\" --repair -v"
+check layout-ru 0 'Hello, world!' '^quenrick: typed in the Russian layout$' -- sh -c "printf 'Руддщб цщкдв!\n' | \"$Q\" --repair -v"
+check layout-run 0 'Я сказал привет' '' -- sh -c "printf 'Я сказал ghbdtn\n' | \"$Q\" --repair"
+check lost 0 'Русский' '^quenrick: bytes lost in a reading as Windows-1252: rebuilt$' -- sh -c "printf 'Ð ÑƒÑ\357\277\275Ñ\357\277\275ÐºÐ¸Ð¹\n' | \"$Q\" --repair -v"
+check punctuation 0 'Tip 2 – Broadcast' "^quenrick: punctuation's UTF-8 read in an 8-bit page: put back$" -- sh -c "printf 'Tip 2 вЂ“ Broadcast\n' | \"$Q\" --repair -v"
+printf 'ls -la /etc/passwd\nPrivet, kak dela\nhttps://host.example/a_b\n' >code.txt
+check code 0 "$(cat code.txt)" 'nothing to repair' -- "$Q" --repair -v code.txt
+printf 'Ghbdtn? rfr ltkf&\nTip 2 вЂ“ Broadcast\n' | "$Q" --repair >once-beyond.txt
+check beyond-twice 0 "$(cat once-beyond.txt)" 'nothing to repair' -- "$Q" --repair -v once-beyond.txt
+
 # Input past a mebibyte: correct text streams through byte for byte, also
 # from a pipe; a broken line far in, or invalid UTF-8 at the very end, is
 # still found.
@@ -72,6 +84,9 @@ cmp -s big-pipe.out big.txt || fail "big-pipe: not byte for byte"
 { cat big.txt; cat once.txt; } >big-mixed.txt
 check big-mixed 0 '' 'in some lines' -- "$Q" --repair -v big-mixed.txt -o big.out
 [ "$(tail -n 1 big.out)" = 'Привет, мир' ] || fail "big-mixed: $(tail -n 1 big.out)"
+{ cat big.txt; printf 'Rfr ltkf&\n'; cat big.txt; } >big-layout.txt
+check big-layout 0 '' 'typed in the English layout' -- "$Q" --repair -v big-layout.txt -o big.out
+[ "$(sed -n 30001p big.out)" = 'Как дела?' ] || fail "big-layout: $(sed -n 30001p big.out)"
 { cat big.txt; printf '\xff'; } >big-invalid.txt
 check big-invalid 1 '' 'not valid UTF-8 at byte offset' -- "$Q" --repair big-invalid.txt -o kept.txt
 [ "$(cat kept.txt)" = keep ] || fail "big-invalid: the output was written"

@@ -43,6 +43,7 @@ const ChainCase aChains[] = {
     {iUtf8, {PAGE_WINDOWS1251, PAGE_WINDOWS1251}, "UTF-8 read as Windows-1251, twice"},
     {iUtf8, {PAGE_WINDOWS1252, PAGE_WINDOWS1251}, "UTF-8 read as Windows-1252, then UTF-8 read as Windows-1251"},
     {iUtf8, {PAGE_WINDOWS1251, PAGE_KOI8R}, "UTF-8 read as Windows-1251, then UTF-8 read as KOI8-R"},
+    {iUtf8, {PAGE_CP437}, "UTF-8 read as CP437"},
 };
 
 const char *const apszTexts[] = {
@@ -95,12 +96,15 @@ TEST(Repair, TheTableOfTheIssueAsPeopleSeeIt)
     const char *const apszSeen[] = {
         "РџСЂРёРІРµС‚, РјРёСЂ",  "ÐŸÑ€Ð¸Ð²ÐµÑ‚, Ð¼Ð¸Ñ€",  "п÷я─п╦п╡п╣я┌, п╪п╦я─",  "╨Я╤А╨╕╨▓╨╡╤В, ╨╝╨╕╤А",
         "–Я—А–Є–≤–µ—В, –Љ–Є—А", "оПХБЕР, ЛХП",   "рТЙЧЕФ, НЙТ", "Ïðèâåò, ìèð", "ðÒÉ×ÅÔ, ÍÉÒ",
-        "ЏаЁўҐв, ¬Ёа",     "╧ЁштхЄ, ьшЁ",
+        "ЏаЁўҐв, ¬Ёа",     "╧ЁштхЄ, ьшЁ",   "╨ƒ╤Ç╨╕╨▓╨╡╤é, ╨╝╨╕╤Ç",
     };
     for (const char *pszSeen : apszSeen) {
         RepairChain chain;
         EXPECT_EQ(Repaired(pszSeen, &chain), "Привет, мир") << pszSeen;
     }
+    RepairChain chain;
+    EXPECT_EQ(Repaired("#╨┐╤Ç╨░╨▓╨╕╨╗╤î╨╜╨╛╨╡╨┐╨╕╤é╨░╨╜╨╕╨╡", &chain), "#правильноепитание");
+    EXPECT_EQ(DescribeChain(chain), "UTF-8 read as CP437");
 }
 
 // The Auto page: the desktop's text through the bridge, then the worker's

@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""Builds the detector's model from Russian text in Debian packages.
+"""Builds the letter-pair models from text in Debian packages.
 
-The corpus is the Russian manual pages of manpages-ru and the Russian
-documentation of a few packages (HTML, typographic punctuation kept), all
-installed with apt-get when missing. Markup is stripped; each file goes
-wholly to the training part or to the held-back part, decided by the CRC-32
-of its path, so the split never depends on the order of the files.
+The Russian corpus is the Russian manual pages of manpages-ru and the Russian
+documentation of a few packages (HTML, typographic punctuation kept); the
+English one (--language english) the English manual pages of manpages and
+manpages-dev and Debian's English documentation; all installed with apt-get
+when missing. Markup is stripped; each file goes wholly to the training part
+or to the held-back part, decided by the CRC-32 of its path, so the split
+never depends on the order of the files.
 
-    gen_model.py [--out FILE]          write the model (default: standard output)
-    gen_model.py --text train|heldback [--source PACKAGE]
+    gen_model.py [--language english] [--out FILE]
+                                       write the model (default: standard output)
+    gen_model.py [--language english] --text train|heldback [--source PACKAGE]
                                        print the stripped text, one paragraph a line
+    gen_model.py --language english --examples train|heldback
+                                       print the lines of the manual pages' examples
+    gen_model.py --words [--out FILE]  write the word forms of the Russian training part
 """
 import argparse
 import gzip
@@ -33,6 +39,21 @@ HTML_PACKAGES = {
 PACKAGES = [MAN_PACKAGE] + list(HTML_PACKAGES)
 HELDBACK_MODULUS = 5  # one file in five is kept out of training
 
+# The English corpus: package, the folder its pages are in, how their names
+# end, and whether pages in folders below it count (other languages' do not).
+ENGLISH_SOURCES = {
+    "manpages": ("/usr/share/man/", ".gz", True),
+    "manpages-dev": ("/usr/share/man/", ".gz", True),
+    "debian-reference-en": ("/usr/share/debian-reference/", ".en.html", False),
+    "debian-faq": ("/usr/share/doc/debian/FAQ/", ".en.html", False),
+    "developers-reference": ("/usr/share/developers-reference/", ".html", False),
+    "maint-guide": ("/usr/share/doc/maint-guide/html/", ".en.html", False),
+    "aptitude-doc-en": ("/usr/share/doc/aptitude/html/en/", ".html", False),
+}
+# Whole books that repeat their chapters (and so both parts of the split).
+ENGLISH_SKIPPED = {"developers-reference/developers-reference.html", "developers-reference/search.html"}
+ENGLISH_LETTERS = "abcdefghijklmnopqrstuvwxyz"
+
 LETTERS = "абвгдежзийклмнопрстуфхцчшщъыьэюяё"
 BOUNDARY = len(LETTERS)
 CLASSES = len(LETTERS) + 1
@@ -51,8 +72,8 @@ NAMED_CHARS = {
 }
 
 
-def ensure_packages():
-    missing = [p for p in PACKAGES
+def ensure_packages(packages):
+    missing = [p for p in packages
                if subprocess.run(["dpkg", "-s", p], capture_output=True).returncode != 0]
     if missing:
         subprocess.run(["apt-get", "install", "-y", "--no-install-recommends"] + missing,
@@ -65,6 +86,13 @@ def package_files(package):
                              capture_output=True, text=True, check=True).stdout
     listing = subprocess.run(["dpkg", "-L", package], capture_output=True,
                              text=True, check=True).stdout.split("\n")
+    if package in ENGLISH_SOURCES:
+        root, suffix, below = ENGLISH_SOURCES[package]
+        files = sorted(p for p in listing if p.startswith(root) and p.endswith(suffix)
+                       and (below or "/" not in p[len(root):]) and os.path.isfile(p)
+                       and not os.path.islink(p))
+        keys = [(p, package + "/" + p[len(root):]) for p in files]
+        return version, [(p, key) for p, key in keys if key not in ENGLISH_SKIPPED]
     if package == MAN_PACKAGE:
         root, suffix = MAN_ROOT, ".gz"
     else:
@@ -90,6 +118,20 @@ def strip_escapes(line):
     line = line.replace("\\-", "-").replace("\\e", "\\").replace("\\ ", " ").replace("\\~", " ")
     line = re.sub(r"\\[&|^c%:0]", "", line)
     return re.sub(r"\\.", "", line)
+
+
+def roff_examples(source):
+    """Yields the lines of a page's examples (.EX to .EE), escapes stripped."""
+    inside = False
+    for raw in source.split("\n"):
+        if raw.startswith(".EX"):
+            inside = True
+        elif raw.startswith(".EE"):
+            inside = False
+        elif inside and not raw.startswith((".", "'")):
+            line = strip_escapes(raw).strip()
+            if line:
+                yield line
 
 
 def roff_paragraphs(source):
@@ -166,7 +208,7 @@ class HtmlText(html.parser.HTMLParser):
 
 
 def file_paragraphs(package, path):
-    if package == MAN_PACKAGE:
+    if package == MAN_PACKAGE or path.endswith(".gz"):
         with gzip.open(path, "rt", encoding="utf-8", errors="replace") as f:
             yield from roff_paragraphs(f.read())
         return
@@ -189,6 +231,89 @@ def paragraphs(corpus, heldback, only=None):
                 para = " ".join(para.split())
                 if para:
                     yield para
+
+
+def examples(corpus, heldback):
+    for package, _, files in corpus:
+        for path, key in files:
+            if path.endswith(".gz") and is_heldback(key) == heldback:
+                with gzip.open(path, "rt", encoding="utf-8", errors="replace") as f:
+                    yield from roff_examples(f.read())
+
+
+def count_english(corpus):
+    classes = len(ENGLISH_LETTERS) + 1
+    boundary = len(ENGLISH_LETTERS)
+    pairs = [[0] * classes for _ in range(classes)]
+    chars = 0
+    for para in paragraphs(corpus, heldback=False):
+        prev = boundary
+        for ch in para + " ":
+            chars += 1
+            cls = ENGLISH_LETTERS.find(ch.lower()) if ch.isascii() else -1
+            if cls < 0:
+                if prev != boundary:
+                    pairs[prev][boundary] += 1
+                prev = boundary
+                continue
+            pairs[prev][cls] += 1
+            prev = cls
+    return pairs, chars - 1
+
+
+def write_corpus_banner(w, corpus, chars, what):
+    w(f"// generated by tools/detector/gen_model.py{what}; do not edit.\n")
+    w("// Corpus (training part; a file is held back when the CRC-32 of its path is\n")
+    w(f"// divisible by {HELDBACK_MODULUS}), markup stripped, {chars} characters:\n")
+    for package, version, files in corpus:
+        train = sum(1 for _, key in files if not is_heldback(key))
+        w(f"//   Debian {package} {version}, {train} of {len(files)} files\n")
+
+
+def write_pair_table(w, name, pairs, letters):
+    classes, boundary = len(letters) + 1, len(letters)
+    w(f"// {name}[previous][current]: a letter after a letter or a run of\n")
+    w("// non-letters, or the end of a word after a letter.\n")
+    w(f"const int16_t {name}[{classes}][{classes}] = {{\n")
+    for prev in range(classes):
+        row = pairs[prev]
+        total = sum(row)
+        outcomes = classes - 1 if prev == boundary else classes
+        cells = [0 if (prev == boundary and cur == boundary)
+                 else round(SCALE * math.log2((row[cur] + 0.5) / (total + 0.5 * outcomes) * classes))
+                 for cur in range(classes)]
+        label = letters[prev] if prev < boundary else "_"
+        w(f"    /* {label} */ {{" + ", ".join(f"{c:4d}" for c in cells) + "},\n")
+    w("};\n")
+
+
+def write_english_model(out, corpus, pairs, chars):
+    w = out.write
+    write_corpus_banner(w, corpus, chars, " --language english")
+    w(f"// Scores are log2(P / background) in 1/{SCALE} bit; classes are the 26 Latin\n")
+    w("// letters, case folded, and a last class for any run of other characters.\n\n")
+    write_pair_table(w, "aiEnglishPairScore", pairs, ENGLISH_LETTERS)
+
+
+WORDS_MIN_COUNT = 2  # a form seen once may be a typing error
+
+
+def write_words(out, corpus):
+    counts = {}
+    chars = 0
+    for para in paragraphs(corpus, heldback=False):
+        chars += len(para) + 1
+        for word in re.findall("[" + LETTERS + "]+", para.lower()):
+            counts[word] = counts.get(word, 0) + 1
+    words = sorted((w for w, c in counts.items() if c >= WORDS_MIN_COUNT), key=lambda w: w.encode())
+    w = out.write
+    write_corpus_banner(w, corpus, chars - 1, " --words")
+    w(f"// The Russian word forms, each seen {WORDS_MIN_COUNT} times or more, in small letters,\n")
+    w(f"// sorted by their UTF-8 bytes, with log2 of the count in 1/{SCALE} bit.\n\n")
+    w(f"const RussianWord aRussianWords[{len(words)}] = {{\n")
+    for i in range(0, len(words), 6):
+        w("    " + " ".join(f'{{"{x}", {round(SCALE * math.log2(counts[x]))}}},' for x in words[i:i + 6]) + "\n")
+    w("};\n")
 
 
 def count(corpus):
@@ -238,32 +363,13 @@ def count(corpus):
     return pairs, cases, signs, chars - 1
 
 
-def score(count_, total, outcomes):
-    return round(SCALE * math.log2((count_ + 0.5) / (total + 0.5 * outcomes) * CLASSES))
-
-
 def write_model(out, corpus, pairs, cases, signs, chars):
     w = out.write
-    w("// generated by tools/detector/gen_model.py; do not edit.\n")
-    w("// Corpus (training part; a file is held back when the CRC-32 of its path is\n")
-    w(f"// divisible by {HELDBACK_MODULUS}), markup stripped, {chars} characters:\n")
-    for package, version, files in corpus:
-        train = sum(1 for _, key in files if not is_heldback(key))
-        w(f"//   Debian {package} {version}, {train} of {len(files)} files\n")
+    write_corpus_banner(w, corpus, chars, "")
     w(f"// Scores are log2(P / background) in 1/{SCALE} bit; classes are the 33 Russian\n")
     w("// letters in alphabet order (ё last) and a last class for any non-letter run.\n\n")
-    w("// aiPairScore[previous][current]: a letter after a letter or a run of\n")
-    w("// non-letters, or the end of a word after a letter.\n")
-    w(f"const int16_t aiPairScore[{CLASSES}][{CLASSES}] = {{\n")
-    for prev in range(CLASSES):
-        row = pairs[prev]
-        total = sum(row)
-        outcomes = CLASSES - 1 if prev == BOUNDARY else CLASSES
-        cells = [0 if (prev == BOUNDARY and cur == BOUNDARY) else score(row[cur], total, outcomes)
-                 for cur in range(CLASSES)]
-        label = LETTERS[prev] if prev < BOUNDARY else "_"
-        w(f"    /* {label} */ {{" + ", ".join(f"{c:4d}" for c in cells) + "},\n")
-    w("};\n\n")
+    write_pair_table(w, "aiPairScore", pairs, LETTERS)
+    w("\n")
     w("// aiCaseScore[after a non-letter, a small letter, a capital, the end of a\n")
     w("// sentence or the start of a paragraph, the start of a text, two capitals in\n")
     w("// a row in a word, the start of a word after a word of capitals alone, the\n")
@@ -294,12 +400,17 @@ def write_model(out, corpus, pairs, cases, signs, chars):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--out", help="model file to write")
+    parser.add_argument("--language", choices=("russian", "english"), default="russian")
     parser.add_argument("--text", choices=("train", "heldback"))
-    parser.add_argument("--source", choices=PACKAGES, help="with --text: one package only")
+    parser.add_argument("--examples", choices=("train", "heldback"))
+    parser.add_argument("--words", action="store_true", help="the word forms of the Russian training part")
+    parser.add_argument("--source", choices=PACKAGES + list(ENGLISH_SOURCES), help="with --text: one package only")
     args = parser.parse_args()
-    ensure_packages()
+    english = args.language == "english"
+    packages = list(ENGLISH_SOURCES) if english else PACKAGES
+    ensure_packages(packages)
     corpus = []
-    for package in PACKAGES:
+    for package in packages:
         version, files = package_files(package)
         if not files:
             sys.exit(f"gen_model.py: no text files of {package} found")
@@ -308,12 +419,21 @@ def main():
         for para in paragraphs(corpus, args.text == "heldback", args.source):
             sys.stdout.write(para + "\n")
         return
-    counts = count(corpus)
+    if args.examples:
+        for line in examples(corpus, args.examples == "heldback"):
+            sys.stdout.write(line + "\n")
+        return
+    if args.words:
+        write, counts = write_words, ()
+    elif english:
+        write, counts = write_english_model, count_english(corpus)
+    else:
+        write, counts = write_model, count(corpus)
     if args.out:
         with open(args.out, "w", encoding="utf-8", newline="\n") as out:
-            write_model(out, corpus, *counts)
+            write(out, corpus, *counts)
     else:
-        write_model(sys.stdout, corpus, *counts)
+        write(sys.stdout, corpus, *counts)
 
 
 if __name__ == "__main__":

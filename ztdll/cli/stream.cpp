@@ -15,6 +15,7 @@
 #include "ztdll/auto.h"
 #include "ztdll/cli/stream_steps.h"
 #include "ztdll/detect/detect.h"
+#include "ztdll/repair/beyond.h"
 #include "ztdll/repair/repair.h"
 
 namespace {
@@ -472,6 +473,7 @@ struct LineRepair {
     bool fRepaired = false;
     RepairChain first;      // what the first repaired line undid
     bool fOtherChains = false;
+    uint8_t bBeyond = 0;    // what lines no chain explains had undone
 };
 
 size_t LineCut(const LineRepair &r, const std::string &s, size_t i)
@@ -528,10 +530,11 @@ template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
         const RepairChain chain = ChainForLine(r.doc, pb + cbMark, cb - cbMark, r.iSourcePage);
         RepairChain used;
         if (RepairLineInto(chain, pb + cbMark, cb - cbMark, r.iSourcePage, r.sOut, &used)) {
+            r.bBeyond |= used.bBeyond;
             if (!r.fRepaired)
                 r.first = used;
-            else if (used.cLayers != r.first.cLayers ||
-                     std::memcmp(used.aLayers, r.first.aLayers, sizeof used.aLayers) != 0)
+            else if (!used.bBeyond && (used.cLayers != r.first.cLayers ||
+                                       std::memcmp(used.aLayers, r.first.aLayers, sizeof used.aLayers) != 0))
                 r.fOtherChains = true;
             r.fRepaired = true;
         } else if (r.doc.cLayers) {
@@ -560,7 +563,32 @@ RepairChain UndoneChain(const LineRepair &r)
         return RepairChain{};
     RepairChain chain = r.doc.cLayers ? r.doc : r.first;
     chain.fByLine = !r.doc.cLayers || r.fOtherChains;
+    chain.bBeyond = r.bBeyond;
     return chain;
+}
+
+// The ASCII lines that go on before the sample, as UTF-8: as they are, but
+// for a line typed in the wrong layout, which the repair switches.
+int PassAsciiLines(LineRepair &r, const char *p, size_t cb, CliOutput *pOut)
+{
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(p);
+    if (!TextNeedsBeyondPages(pb, cb, false))
+        return CliWrite(pOut, p, cb);
+    std::string sOut;
+    sOut.reserve(cb + cb / 2);
+    for (size_t i = 0; i < cb;) {
+        const void *pLf = std::memchr(pb + i, '\n', cb - i);
+        const size_t iEnd = pLf ? static_cast<size_t>(static_cast<const unsigned char *>(pLf) - pb) + 1 : cb;
+        RepairChain used;
+        if (RepairLineInto(RepairChain{}, pb + i, iEnd - i, -1, sOut, &used)) {
+            if (!r.fRepaired)
+                r.first = used;
+            r.fRepaired = true;
+        }
+        r.bBeyond |= used.bBeyond;
+        i = iEnd;
+    }
+    return CliWrite(pOut, sOut.data(), sOut.size());
 }
 
 // The target stage of Auto and --repair: UTF-8 on into the form asked for.
@@ -721,8 +749,13 @@ int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fSt
     Stream ascii;
     CliPair asciiPair;
     const bool fPassAscii = AsciiPassesUnchanged(pair.bTo);
+    // To UTF-8, text typed in the wrong layout is repaired, ASCII or not.
+    const bool fLayouts = pair.bTo == FORM_UTF8;
     Sample sample;
-    if (const int iExit = ReadSample(pIn, &sample, [&](const char *p, size_t cb) { return CliWrite(pOut, p, cb); },
+    if (const int iExit = ReadSample(pIn, &sample,
+                                     [&](const char *p, size_t cb) {
+                                         return fLayouts ? PassAsciiLines(a.repair, p, cb, pOut) : CliWrite(pOut, p, cb);
+                                     },
                                      fPassAscii))
         return iExit;
     const std::string sJudged = sample.sLeadIn + sample.s;
@@ -766,8 +799,8 @@ int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fSt
         AutoDecision inner;
         DecideAuto(abDecoded.data(), decoded.cbOut, !sample.fEnd, &inner);
         a.repair.doc = inner.bForm == FORM_UTF8 ? inner.chain : RepairChain{};
-    } else if (d.bForm == FORM_UTF8 || (d.fRepair && d.iSourcePage >= 0)) {
-        if (const int iExit = OpenRepairRoute(a, d, sample, d.bForm == FORM_UTF8 ? -1 : d.iSourcePage))
+    } else if (d.bForm == FORM_UTF8 || (d.fRepair && d.iSourcePage >= 0) || (d.bForm == FORM_ASCII && fLayouts)) {
+        if (const int iExit = OpenRepairRoute(a, d, sample, d.iSourcePage >= 0 && d.fRepair ? d.iSourcePage : -1))
             return iExit;
     } else {
         const unsigned bFrom = d.bForm == FORM_ASCII ? unsigned{FORM_CYR866} : d.bForm;
@@ -795,7 +828,7 @@ int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fSt
     if (a.route == ROUTE_PAIR)
         return FinishStream(a.stream);
     if (a.route == ROUTE_REPAIR || a.route == ROUTE_WIDE) {
-        pReport->fLeft = !a.repair.fRepaired && d.bForm == FORM_UTF8 && a.bTo == FORM_UTF8;
+        pReport->fLeft = !a.repair.fRepaired && (d.bForm == FORM_UTF8 || d.bForm == FORM_ASCII) && a.bTo == FORM_UTF8;
         return FinishUtf8Target(a.target);
     }
     return 0;
@@ -805,7 +838,8 @@ int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pRepo
 {
     *pReport = CliReport{};
     Sample sample;
-    if (const int iExit = ReadSample(pIn, &sample, [&](const char *p, size_t cb) { return CliWrite(pOut, p, cb); },
+    AutoRun a{pIn, pOut, FORM_UTF8, false};
+    if (const int iExit = ReadSample(pIn, &sample, [&](const char *p, size_t cb) { return PassAsciiLines(a.repair, p, cb, pOut); },
                                      true))
         return iExit;
     if (sample.fNul)
@@ -820,7 +854,6 @@ int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pRepo
         cbJudged = Utf8Cut(pJudged + cbMark, cbJudged);
     size_t offSample;
     const size_t cbSample = RepairSampleOf(pJudged + cbMark, cbJudged, &offSample);
-    AutoRun a{pIn, pOut, FORM_UTF8, false};
     AutoDecision d;
     d.chain = FindRepairChain(pJudged + cbMark + offSample, cbSample, !sample.fEnd || offSample + cbSample < cbJudged);
     if (const int iExit = OpenRepairRoute(a, d, sample, -1))

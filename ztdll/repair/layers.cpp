@@ -10,8 +10,8 @@ namespace repair {
 
 // Pages whose bytes hold Russian text, and the pages such bytes get read in.
 constexpr uint8_t aTruePages[] = {PAGE_CP866, PAGE_WINDOWS1251, PAGE_KOI8R, PAGE_ISO88595, PAGE_MACCYRILLIC};
-constexpr uint8_t aUtf8ReadPages[] = {PAGE_WINDOWS1251, PAGE_WINDOWS1252, PAGE_ISO88591,   PAGE_KOI8R,
-                                      PAGE_CP866,       PAGE_ISO88595,    PAGE_MACCYRILLIC};
+constexpr uint8_t aUtf8ReadPages[] = {PAGE_WINDOWS1251, PAGE_WINDOWS1252, PAGE_ISO88591,    PAGE_KOI8R,
+                                      PAGE_CP866,       PAGE_ISO88595,    PAGE_MACCYRILLIC, PAGE_CP437};
 constexpr uint8_t a8BitReadPages[] = {PAGE_CP866,    PAGE_WINDOWS1251, PAGE_KOI8R,
                                       PAGE_ISO88595, PAGE_MACCYRILLIC, PAGE_WINDOWS1252};
 const unsigned cLayerKinds = sizeof aUtf8ReadPages + sizeof aTruePages * (sizeof a8BitReadPages - 1);
@@ -70,6 +70,27 @@ unsigned char *PutUtf8(unsigned char *p, char32_t c)
         *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
     }
     return p;
+}
+
+void AppendUtf8(std::string *ps, char32_t c)
+{
+    unsigned char ab[4];
+    ps->append(reinterpret_cast<const char *>(ab), static_cast<size_t>(PutUtf8(ab, c) - ab));
+}
+
+bool ReadUtf32(const unsigned char *pb, size_t cb, std::u32string *ps)
+{
+    ps->clear();
+    ps->reserve(cb);
+    for (const unsigned char *p = pb, *pEnd = pb + cb; p < pEnd;) {
+        char32_t c;
+        const size_t cbChar = DecodeUtf8(p, pEnd, &c);
+        if (cbChar == 0)
+            return false;
+        *ps += c;
+        p += cbChar;
+    }
+    return true;
 }
 
 // The streaming pipeline's undoing, as one pass over a whole text for

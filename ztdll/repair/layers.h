@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/codepages.h"
 #include "core/utf8.h"
@@ -14,12 +15,16 @@ namespace repair {
 // Every single wrong reading: UTF-8 read in each page that people meet, and
 // each Cyrillic page read as another.
 extern const unsigned cLayerKinds;
-constexpr unsigned cMaxLayerKinds = 32;  // cLayerKinds, checked where the readings are listed
+constexpr unsigned cMaxLayerKinds = 33;  // cLayerKinds, checked where the readings are listed
 RepairLayer LayerKind(unsigned i);
 
 // The page's byte for a character, or -1: UnicodeToFullPage, faster.
 int PageByte(unsigned iPage, char32_t c);
 unsigned char *PutUtf8(unsigned char *p, char32_t c);
+// The same appended to a string, and valid UTF-8 read into characters
+// (false, and *ps as far as it got, at an invalid sequence).
+void AppendUtf8(std::string *ps, char32_t c);
+bool ReadUtf32(const unsigned char *pb, size_t cb, std::u32string *ps);
 
 // One layer being undone: for a UTF-8 layer, the sequence so far.
 struct LayerState {

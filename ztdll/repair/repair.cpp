@@ -11,6 +11,7 @@
 
 #include "core/bridge.h"
 #include "core/codepages.h"
+#include "ztdll/repair/beyond.h"
 #include "ztdll/repair/evidence.h"
 #include "ztdll/repair/layers.h"
 #include "ztdll/repair/score.h"
@@ -357,6 +358,14 @@ bool RepairLineInto(const RepairChain &chain, const unsigned char *pb, size_t cb
 {
     *pUsed = chain;
     if (!chain.cLayers) {
+        // What no chain of readings explains: a wrong layout, lost bytes,
+        // punctuation read in a page.
+        if (iSourcePage < 0) {
+            if (const uint8_t bBeyond = RepairLineBeyondPages(pb, cb, HasJunk(pb, cb), &sOut)) {
+                pUsed->bBeyond = bBeyond;
+                return true;
+            }
+        }
         AppendUndone(chain, pb, cb, iSourcePage, sOut);
         return false;
     }
@@ -426,11 +435,12 @@ bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *p
     // A byte order mark stays in front of the text; the readings never made it.
     const size_t cbMark = cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF ? 3 : 0;
     pb += cbMark, cb -= cbMark;
-    if (!HasHighByte(pb, cb))
+    const bool fHigh = HasHighByte(pb, cb);
+    if (!fHigh && !TextNeedsBeyondPages(pb, cb, false))
         return false;
     size_t off;
     const size_t cbSample = RepairSampleOf(pb, cb, &off);
-    const RepairChain doc = FindRepairChain(pb + off, cbSample, off + cbSample < cb);
+    const RepairChain doc = fHigh ? FindRepairChain(pb + off, cbSample, off + cbSample < cb) : RepairChain{};
     std::string sOut(pText, cbMark);
     sOut.reserve(cb + cbMark);
     bool fRepaired = false, fAllByDoc = doc.cLayers > 0;
@@ -442,6 +452,7 @@ bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *p
         if (fLine && !fRepaired && !doc.cLayers)
             *pChain = used;
         fRepaired |= fLine;
+        pChain->bBeyond |= used.bBeyond;
         // A line the text's chain would change but did not: some lines only.
         if (!fLine && doc.cLayers && HasHighByte(pb + i, iEnd - i))
             fAllByDoc = false;
@@ -451,8 +462,11 @@ bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *p
     }
     if (!fRepaired)
         return false;
-    if (doc.cLayers)
+    if (doc.cLayers) {
+        const uint8_t bBeyond = pChain->bBeyond;
         *pChain = doc;
+        pChain->bBeyond = bBeyond;
+    }
     pChain->fByLine = !fAllByDoc;
     *psOut = std::move(sOut);
     return true;
@@ -509,9 +523,9 @@ bool RepairToCp866InPlace(char *pText, size_t *pcch, int iSourcePage, RepairChai
 std::string DescribeChain(const RepairChain &chain)
 {
     static const char *const apszPage[cFullPages] = {"CP866",        "Windows-1251", "KOI8-R",    "ISO-8859-5",
-                                                     "Mac Cyrillic", "Windows-1252", "ISO-8859-1"};
+                                                     "Mac Cyrillic", "Windows-1252", "ISO-8859-1", "CP437"};
     if (!chain.cLayers)
-        return "nothing to repair";
+        return chain.bBeyond ? DescribeBeyond(chain.bBeyond) : "nothing to repair";
     auto Name = [](const RepairLayer &layer) {
         return std::string(layer.fUtf8 ? "UTF-8" : apszPage[layer.iTrue]) + " read as " + apszPage[layer.iRead];
     };
@@ -526,5 +540,7 @@ std::string DescribeChain(const RepairChain &chain)
         s = Name(outer);
     if (chain.fByLine)
         s += " (in some lines)";
+    if (chain.bBeyond)
+        s += "; " + DescribeBeyond(chain.bBeyond);
     return s;
 }

@@ -26,6 +26,7 @@ struct RepairChain {
     uint8_t cLayers = 0;
     RepairLayer aLayers[cMaxRepairLayers] = {};
     bool fByLine = false;  // some lines only, each as it fits best (aLayers: the first)
+    uint8_t bBeyond = 0;   // repairs beyond code pages in some lines (bBeyond... of repair/beyond.h)
 };
 
 // The chain that undoes the wrong readings behind a sample of a text: UTF-8,
@@ -80,7 +81,8 @@ bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *p
 // iSourcePage: the text is the bytes of that full page, not UTF-8.
 bool RepairToCp866InPlace(char *pText, size_t *pcch, int iSourcePage, RepairChain *pChain);
 
-// "UTF-8 read as Windows-1251, twice"; "nothing to repair" for no layers.
+// "UTF-8 read as Windows-1251, twice"; "nothing to repair" for no layers
+// and nothing beyond them.
 std::string DescribeChain(const RepairChain &chain);
 
 // The offset of the first invalid UTF-8 sequence, or cb when there is none.

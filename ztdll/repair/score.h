@@ -20,6 +20,14 @@ constexpr uint8_t bRepairLatinClass = iBoundaryClass + 2;
 // drawing, C1 controls and accented Latin letters that wrong readings leave).
 uint8_t RepairCell(char32_t c);
 
+// The small letter of a Russian capital; any other character as it is.
+inline char32_t SmallRussianLetter(char32_t c)
+{
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 0x20;
+    return c == 0x401 ? 0x451 : c;
+}
+
 // In 1/16 bit. Junk costs about as much as a bad letter pair; a capital
 // right after a small letter is what KOI8-R and Windows-1251 read as each
 // other leave in every word.

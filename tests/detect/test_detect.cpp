@@ -257,6 +257,7 @@ TEST(DetectShort, OnlyAClearReadingIsTaken)
         {"ЗАО ТОРГОВЫЙ ДОМ", PAGE_KOI8R, nullptr},
         {"ОБОЙДИТЕ ЕЁ", PAGE_CP866, "unknown"},  // "ОБОЙДИТЕ Ер" in Macintosh
         {"Я не знаю, где ключи.", PAGE_WINDOWS1251, nullptr},  // я in Macintosh: the same words
+        {"-n, --rcs исписује РЦС запис разлика", PAGE_WINDOWS1251, nullptr},  // "–÷—" in Macintosh
     };
     const struct {
         unsigned iPage, bForm;
@@ -273,6 +274,14 @@ TEST(DetectShort, OnlyAClearReadingIsTaken)
             EXPECT_EQ(Hex(RunWorkerCall(text)), Hex(text)) << c.pszText << ": left as it is";
         }
     }
+}
+
+// Ukrainian in KOI8-U: KOI8-R would make box drawing of і ї є.
+TEST(DetectShort, Koi8UIsNotReadAsKoi8R)
+{
+    const std::string text("\xd7\xc9\xcb\xcc\xc9\xcb \xc6\xd5\xce\xcb\xc3\xa6\xa7, \xa6 \xd7\xd3\xc5");  // виклик функції, і все
+    EXPECT_EQ(FormLabel(Detect(text).bForm), std::string("unknown"));
+    EXPECT_EQ(Hex(RunWorkerCall(text)), Hex(text));
 }
 
 // Western text as the desktop hands it over: the bridge's Windows-1252 view

@@ -154,6 +154,27 @@ bool LeadsClearly(const DetectResult &result, unsigned i, const unsigned char *p
     return true;
 }
 
+// Whether text read as KOI8-R is KOI8-U, Ukrainian's variant of it, which
+// writes і ї є ґ where KOI8-R has box drawing: those bytes between letters,
+// or beside one twice.
+bool LooksKoi8U(const unsigned char *pb, size_t cb)
+{
+    auto IsLetter = [](unsigned char b) { return b >= 0xC0 || b == 0xA3 || b == 0xB3; };
+    auto IsUkrainian = [](unsigned char b) {
+        return b == 0xA4 || b == 0xA6 || b == 0xA7 || b == 0xAD || b == 0xB4 || b == 0xB6 || b == 0xB7 || b == 0xBD;
+    };
+    unsigned cBeside = 0;
+    for (size_t i = 0; i < cb; ++i) {
+        if (!IsUkrainian(pb[i]))
+            continue;
+        const bool fBefore = i > 0 && (IsLetter(pb[i - 1]) || IsUkrainian(pb[i - 1]));
+        const bool fAfter = i + 1 < cb && (IsLetter(pb[i + 1]) || IsUkrainian(pb[i + 1]));
+        if ((fBefore && fAfter) || ((fBefore || fAfter) && ++cBeside >= 2))
+            return true;
+    }
+    return false;
+}
+
 unsigned BestPage(const DetectResult &result)
 {
     unsigned iBest = 0;
@@ -229,7 +250,9 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
     }
     result.bForm = FORM_UNKNOWN;
     if (ReadsAsRussian(result, iBest)) {
-        if (LeadsClearly(result, iBest, pSample, cb))
+        // KOI8-U read as KOI8-R loses the Ukrainian letters: left as it is.
+        if (LeadsClearly(result, iBest, pSample, cb) &&
+            !(abDetectForms[iBest] == FORM_KOI8R && LooksKoi8U(pSample, cb)))
             result.bForm = abDetectForms[iBest];
         else
             result.bUnsure = abDetectForms[iBest];

@@ -111,6 +111,9 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
             tally.iScore += iSpacedDashBonus;
         else if (!fSpace && tally.bPendingSign == SIGN_CLOSING && tally.fSignAfterSpace)
             tally.iScore -= iMisplacedSignPenalty;  // a closing quote that closes nothing
+        else if (tally.bPendingSign == SIGN_DASH &&
+                 (iClass >= bCellFirstSign || iClass == bCellStraySign || (bCell & bCellJunk)))
+            tally.iScore -= iMisplacedSignPenalty;  // a dash against another sign ("–÷—")
         if (tally.bPendingSign == SIGN_CLOSING && tally.fSignAfterSpace && !fSpace && tally.fUnopened)
             ++tally.cUnopenedQuotes;
         tally.bPendingSign = SIGN_NONE;

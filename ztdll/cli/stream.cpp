@@ -746,8 +746,6 @@ int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fSt
     *pReport = CliReport{};
     AutoRun a{pIn, pOut, pair.bTo, fStrict};
     // The ASCII lines before the sample, as the target has them.
-    Stream ascii;
-    CliPair asciiPair;
     const bool fPassAscii = AsciiPassesUnchanged(pair.bTo);
     // To UTF-8, text typed in the wrong layout is repaired, ASCII or not.
     const bool fLayouts = pair.bTo == FORM_UTF8;

@@ -322,6 +322,13 @@ bool ReadsSwitched(const char32_t *pLine, size_t iStart, size_t iEnd, uint8_t bS
         ScoreChars<true>(sSwitched.data(), sSwitched.size(), &tally);
     if (tally.cLetters < cMinLetters)
         return false;
+    // Russian typed on the US layout has a capital after a small letter
+    // only where the Latin text had one ("бС" is ",C").
+    if (bScript == SCRIPT_LATIN)
+        for (size_t i = 1; i < sSwitched.size(); ++i)
+            if (sSwitched[i - 1] >= 0x430 && sSwitched[i - 1] < 0x460 && sSwitched[i] >= 0x400 && sSwitched[i] < 0x430 &&
+                !IsUpperLatin(pLine[iStart + i]))
+                return false;
     // English puts no angle bracket, brace or tilde against a word's end
     // ("l<" is "дБ").
     if (bScript != SCRIPT_LATIN)
@@ -693,6 +700,10 @@ bool MayRunSwitch(const unsigned char *pb, size_t cb, bool fLatinRuns, bool fEng
 // Russian one) does not read as its own and reads as the other switched.
 bool MaySwitch(const unsigned char *pb, size_t cb)
 {
+    // What is typed holds no control characters.
+    for (size_t i = 0; i < cb; ++i)
+        if (pb[i] < 0x20 && pb[i] != '\t' && pb[i] != '\r' && pb[i] != '\n')
+            return false;
     uint32_t cLatin = 0, cRussianLeads = 0;
     CountScripts(pb, cb, &cLatin, &cRussianLeads);
     if (cLatin == 0 || cRussianLeads == 0) {

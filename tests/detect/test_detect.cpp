@@ -249,7 +249,7 @@ TEST(DetectShort, OnlyAClearReadingIsTaken)
         {"ГДЕ", PAGE_KOI8R, "unknown"},
         {"ту", PAGE_KOI8R, "unknown"},
         {"Файлы или", PAGE_CP866, nullptr},  // « ” and a no-break space in Windows-1252
-        {"Лао", PAGE_CP866, nullptr},
+        {"Файлы или Лао", PAGE_CP866, nullptr},
         {"ВАШЕМ ФАЙЛЕ", PAGE_CP866, nullptr},
         {"ВНИМАНИЕ! ОПАСНО ДЛЯ ЖИЗНИ", PAGE_WINDOWS1251, nullptr},
         {"ВНИМАНИЕ! ОПАСНО ДЛЯ ЖИЗНИ", PAGE_KOI8R, nullptr},

@@ -22,6 +22,12 @@ constexpr size_t cbSampleLeadIn = 64;
 // text, even in capitals or cut into menu words, above).
 constexpr uint32_t cRussianMinLetters = 2;
 constexpr int32_t iRussianMinPerLetter = -24;
+// A reading whose letter pairs score less than this per letter is Russian
+// only if it holds a word form of the corpus of three letters or more: letters
+// of another alphabet in the same bytes (Greek in Windows-1253 read as
+// Windows-1251) make pairs that pass, words that do not.
+constexpr int32_t iSureRussianPerLetter = 0;
+
 // How far the best reading must lead every reading that makes other letters
 // of the text, in 1/16 bit: 3 bits, and a bit more for each letter short of 8.
 // A short text that two pages both make Russian of ("ОБ" in Windows-1251 is
@@ -154,6 +160,36 @@ bool LeadsClearly(const DetectResult &result, unsigned i, const unsigned char *p
     return true;
 }
 
+// Whether the reading of the bytes through a page holds a Russian word form of
+// the corpus of three letters or more.
+bool HoldsCorpusWord(unsigned iPage, const unsigned char *pb, size_t cb)
+{
+    const unsigned char *pTable = PageTable(iPage);
+    char szWord[64];
+    size_t cbWord = 0, cLetters = 0;
+    for (size_t i = 0; i <= cb; ++i) {
+        unsigned b = i < cb ? pTable[pb[i]] : 0;
+        const bool fLetter = (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1);
+        if (fLetter) {
+            b = b <= 0x8F ? b + 0x20 : b <= 0x9F ? b + 0x50 : b == 0xF0 ? 0xF1 : b;
+            const char32_t c = aCp866ToUnicode[b];
+            if (cbWord + 2 < sizeof szWord) {
+                szWord[cbWord++] = static_cast<char>(0xC0 | c >> 6);
+                szWord[cbWord++] = static_cast<char>(0x80 | (c & 0x3F));
+            }
+            ++cLetters;
+            continue;
+        }
+        if (cLetters >= 3 && cbWord + 2 < sizeof szWord) {
+            szWord[cbWord] = '\0';
+            if (FindRussianWord(szWord))
+                return true;
+        }
+        cbWord = cLetters = 0;
+    }
+    return false;
+}
+
 // Whether text read as KOI8-R is KOI8-U, Ukrainian's variant of it, which
 // writes і ї є ґ where KOI8-R has box drawing: those bytes between letters,
 // or beside one twice.
@@ -219,6 +255,7 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
         FinishTally(tally);
         result.aiScore[iPage] = tally.iScore;
         result.aiSignScore[iPage] = tally.iSignScore;
+        result.aiPairScore[iPage] = tally.iPairScore;
         result.acLetters[iPage] = tally.cLetters;
     }
     Tally utf8;
@@ -227,6 +264,7 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
         FinishTally(utf8);
         result.aiScore[iDetectUtf8] = utf8.iScore;
         result.aiSignScore[iDetectUtf8] = utf8.iSignScore;
+        result.aiPairScore[iDetectUtf8] = utf8.iPairScore;
         result.acLetters[iDetectUtf8] = utf8.cLetters;
     }
 
@@ -249,9 +287,12 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
         }
     }
     result.bForm = FORM_UNKNOWN;
+    const bool fSure = iBest == iDetectUtf8 ||
+                       result.aiPairScore[iBest] >= iSureRussianPerLetter * static_cast<int32_t>(result.acLetters[iBest]) ||
+                       HoldsCorpusWord(iBest, pSample, cb);
     if (ReadsAsRussian(result, iBest)) {
         // KOI8-U read as KOI8-R loses the Ukrainian letters: left as it is.
-        if (LeadsClearly(result, iBest, pSample, cb) &&
+        if (fSure && LeadsClearly(result, iBest, pSample, cb) &&
             !(abDetectForms[iBest] == FORM_KOI8R && LooksKoi8U(pSample, cb)))
             result.bForm = abDetectForms[iBest];
         else

@@ -25,8 +25,11 @@ struct DetectResult {
     // The part of aiScore that the typographic signs' own costs make: they
     // choose between pages, but do not say whether a text is Russian at all.
     int32_t aiSignScore[cDetectForms];
-    // FORM_UNKNOWN only because two readings make Russian of the text about
-    // equally well: the form of the best of them.
+    // The part that the letter pairs make: how Russian the letters are,
+    // whatever their case and whatever else the text holds.
+    int32_t aiPairScore[cDetectForms];
+    // FORM_UNKNOWN although some reading makes Russian of the text, only not
+    // surely (two about equally, or one with poor words): the form of the best.
     uint8_t bUnsure;
 };
 

@@ -77,6 +77,7 @@ constexpr int32_t iGoodRussianPerLetter = 24;
 struct Tally {
     int32_t iScore = 0;
     int32_t iSignScore = 0;  // the part of iScore that the signs' own costs make
+    int32_t iPairScore = 0;  // the part that the letter pairs make: how Russian the letters are
     uint32_t cLetters = 0;
     uint32_t cJunk = 0;
     uint8_t bPrevious = iBoundaryClass;
@@ -124,6 +125,7 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
             tally.iScore -= iCaseFlipPenalty;
         if (fAfterLetter) {
             tally.iScore += aiPairScore[tally.bPrevious][iBoundaryClass];
+            tally.iPairScore += aiPairScore[tally.bPrevious][iBoundaryClass];
             if (iClass == bCellLatin)
                 tally.iScore -= iMixedScriptPenalty;
             else if (iClass == bCellDigit)
@@ -197,6 +199,7 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
     tally.cLettersInWord = static_cast<uint8_t>(tally.cLettersInWord < 2 ? tally.cLettersInWord + 1 : 2);
     const int16_t *piCase = iRow == 8 ? aiLatinCaseScore : aiCaseScore[iRow];
     tally.iScore += aiPairScore[tally.bPrevious][iClass] + piCase[iCapital];
+    tally.iPairScore += aiPairScore[tally.bPrevious][iClass];
     if (tally.fAfterLatin)
         tally.iScore -= iMixedScriptPenalty;
     else if (tally.fAfterDigit)

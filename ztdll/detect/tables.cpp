@@ -46,10 +46,12 @@ uint8_t CharacterCell(char32_t c, bool fLatinClass)
         return static_cast<uint8_t>((c - 0x410) | bCellCapital);
     if (c >= 0x430 && c <= 0x44F)
         return static_cast<uint8_t>(c - 0x430);
+    // ё is scored as е: the corpus writes е for it mostly, so its own pairs
+    // would make a text that writes it read as poor Russian.
     if (c == 0x401)
-        return 32 | bCellCapital;
+        return 5 | bCellCapital;
     if (c == 0x451)
-        return 32;
+        return 5;
     // A letter of another Cyrillic language (і ї є ґ ў ј...): no Russian
     // letter, but no junk either, and its case shows as a Russian letter's
     // does.
@@ -103,11 +105,12 @@ DetectTables BuildDetectTables()
             if (abFullPages[iPage] == cFullPages) {
                 bCell = EbcdicCell(pTable, b, tables.abCp866Cells);
             } else {
-                // Where the page has no sign of Russian text, a letter of the
-                // program's own table counts too (its Macintosh ё is
-                // Windows-1251's).
+                // Where the page has no sign or letter of Russian text, a
+                // letter of the program's own table counts too (its Macintosh
+                // ё is Windows-1251's, where the published page has ® and ј).
                 bCell = CharacterCell(FullPageToUnicode(abFullPages[iPage], b), true);
-                if ((bCell & bCellJunk) && IsLetterCell(tables.abCp866Cells[pTable[b]]))
+                if (((bCell & bCellJunk) || (bCell & bCellClassMask) == bCellStraySign) &&
+                    IsLetterCell(tables.abCp866Cells[pTable[b]]))
                     bCell = tables.abCp866Cells[pTable[b]];
             }
             tables.aabPageCells[iPage][b] = bCell;

@@ -322,12 +322,11 @@ bool ReadsSwitched(const char32_t *pLine, size_t iStart, size_t iEnd, uint8_t bS
         ScoreChars<true>(sSwitched.data(), sSwitched.size(), &tally);
     if (tally.cLetters < cMinLetters)
         return false;
-    // Russian typed on the US layout has a capital after a small letter
-    // only where the Latin text had one ("бС" is ",C").
+    // Russian typed on the US layout has no capital after a small letter
+    // ("бС" is ",C"): the Latin would be camelCase, which is code.
     if (bScript == SCRIPT_LATIN)
         for (size_t i = 1; i < sSwitched.size(); ++i)
-            if (sSwitched[i - 1] >= 0x430 && sSwitched[i - 1] < 0x460 && sSwitched[i] >= 0x400 && sSwitched[i] < 0x430 &&
-                !IsUpperLatin(pLine[iStart + i]))
+            if (sSwitched[i - 1] >= 0x430 && sSwitched[i - 1] < 0x460 && sSwitched[i] >= 0x400 && sSwitched[i] < 0x430)
                 return false;
     // English puts no angle bracket, brace or tilde against a word's end
     // ("l<" is "дБ").

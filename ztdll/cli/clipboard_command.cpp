@@ -20,8 +20,8 @@
 
 #include "core/bridge.h"
 #include "core/clipdialogue.h"
+#include "core/desktoptext.h"
 #include "core/forms.h"
-#include "core/utf8.h"
 #include "ztdll/cli/io.h"
 #include "ztdll/cli/stream.h"
 
@@ -172,19 +172,6 @@ std::string After(const std::string &s, const char *pszWord)
     return s.size() > cch ? s.substr(cch) : std::string();
 }
 
-bool IsUtf8(const std::string &s)
-{
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(s.data()), *const pEnd = p + s.size();
-    while (p < pEnd) {
-        char32_t c;
-        const size_t cb = DecodeUtf8(p, pEnd, &c);
-        if (cb == 0)
-            return false;
-        p += cb;
-    }
-    return true;
-}
-
 int Convert(const ClipConversion &c, const std::string &sText, const char *pszName, std::string *psOut,
             CliReport *pReport)
 {
@@ -211,7 +198,7 @@ int Convert(const ClipConversion &c, const std::string &sText, const char *pszNa
 // that nothing is lost and the same bytes come back.
 std::string DesktopForm(const ClipConversion &c, std::string &&sOut)
 {
-    if (c.fRepair || c.bTo == FORM_UTF8 || (c.bTo == FORM_TEXT && IsUtf8(sOut)))
+    if (c.fRepair || c.bTo == FORM_UTF8 || (c.bTo == FORM_TEXT && IsValidUtf8(sOut.data(), sOut.size())))
         return std::move(sOut);
     std::string s(3 * sOut.size(), '\0');
     s.resize(Cp866ToUtf8(sOut.data(), sOut.size(), s.data()));

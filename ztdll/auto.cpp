@@ -140,6 +140,10 @@ void DecideAuto(const char *pText, size_t cb, bool fCut, AutoDecision *pDecision
         d.bOutcome = AUTO_LEFT_WESTERN;
         return;
     case FORM_UNKNOWN:
+        if (result.fOtherPage) {
+            d.bOutcome = AUTO_LEFT_UNKNOWN;
+            return;
+        }
         // Text that two pages make Russian of is a wrong reading only where
         // the better one shows it.
         if (result.bUnsure && (!IsRepairPage(result.bUnsure) || !ShowsSignsIn(pb, cb, FullPageOfForm(result.bUnsure)))) {

@@ -191,21 +191,21 @@ bool HoldsCorpusWord(unsigned iPage, const unsigned char *pb, size_t cb)
 }
 
 // Whether text read as KOI8-R is KOI8-U, Ukrainian's variant of it, which
-// writes і ї є ґ where KOI8-R has box drawing: those bytes between letters,
-// or beside one twice.
+// writes і ї є ґ where KOI8-R has box drawing: such a byte beside a letter or
+// alone between blanks, as no table of box drawing has it.
 bool LooksKoi8U(const unsigned char *pb, size_t cb)
 {
     auto IsLetter = [](unsigned char b) { return b >= 0xC0 || b == 0xA3 || b == 0xB3; };
+    auto IsBlank = [](unsigned char b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; };
     auto IsUkrainian = [](unsigned char b) {
         return b == 0xA4 || b == 0xA6 || b == 0xA7 || b == 0xAD || b == 0xB4 || b == 0xB6 || b == 0xB7 || b == 0xBD;
     };
-    unsigned cBeside = 0;
     for (size_t i = 0; i < cb; ++i) {
         if (!IsUkrainian(pb[i]))
             continue;
-        const bool fBefore = i > 0 && (IsLetter(pb[i - 1]) || IsUkrainian(pb[i - 1]));
-        const bool fAfter = i + 1 < cb && (IsLetter(pb[i + 1]) || IsUkrainian(pb[i + 1]));
-        if ((fBefore && fAfter) || ((fBefore || fAfter) && ++cBeside >= 2))
+        const unsigned char bBefore = i > 0 ? pb[i - 1] : ' ', bAfter = i + 1 < cb ? pb[i + 1] : ' ';
+        if (IsLetter(bBefore) || IsLetter(bAfter) || IsUkrainian(bBefore) || IsUkrainian(bAfter) ||
+            (IsBlank(bBefore) && IsBlank(bAfter)))
             return true;
     }
     return false;
@@ -290,10 +290,14 @@ void DetectForm(const char *pText, size_t cch, DetectResult *pResult)
     const bool fSure = iBest == iDetectUtf8 ||
                        result.aiPairScore[iBest] >= iSureRussianPerLetter * static_cast<int32_t>(result.acLetters[iBest]) ||
                        HoldsCorpusWord(iBest, pSample, cb);
+    // KOI8-U read as KOI8-R loses the Ukrainian letters: left as it is, and
+    // no wrong reading either.
+    if (abDetectForms[iBest] == FORM_KOI8R && LooksKoi8U(pSample, cb)) {
+        result.fOtherPage = true;
+        return;
+    }
     if (ReadsAsRussian(result, iBest)) {
-        // KOI8-U read as KOI8-R loses the Ukrainian letters: left as it is.
-        if (fSure && LeadsClearly(result, iBest, pSample, cb) &&
-            !(abDetectForms[iBest] == FORM_KOI8R && LooksKoi8U(pSample, cb)))
+        if (fSure && LeadsClearly(result, iBest, pSample, cb))
             result.bForm = abDetectForms[iBest];
         else
             result.bUnsure = abDetectForms[iBest];

@@ -31,6 +31,9 @@ struct DetectResult {
     // FORM_UNKNOWN although some reading makes Russian of the text, only not
     // surely (two about equally, or one with poor words): the form of the best.
     uint8_t bUnsure;
+    // FORM_UNKNOWN because the text is in a page of another language that a
+    // candidate reads wrongly (KOI8-U): left as it is, not repaired.
+    bool fOtherPage;
 };
 
 // Decides the form of cch bytes; reads at most a sample of a long text.

@@ -68,6 +68,8 @@ constexpr int32_t iUnpairedQuotePenalty = 3 * 16;
 // other cases, the wrong one reads so (all-capital text above all).
 constexpr int32_t iCaseFlipPenalty = 4 * 16;
 
+constexpr unsigned iYoClass = 32;  // ё, the model's last letter
+
 inline bool IsLetterCell(uint8_t bCell) { return (bCell & bCellClassMask) < iBoundaryClass; }
 
 // What good Russian text scores per letter at least, in 1/16 bit (natural
@@ -77,7 +79,10 @@ constexpr int32_t iGoodRussianPerLetter = 24;
 struct Tally {
     int32_t iScore = 0;
     int32_t iSignScore = 0;  // the part of iScore that the signs' own costs make
-    int32_t iPairScore = 0;  // the part that the letter pairs make: how Russian the letters are
+    // The part that the letter pairs make, those of ё aside (the corpus
+    // mostly writes е for it, so its pairs say little): how Russian the
+    // letters are.
+    int32_t iPairScore = 0;
     uint32_t cLetters = 0;
     uint32_t cJunk = 0;
     uint8_t bPrevious = iBoundaryClass;
@@ -125,7 +130,8 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
             tally.iScore -= iCaseFlipPenalty;
         if (fAfterLetter) {
             tally.iScore += aiPairScore[tally.bPrevious][iBoundaryClass];
-            tally.iPairScore += aiPairScore[tally.bPrevious][iBoundaryClass];
+            if (tally.bPrevious != iYoClass)
+                tally.iPairScore += aiPairScore[tally.bPrevious][iBoundaryClass];
             if (iClass == bCellLatin)
                 tally.iScore -= iMixedScriptPenalty;
             else if (iClass == bCellDigit)
@@ -199,7 +205,8 @@ inline void FeedCell(Tally &tally, uint8_t bCell)
     tally.cLettersInWord = static_cast<uint8_t>(tally.cLettersInWord < 2 ? tally.cLettersInWord + 1 : 2);
     const int16_t *piCase = iRow == 8 ? aiLatinCaseScore : aiCaseScore[iRow];
     tally.iScore += aiPairScore[tally.bPrevious][iClass] + piCase[iCapital];
-    tally.iPairScore += aiPairScore[tally.bPrevious][iClass];
+    if (iClass != iYoClass && tally.bPrevious != iYoClass)
+        tally.iPairScore += aiPairScore[tally.bPrevious][iClass];
     if (tally.fAfterLatin)
         tally.iScore -= iMixedScriptPenalty;
     else if (tally.fAfterDigit)

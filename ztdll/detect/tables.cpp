@@ -46,12 +46,10 @@ uint8_t CharacterCell(char32_t c, bool fLatinClass)
         return static_cast<uint8_t>((c - 0x410) | bCellCapital);
     if (c >= 0x430 && c <= 0x44F)
         return static_cast<uint8_t>(c - 0x430);
-    // ё is scored as е: the corpus writes е for it mostly, so its own pairs
-    // would make a text that writes it read as poor Russian.
     if (c == 0x401)
-        return 5 | bCellCapital;
+        return 32 | bCellCapital;
     if (c == 0x451)
-        return 5;
+        return 32;
     // A letter of another Cyrillic language (і ї є ґ ў ј...): no Russian
     // letter, but no junk either, and its case shows as a Russian letter's
     // does.

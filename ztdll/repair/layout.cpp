@@ -360,7 +360,12 @@ bool ReadsSwitched(const char32_t *pLine, size_t iStart, size_t iEnd, uint8_t bS
     if (bScript == SCRIPT_LATIN && tally.cLetters < cLayoutShortLetters) {
         uint32_t cFound, cWords;
         CountCorpusWords(sSwitched, cLayoutLongWord, &cFound, &cWords);
-        const bool fReadsWell = cLongest > cLayoutLongWord &&
+        // Short Latin in capitals alone is an abbreviation or an identifier
+        // ("CBBCCCD J") unless it makes a word of the corpus.
+        bool fSmall = false;
+        for (size_t i = iStart; i < iEnd; ++i)
+            fSmall |= IsLowerLatin(pLine[i]);
+        const bool fReadsWell = fSmall && cLongest > cLayoutLongWord &&
                                 tally.iScore >= iLayoutGoodShortPerLetter * static_cast<int32_t>(tally.cLetters);
         if (cFound == 0 && !fReadsWell)
             return false;

@@ -474,6 +474,7 @@ struct LineRepair {
     RepairChain first;      // what the first repaired line undid
     bool fOtherChains = false;
     uint8_t bBeyond = 0;    // what lines no chain explains had undone
+    bool fBeyond = true;    // such lines are repaired (the text goes on as UTF-8)
 };
 
 size_t LineCut(const LineRepair &r, const std::string &s, size_t i)
@@ -529,7 +530,7 @@ template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
         r.sOut.append(reinterpret_cast<const char *>(pb), cbMark);
         const RepairChain chain = ChainForLine(r.doc, pb + cbMark, cb - cbMark, r.iSourcePage);
         RepairChain used;
-        if (RepairLineInto(chain, pb + cbMark, cb - cbMark, r.iSourcePage, r.sOut, &used)) {
+        if (RepairLineInto(chain, pb + cbMark, cb - cbMark, r.iSourcePage, r.sOut, &used, r.fBeyond)) {
             r.bBeyond |= used.bBeyond;
             if (!r.fRepaired)
                 r.first = used;
@@ -735,6 +736,7 @@ int OpenRepairRoute(AutoRun &a, const AutoDecision &d, const Sample &sample, int
     a.repair.pszName = a.pIn->pszName;
     a.repair.pOut = a.pOut;
     a.repair.offLine = sample.off;
+    a.repair.fBeyond = a.bTo == FORM_UTF8;
     return OpenUtf8Target(a.target, a.bTo, a.pIn->pszName, a.pOut, a.fStrict, sample.off);
 }
 

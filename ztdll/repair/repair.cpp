@@ -354,13 +354,13 @@ void AppendUndone(const RepairChain &chain, const unsigned char *pb, size_t cb, 
 }  // namespace
 
 bool RepairLineInto(const RepairChain &chain, const unsigned char *pb, size_t cb, int iSourcePage, std::string &sOut,
-                    RepairChain *pUsed)
+                    RepairChain *pUsed, bool fBeyond)
 {
     *pUsed = chain;
     if (!chain.cLayers) {
         // What no chain of readings explains: a wrong layout, lost bytes,
         // punctuation read in a page.
-        if (iSourcePage < 0) {
+        if (iSourcePage < 0 && fBeyond) {
             if (const uint8_t bBeyond = RepairLineBeyondPages(pb, cb, HasJunk(pb, cb), &sOut)) {
                 pUsed->bBeyond = bBeyond;
                 return true;

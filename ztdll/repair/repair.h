@@ -58,8 +58,10 @@ RepairChain ChainForLine(const RepairChain &docChain, const unsigned char *pb, s
 // Appends the line undone by the chain as UTF-8 (the line itself, decoded,
 // for no layers), then undoes what signs are left, a chain at a time, so
 // that one pass undoes every layer found. Returns whether anything changed.
+// fBeyond: a UTF-8 line no chain serves may also be repaired beyond code
+// pages (repair/beyond.h).
 bool RepairLineInto(const RepairChain &chain, const unsigned char *pb, size_t cb, int iSourcePage, std::string &sOut,
-                    RepairChain *pUsed);
+                    RepairChain *pUsed, bool fBeyond = true);
 
 // The sample of a text that its chain is found on: from a little before its
 // first non-ASCII byte, ended at a line end where one is near. *poff is

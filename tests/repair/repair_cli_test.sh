@@ -66,6 +66,10 @@ check pages-question-d 0 '' '' -- "$Q" ?D pages.866 pages.out
 check layout-us 0 'Привет, как дела?' '^quenrick: typed in the English layout$' -- sh -c "printf 'Ghbdtn? rfr ltkf&\n' | \"$Q\" --repair -v"
 check layout-ru 0 'Hello, world!' '^quenrick: typed in the Russian layout$' -- sh -c "printf 'Руддщб цщкдв!\n' | \"$Q\" --repair -v"
 check layout-run 0 'Я сказал привет' '' -- sh -c "printf 'Я сказал ghbdtn\n' | \"$Q\" --repair"
+# Auto to UTF-8 repairs the same, an ASCII text too; Auto to a code page
+# undoes code-page readings only.
+check layout-auto 0 'Привет, как дела?' '' -- sh -c "printf 'Ghbdtn? rfr ltkf&\n' | \"$Q\" -"
+check layout-auto-866 0 'Ghbdtn? rfr ltkf&' '' -- sh -c "printf 'Ghbdtn? rfr ltkf&\n' | \"$Q\" -t Cyr866 -"
 check lost 0 'Русский' '^quenrick: bytes lost in a reading as Windows-1252: rebuilt$' -- sh -c "printf 'Ð ÑƒÑ\357\277\275Ñ\357\277\275ÐºÐ¸Ð¹\n' | \"$Q\" --repair -v"
 check punctuation 0 'Tip 2 – Broadcast' "^quenrick: punctuation's UTF-8 read in an 8-bit page: put back$" -- sh -c "printf 'Tip 2 вЂ“ Broadcast\n' | \"$Q\" --repair -v"
 printf 'ls -la /etc/passwd\nPrivet, kak dela\nhttps://host.example/a_b\n' >code.txt

@@ -357,18 +357,20 @@ bool ReadsSwitched(const char32_t *pLine, size_t iStart, size_t iEnd, uint8_t bS
     // corpus of three letters or more, or reads well with a word of four
     // ("привет, мир"). One word alone ("djbdns", "pdftk") must be a word of
     // the corpus, or read very well.
-    if (bScript == SCRIPT_LATIN && tally.cLetters < cLayoutShortLetters) {
-        uint32_t cFound, cWords;
-        CountCorpusWords(sSwitched, cLayoutLongWord, &cFound, &cWords);
-        // Short Latin in capitals alone is an abbreviation or an identifier
-        // ("CBBCCCD J") unless it makes a word of the corpus.
+    if (bScript == SCRIPT_LATIN) {
+        // Latin in capitals alone is an abbreviation or an identifier
+        // ("CBBCCCD J") unless it makes a word of the corpus, however long.
         bool fSmall = false;
         for (size_t i = iStart; i < iEnd; ++i)
             fSmall |= IsLowerLatin(pLine[i]);
-        const bool fReadsWell = fSmall && cLongest > cLayoutLongWord &&
-                                tally.iScore >= iLayoutGoodShortPerLetter * static_cast<int32_t>(tally.cLetters);
-        if (cFound == 0 && !fReadsWell)
-            return false;
+        if (!fSmall || tally.cLetters < cLayoutShortLetters) {
+            uint32_t cFound, cWords;
+            CountCorpusWords(sSwitched, cLayoutLongWord, &cFound, &cWords);
+            const bool fReadsWell = fSmall && cLongest > cLayoutLongWord &&
+                                    tally.iScore >= iLayoutGoodShortPerLetter * static_cast<int32_t>(tally.cLetters);
+            if (cFound == 0 && !fReadsWell)
+                return false;
+        }
     }
     return !fOneWord || tally.iScore >= iLayoutGoodOneWordPerLetter * static_cast<int32_t>(tally.cLetters) ||
            (bScript == SCRIPT_LATIN && IsRussianWordOfCorpus(sSwitched));

@@ -554,7 +554,7 @@ def speed(heldback):
     data = win.encode(win.fit(text))
     big = write(os.path.join(WORK, "big.1251"), (data * (size // len(data) + 1))[:size])
     out = os.path.join(WORK, "big.out")
-    seconds, status = timed([QUENRICK, "--from", "Auto", "--to", "UTF-8", big, out])
+    seconds, status = timed([QUENRICK, "--from", "Auto", "--to", "UTF-8", big, "-o", out])
     same = subprocess.run(["iconv", "-f", "CP1251", "-t", "UTF-8", big], capture_output=True).stdout == \
         open(out, "rb").read()
     auto = size / seconds / 1e6
@@ -562,7 +562,7 @@ def speed(heldback):
     utf8 = (utf8 * (size // len(utf8) + 1))[:size]
     utf8 = utf8[:len(utf8.decode("utf-8", "ignore").encode("utf-8"))]
     big8 = write(os.path.join(WORK, "big.utf8"), utf8)
-    rseconds, rstatus = timed([QUENRICK, "--repair", big8, out])
+    rseconds, rstatus = timed([QUENRICK, "--repair", big8, "-o", out])
     rsame = open(out, "rb").read() == utf8
     repair = len(utf8) / rseconds / 1e6
     print(f"\nSpeed (best of 5, the whole command, file to file): -f Auto -t UTF-8 on 64 MiB of Windows-1251"

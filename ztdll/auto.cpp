@@ -80,14 +80,23 @@ void DecideRepair(const unsigned char *pb, size_t cb, bool fCut, int iSourcePage
 // best in a page that is not the one it is in: each page whose reading shows
 // signs is tried, and the one whose repair reads best is the one it is in.
 // bDetected: the page the detector named (FORM_UNKNOWN for none), whose
-// decision d holds. True when d now holds a repair.
-bool DecideRepairInSomePage(const unsigned char *pb, size_t cb, bool fCut, unsigned bDetected, AutoDecision &d)
+// decision d holds; bBaseline, without one, the page that reads the text
+// best although not surely, whose reading a repair must beat. True when d
+// now holds a repair.
+bool DecideRepairInSomePage(const unsigned char *pb, size_t cb, bool fCut, unsigned bDetected, AutoDecision &d,
+                            unsigned bBaseline = FORM_UNKNOWN)
 {
+    if (bDetected != FORM_UNKNOWN)
+        bBaseline = bDetected;
     size_t off;
     const size_t cbSample = RepairSampleOf(pb, cb, &off);
+    // What a chain must beat: the detected page's own repair, or its reading
+    // as it is (correct text with one odd word is not garbled into another page's).
     RepairVerdict best;
     if (d.chain.cLayers)
         FindRepairChain(pb + off, cbSample, fCut || off + cbSample < cb, d.iSourcePage, &best);
+    else if (IsRepairPage(bBaseline))
+        best = ReadingVerdict(pb + off, cbSample, fCut || off + cbSample < cb, FullPageOfForm(bBaseline));
     bool fFound = d.chain.cLayers > 0;
     for (unsigned i = 0; i < cDetectPages; ++i) {
         const unsigned bForm = abDetectForms[i];
@@ -150,7 +159,7 @@ void DecideAuto(const char *pText, size_t cb, bool fCut, AutoDecision *pDecision
             d.bOutcome = AUTO_LEFT_UNKNOWN;
             return;
         }
-        if (DecideRepairInSomePage(pb, cb, fCut, FORM_UNKNOWN, d))
+        if (DecideRepairInSomePage(pb, cb, fCut, FORM_UNKNOWN, d, result.bUnsure))
             return;
         // Valid UTF-8 of another script (Chinese, Greek) reads as Russian in
         // no page, and is UTF-8 all the same.

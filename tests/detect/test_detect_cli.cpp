@@ -194,6 +194,9 @@ TEST_F(DetectCommandLine, AutoToUtf8IsThePublishedPage)
         {PAGE_ISO88595, "ЁЛКИ СТОЯЛИ В СНЕГУ, И ЁЖИК ШЁЛ ДОМОЙ №5"},
         {PAGE_KOI8R, "Ёлки стояли в снегу, и ёжик шёл домой по тропинке ┌─┐"},
         {PAGE_CP866, "Ёлки стояли в снегу, и ёжик шёл домой №5 ░▒▓"},
+        // One odd word ("bномер") is no reason to read the text through another page.
+        {PAGE_ISO88595, "кода). \"Магия\" для NMU повторной компиляции включается путём использования суффикса в "
+                        "номере версии пакет, имеющего следующий вид: bномер. Например, если последняя версия"},
     };
     for (const auto &row : aRows) {
         const std::string in = Write("page.txt", InFullPage(row.pszText, row.iPage));

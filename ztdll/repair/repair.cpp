@@ -297,6 +297,12 @@ bool ReadingShowsSigns(const unsigned char *pb, size_t cb, int iSourcePage)
     return ShowsSigns(ReadAsIs(pb, cb, true, iSourcePage).signs);
 }
 
+RepairVerdict ReadingVerdict(const unsigned char *pb, size_t cb, bool fCut, int iSourcePage)
+{
+    const Reading asIs = ReadAsIs(pb, cb, fCut, iSourcePage);
+    return RepairVerdict{asIs.signs.cOdd, asIs.model.iScore};
+}
+
 RepairChain ChainForLine(const RepairChain &docChain, const unsigned char *pb, size_t cb, int iSourcePage)
 {
     if (!HasHighByte(pb, cb) || (!docChain.cLayers && iSourcePage < 0 && PlainWithoutSigns(pb, cb)))

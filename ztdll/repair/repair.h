@@ -49,6 +49,9 @@ inline bool IsBetterRepair(const RepairVerdict &a, const RepairVerdict &b)
 
 // Whether the text (UTF-8, or a page's bytes) shows signs of a wrong reading.
 bool ReadingShowsSigns(const unsigned char *pb, size_t cb, int iSourcePage = -1);
+// The verdict on the text as it reads (UTF-8, or a page's bytes): what a
+// chain found in a reading of the same bytes through another page must beat.
+RepairVerdict ReadingVerdict(const unsigned char *pb, size_t cb, bool fCut, int iSourcePage = -1);
 
 // The chain for one line of a text whose sample gave docChain: docChain where
 // it serves the line (it fits and reads better), else the line's own when the

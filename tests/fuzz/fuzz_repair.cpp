@@ -88,8 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
     size_t cch = input.size();
     RepairChain inPlace;
     if (RepairToCp866InPlace(pText, &cch, -1, &inPlace)) {
-        if (cch > input.size() || pText[cch] != '\0' || !fRepaired || chain.fByLine ||
-            std::string(pText, cch) != Cp866Of(out.substr(out.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0)))
+        // The same lines undone the same way, but for what only the UTF-8
+        // repair does (wrong layouts, lost bytes, punctuation).
+        if (cch > input.size() || pText[cch] != '\0' || !fRepaired ||
+            (!chain.bBeyond &&
+             std::string(pText, cch) != Cp866Of(out.substr(out.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0))))
             std::abort();
     }
     std::free(pText);

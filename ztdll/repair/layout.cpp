@@ -134,6 +134,7 @@ struct Word {
     bool fCode;      // never switched
     bool fCapitals;  // a Latin abbreviation, left alone inside a line
     PairTally own;
+    bool fUnit = false;  // Cyrillic with a capital after a small letter, short ("кВт")
 };
 
 bool Contains(const char32_t *p, size_t n, const char *psz)
@@ -288,12 +289,18 @@ Word MakeWord(const char32_t *pLine, size_t iStart, size_t iEnd)
         ScoreChars<true>(p, n, &word.own);
     } else if (fCyrillic) {
         word.bScript = SCRIPT_CYRILLIC;
-        // A capital after a small letter is how Russian writes units and
-        // names ("кВт", "МэВ"); English typed on the Russian layout has none
-        // but for the capitals whose keys type signs ("щЭ" for 'o"').
-        for (size_t i = 0; i + 1 < n; ++i)
-            word.fCode |= p[i] >= 0x430 && p[i] < 0x460 && p[i + 1] >= 0x400 && p[i + 1] < 0x430 &&
-                          IsLatinLetter(::RussianKeyToUs(p[i + 1]));
+        // A capital after a small letter in a short word is how Russian
+        // writes units ("кВт", "МэВ", "дБ"); English typed on the Russian
+        // layout has it in names too ("NaN", "kB"), but among longer words
+        // (and "хВ" is "[D", no letter's key).
+        uint32_t cLetters = 0;
+        bool fFlip = false;
+        for (size_t i = 0; i < n; ++i) {
+            cLetters += RussianClass(p[i]) != iBoundaryClass;
+            fFlip |= i + 1 < n && p[i] >= 0x430 && p[i] < 0x460 && p[i + 1] >= 0x400 && p[i + 1] < 0x430 &&
+                     IsLatinLetter(::RussianKeyToUs(p[i])) && IsLatinLetter(::RussianKeyToUs(p[i + 1]));
+        }
+        word.fUnit = fFlip && cLetters <= 4;
         ScoreChars<false>(p, n, &word.own);
     }
     return word;
@@ -328,12 +335,11 @@ bool ReadsSwitched(const char32_t *pLine, size_t iStart, size_t iEnd, uint8_t bS
         for (size_t i = 1; i < sSwitched.size(); ++i)
             if (sSwitched[i - 1] >= 0x430 && sSwitched[i - 1] < 0x460 && sSwitched[i] >= 0x400 && sSwitched[i] < 0x430)
                 return false;
-    // English puts no angle bracket, brace or tilde against a word's end
-    // ("l<" is "дБ").
+    // English puts no opening angle bracket, brace or tilde right after a
+    // letter ("l<" is "дБ"; "<unistd.h>" opens after a blank).
     if (bScript != SCRIPT_LATIN)
         for (size_t i = 1; i < sSwitched.size(); ++i)
-            if (IsLatinLetter(sSwitched[i - 1]) && (sSwitched[i] == '<' || sSwitched[i] == '>' || sSwitched[i] == '{' ||
-                                                    sSwitched[i] == '}' || sSwitched[i] == '~'))
+            if (IsLatinLetter(sSwitched[i - 1]) && (sSwitched[i] == '<' || sSwitched[i] == '{' || sSwitched[i] == '~'))
                 return false;
     // A run of single letters ("b7 b6 b5", "v  v  v") is no text.
     uint32_t cRun = 0, cLongest = 0;
@@ -412,10 +418,16 @@ std::vector<Span> FindRuns(const char32_t *pLine, const std::vector<Word> &words
     if (fOneScript && bLineScript != SCRIPT_NONE) {
         PairTally own;
         uint32_t cLetterWords = 0;
+        bool fUnits = false, fLonger = false;
         for (const Word &word : words) {
             own.iScore += word.own.iScore, own.cLetters += word.own.cLetters;
             cLetterWords += word.own.cLetters != 0;
+            fUnits |= word.fUnit;
+            fLonger |= !word.fUnit && word.own.cLetters >= 4;
         }
+        // Numbers and their units ("5 кВт, 3 МэВ") are what they say.
+        if (fUnits && !fLonger)
+            return runs;
         const size_t iEnd = words.back().iEnd;
         if (ReadsSwitched(pLine, 0, iEnd, bLineScript, own, cLayoutMinLetters, cLetterWords == 1))
             runs.push_back({0, iEnd, bLineScript});

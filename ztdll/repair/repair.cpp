@@ -367,9 +367,17 @@ bool RepairLineInto(const RepairChain &chain, const unsigned char *pb, size_t cb
         // What no chain of readings explains: a wrong layout, lost bytes,
         // punctuation read in a page.
         if (iSourcePage < 0 && fBeyond) {
+            const size_t cchBefore = sOut.size();
             if (const uint8_t bBeyond = RepairLineBeyondPages(pb, cb, HasJunk(pb, cb), &sOut)) {
-                pUsed->bBeyond = bBeyond;
-                return true;
+                // A line switched to the other layout must read as correct
+                // text does: one that shows a wrong reading was no text.
+                const auto *pNew = reinterpret_cast<const unsigned char *>(sOut.data()) + cchBefore;
+                if (!(bBeyond & (bBeyondTypedInEnglish | bBeyondTypedInRussian)) ||
+                    !ShowsSigns(ReadAsIs(pNew, sOut.size() - cchBefore, false, -1).signs)) {
+                    pUsed->bBeyond = bBeyond;
+                    return true;
+                }
+                sOut.resize(cchBefore);
             }
         }
         AppendUndone(chain, pb, cb, iSourcePage, sOut);

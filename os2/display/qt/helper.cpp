@@ -197,10 +197,11 @@ int ClipboardHelper(PCSZ pszMode)
         NotifyAsked(orders, app, desk);
         return 1;
     }
-    Say(CLIPDIALOGUE_SERVED);
-    NotifyAsked(orders, app, desk);
-    LetGoOfStreams();
-    return KeepServing(*served, desk, fUndoable, original);
+    return KeepServing(*served, desk, fUndoable, original, [&] {
+        Say(CLIPDIALOGUE_SERVED);
+        NotifyAsked(orders, app, desk);
+        LetGoOfStreams();
+    });
 }
 
 }  // namespace qtd

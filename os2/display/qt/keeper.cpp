@@ -326,7 +326,7 @@ void LetGoOfStreams()
     close(fd);
 }
 
-int KeepServing(Served &served, Desk desk, bool fUndoable, QByteArray original)
+int KeepServing(Served &served, Desk desk, bool fUndoable, QByteArray original, const std::function<void()> &ready)
 {
     served.onLost = [] { QCoreApplication::quit(); };
     UndoPort port;
@@ -350,6 +350,8 @@ int KeepServing(Served &served, Desk desk, bool fUndoable, QByteArray original)
             }
         });
     }
+    // Said to be served only once an undo can reach us.
+    ready();
     const int iExit = QCoreApplication::exec();
     ClosePort(port);
     return iExit;
@@ -414,9 +416,10 @@ int ServeClipboard()
     text = QByteArray();
     if (!fOwned) return 1;
     // Owning it now: let the program go.
-    (void)!write(1, "1", 1);
-    LetGoOfStreams();
-    return KeepServing(*served, desk, false, QByteArray());
+    return KeepServing(*served, desk, false, QByteArray(), [] {
+        (void)!write(1, "1", 1);
+        LetGoOfStreams();
+    });
 }
 
 }  // namespace qtd

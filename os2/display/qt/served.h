@@ -29,8 +29,9 @@ std::unique_ptr<Served> ServeOnX();
 
 // Serves until the clipboard is taken (Qt's event loop; the application
 // exists); fUndoable: a later --clipboard --undo may ask for the original
-// back, once. Returns the exit code.
-int KeepServing(Served &served, Desk desk, bool fUndoable, QByteArray original);
+// back, once; ready runs once it can be asked, before the loop. Returns the
+// exit code.
+int KeepServing(Served &served, Desk desk, bool fUndoable, QByteArray original, const std::function<void()> &ready);
 
 // Lets go of the standard input and output the keeper was started with
 // (they become /dev/null, so that no descriptor opened later takes their

@@ -359,27 +359,39 @@ void AppendUndone(const RepairChain &chain, const unsigned char *pb, size_t cb, 
 
 }  // namespace
 
+namespace {
+
+// A line that no chain serves, repaired beyond code pages into sOut where one
+// of those repairs applies: what it did, or 0 with sOut as it was.
+uint8_t RepairBeyond(const unsigned char *pb, size_t cb, std::string &sOut)
+{
+    const size_t cchBefore = sOut.size();
+    const uint8_t bBeyond = RepairLineBeyondPages(pb, cb, HasJunk(pb, cb), &sOut);
+    if (!bBeyond)
+        return 0;
+    // A line switched to the other layout must read as correct text does:
+    // one that shows a wrong reading was no text.
+    const auto *pNew = reinterpret_cast<const unsigned char *>(sOut.data()) + cchBefore;
+    if ((bBeyond & (bBeyondTypedInEnglish | bBeyondTypedInRussian)) &&
+        ShowsSigns(ReadAsIs(pNew, sOut.size() - cchBefore, false, -1).signs)) {
+        sOut.resize(cchBefore);
+        return 0;
+    }
+    return bBeyond;
+}
+
+}  // namespace
+
 bool RepairLineInto(const RepairChain &chain, const unsigned char *pb, size_t cb, int iSourcePage, std::string &sOut,
                     RepairChain *pUsed, bool fBeyond)
 {
     *pUsed = chain;
+    fBeyond = fBeyond && iSourcePage < 0;
     if (!chain.cLayers) {
         // What no chain of readings explains: a wrong layout, lost bytes,
         // punctuation read in a page.
-        if (iSourcePage < 0 && fBeyond) {
-            const size_t cchBefore = sOut.size();
-            if (const uint8_t bBeyond = RepairLineBeyondPages(pb, cb, HasJunk(pb, cb), &sOut)) {
-                // A line switched to the other layout must read as correct
-                // text does: one that shows a wrong reading was no text.
-                const auto *pNew = reinterpret_cast<const unsigned char *>(sOut.data()) + cchBefore;
-                if (!(bBeyond & (bBeyondTypedInEnglish | bBeyondTypedInRussian)) ||
-                    !ShowsSigns(ReadAsIs(pNew, sOut.size() - cchBefore, false, -1).signs)) {
-                    pUsed->bBeyond = bBeyond;
-                    return true;
-                }
-                sOut.resize(cchBefore);
-            }
-        }
+        if (fBeyond && (pUsed->bBeyond = RepairBeyond(pb, cb, sOut)) != 0)
+            return true;
         AppendUndone(chain, pb, cb, iSourcePage, sOut);
         return false;
     }
@@ -397,6 +409,12 @@ bool RepairLineInto(const RepairChain &chain, const unsigned char *pb, size_t cb
         std::string sNext;
         AppendUndone(next, pLine, sLine.size(), -1, sNext);
         sLine.swap(sNext);
+    }
+    // And then what no chain explains, so that one pass does all.
+    if (fBeyond) {
+        std::string sBeyond;
+        if ((pUsed->bBeyond = RepairBeyond(reinterpret_cast<const unsigned char *>(sLine.data()), sLine.size(), sBeyond)))
+            sLine.swap(sBeyond);
     }
     sOut += sLine;
     return true;

@@ -145,16 +145,19 @@ bool ShowsSigns(const SignTally &signs) { return signs.cOdd > 0; }
 // share of the words, and only for a reading between 8-bit pages, which
 // leaves letters.
 // Text that reads as no Russian at all, letter pair after letter pair, is
-// the last kind of evidence, for readings between 8-bit pages only: what they
-// undo must then read well.
+// the last kind of evidence: what a reading undoes must then read well.
 constexpr uint32_t cUnreadableMinLetters = 6;
 constexpr int32_t iUnreadablePerLetter = -32;
 constexpr int32_t iReadableAfterPerLetter = 16;
+constexpr uint32_t cCapitalsAloneMinLetters = 8;
 
 bool ReadsAsNoRussian(const RepairTally &tally)
 {
-    return tally.cLetters >= cUnreadableMinLetters &&
-           tally.iScore <= iUnreadablePerLetter * static_cast<int32_t>(tally.cLetters);
+    // Or more characters Russian text seldom holds than letters: what is
+    // left of words whose letters a reading made signs of.
+    return (tally.cLetters >= cUnreadableMinLetters &&
+            tally.iScore <= iUnreadablePerLetter * static_cast<int32_t>(tally.cLetters)) ||
+           (tally.cJunk >= cUnreadableMinLetters && tally.cJunk > tally.cLetters);
 }
 
 bool HasSignsFor(const SignTally &signs, bool fAllUtf8)
@@ -207,7 +210,10 @@ RepairChain FindRepairChain(const unsigned char *pb, size_t cb, bool fCut, int i
         *pVerdict = RepairVerdict{};
     const Reading asIs = ReadAsIs(pb, cb, fCut, iSourcePage);
     const bool fUnreadable = ReadsAsNoRussian(asIs.model);
-    if (!asIs.fFits || (!HasSignsFor(asIs.signs, false) && !fUnreadable))
+    // Small letters of Windows-1251 read as KOI8-R (or back) are capitals.
+    const bool fCapitalsAlone = asIs.model.cLetters >= cCapitalsAloneMinLetters &&
+                                asIs.model.cCapitals == asIs.model.cLetters;
+    if (!asIs.fFits || (!HasSignsFor(asIs.signs, false) && !fUnreadable && !fCapitalsAlone))
         return best;
     if (ReadsCorrect(asIs.model) && asIs.signs.cOdd * cTokensPerSignLeft <= asIs.signs.cTokens)
         return best;
@@ -232,8 +238,11 @@ RepairChain FindRepairChain(const unsigned char *pb, size_t cb, bool fCut, int i
         if (!fSomeUtf8 && fReadAsCyrillic && asIs.signs.cOdd < 2 && !asIs.signs.cStrongOdd &&
             cHigh < cOneSignMinLetters8Bit)
             return false;
+        // Text that reads as no Russian at all is evidence too, for any
+        // reading whose undoing reads well (UTF-8 read as Mac Cyrillic is
+        // letters between dashes, "–±—Г–і–µ—В", with no sign a letter makes).
         const bool fSigns = HasSignsFor(asIs.signs, fSomeUtf8);
-        if (!fSigns && (fSomeUtf8 || !fUnreadable))
+        if (!fSigns && !fUnreadable && !(fCapitalsAlone && !fSomeUtf8))
             return false;
         const Reading reading = ReadChain(pLayers, cLayers, pb, cb, fCut, iSourcePage);
         if (!reading.fFits)
@@ -247,9 +256,14 @@ RepairChain FindRepairChain(const unsigned char *pb, size_t cb, bool fCut, int i
         // Letters made of signs by 8-bit readings alone must read better than
         // a wrong one can, and so must text that had nothing but its letters
         // to show.
-        const int32_t iGood = fSomeUtf8 ? iRepairGoodPerLetter : fSigns ? iGood8Bit : iReadableAfterPerLetter;
+        // Capitals alone are a heading or the small letters of another page:
+        // the second only where what is undone is small letters reading well.
+        if (!fSigns && !fUnreadable && tally.cCapitals * 2 > tally.cLetters)
+            return true;
+        const int32_t iGood = !fSigns ? iReadableAfterPerLetter : fSomeUtf8 ? iRepairGoodPerLetter : iGood8Bit;
         if (tally.cJunk * cRepairLettersPerJunk > tally.cLetters ||
-            (!fOnlyUtf8 && (tally.iScore < iGood * cLetters || tally.cLetters < cRepairMinLetters8Bit)))
+            (!fOnlyUtf8 && (tally.iScore < iGood * cLetters || tally.cLetters < cRepairMinLetters8Bit)) ||
+            (!fSigns && tally.iScore < iGood * cLetters))
             return true;
         const int32_t iGain = (fOnlyUtf8 ? iRepairGainUtf8 : iRepairGain8Bit) + (cLayers > 1 ? iRepairGainSecond : 0);
         // Scores of texts of different length are compared per letter.

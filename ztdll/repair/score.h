@@ -37,6 +37,7 @@ constexpr int32_t iRepairInnerCapitalPenalty = 4 * 16;
 struct RepairTally {
     int32_t iScore = 0;
     uint32_t cLetters = 0;
+    uint32_t cCapitals = 0;
     uint32_t cJunk = 0;
     uint8_t bPrevious = iBoundaryClass;
     bool fPreviousSmall = false;
@@ -77,6 +78,7 @@ struct RepairTally {
         if (fCapital && fPreviousSmall)
             iScore -= iRepairInnerCapitalPenalty;
         fPreviousSmall = !fCapital;
+        cCapitals += fCapital;
         bPrevious = static_cast<uint8_t>(iClass);
         ++cLetters;
         // No Russian word holds a letter three times in a row; box drawing

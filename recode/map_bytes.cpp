@@ -49,6 +49,9 @@ __attribute__((target("avx2"))) void MapBytesAvx2(unsigned char *pb, size_t cch,
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(pb + i), r);
     }
+    // The compiler leaves the upper halves dirty before a tail call, which
+    // slows every SSE kernel that runs after this one two- or threefold.
+    _mm256_zeroupper();
     MapBytesScalar(pb + i, cch - i, abMap);
 }
 #endif

@@ -55,6 +55,9 @@ int CliOpenInput(const char *pszPath, CliInput *pIn, bool fKeepTimes)
         CliError("cannot open %s: %s", pIn->pszName, std::strerror(errno));
         return 1;
     }
+    struct stat st;
+    if (fstat(pIn->fd, &st) == 0 && S_ISREG(st.st_mode))
+        pIn->cbSize = static_cast<uint64_t>(st.st_size);
     return 0;
 }
 
@@ -125,6 +128,7 @@ void CliMemoryInput(const char *pszName, const char *p, size_t cb, CliInput *pIn
     pIn->pszName = pszName;
     pIn->pMemory = p ? p : "";
     pIn->cbMemory = cb;
+    pIn->cbSize = cb;
 }
 
 void CliCloseInput(CliInput *pIn)

@@ -37,6 +37,7 @@ struct CliInput {
     const char *pMemory = nullptr;
     size_t cbMemory = 0;
     uint64_t cbCounted = 0;  // bytes the progress line has been told of (a read again is not counted)
+    uint64_t cbSize = 0;     // a regular file's size when opened, an input in memory's; 0 for a stream
 };
 
 // 0, or 1 after the message. fKeepTimes: the file's access time stays as

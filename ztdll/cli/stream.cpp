@@ -27,6 +27,8 @@ namespace {
 constexpr size_t cbPieceDefault = 512u << 10;
 constexpr size_t cbPieceMin = 64;
 constexpr size_t cbPieceMax = 1u << 20;
+// A piece for a small input is that much larger than what is left of it.
+constexpr size_t cbPieceRound = 4096;
 constexpr size_t cchUtf8Slice = 64u << 10;
 
 bool IsAsciiWord(const unsigned char *p)
@@ -253,18 +255,21 @@ long long Utf8ToCp866Piece(Stream &s, const unsigned char *p, size_t cb, char *p
     return static_cast<long long>(import.cchOut);
 }
 
-int OpenStream(Stream &s, const CliPair &pair, const char *pszName, CliOutput *pOut, bool fStrict, uint64_t offBase)
+int OpenStream(Stream &s, const CliPair &pair, const char *pszName, CliOutput *pOut, bool fStrict, uint64_t offBase,
+               size_t cbPiece)
 {
     s.pPair = &pair;
     s.pszName = pszName;
     s.pOut = pOut;
     s.fStrict = fStrict;
     s.offFed = s.offRaw = offBase;
-    s.cbPiece = CliPieceSize();
-    s.abRaw.resize(s.cbPiece);
-    s.abText.resize(2 * s.cbPiece + cchStreamSpare);
+    s.cbPiece = cbPiece;
+    // UTF-8 in: a piece of it and what is left of the last one as text.
+    if (pair.fUtf8In)
+        s.abRaw.resize(s.cbPiece);
+    s.abText.resize((pair.fUtf8In ? 2 * s.cbPiece : s.cbPiece) + cchStreamSpare);
     if (pair.fUtf8Out)
-        s.abUtf8.resize(3 * cchUtf8Slice + 4);
+        s.abUtf8.resize(3 * (s.cbPiece < cchUtf8Slice ? s.cbPiece : cchUtf8Slice) + 4);
     if (pair.pRow) {
         s.fStep = true;
         if (const uint32_t idError = OpenStepStream(pair.pRow, 2 * s.cbPiece, &s.step)) {
@@ -276,46 +281,75 @@ int OpenStream(Stream &s, const CliPair &pair, const char *pszName, CliOutput *p
     return 0;
 }
 
+// The cb bytes of the source at the end of the text buffer (all of it with
+// fLast), put there by the caller, converted as far as they can be.
+int TakeText(Stream &s, size_t cb, bool fLast)
+{
+    char *const pText = s.abText.data();
+    char *const pNew = pText + s.cchText;
+    if (const void *pNul = std::memchr(pNew, 0, cb))
+        return ReportNul(s.pszName, s.offFed + static_cast<uint64_t>(static_cast<const char *>(pNul) - pNew), s.pOut);
+    s.cchText += cb;
+    s.offFed += cb;
+    size_t cchTaken;
+    if (const int iExit = PutText(s, pText, s.cchText, fLast, &cchTaken))
+        return iExit;
+    std::memmove(pText, pText + cchTaken, s.cchText - cchTaken);
+    s.cchText -= cchTaken;
+    if (!fLast && s.cchText >= s.cbPiece) {
+        CliError("internal error: no place to cut the text near byte offset %llu",
+                 static_cast<unsigned long long>(s.offFed));
+        return 1;
+    }
+    return 0;
+}
+
 // Takes cb bytes of the source (all of it with fEnd) and converts what it can.
 int FeedStream(Stream &s, const char *p, size_t cb, bool fEnd)
 {
     const CliPair &pair = *s.pPair;
+    if (!pair.fUtf8In) {
+        do {
+            const size_t cbRoom = s.cbPiece - s.cchText;
+            const size_t cbTake = cb < cbRoom ? cb : cbRoom;
+            std::memcpy(s.abText.data() + s.cchText, p, cbTake);
+            p += cbTake, cb -= cbTake;
+            if (const int iExit = TakeText(s, cbTake, fEnd && cb == 0))
+                return iExit;
+        } while (cb > 0);
+        return 0;
+    }
     char *const pRaw = s.abRaw.data();
     char *const pText = s.abText.data();
     do {
-        const size_t cbRoom = pair.fUtf8In ? s.cbPiece - s.cbRaw : s.cbPiece - s.cchText;
+        const size_t cbRoom = s.cbPiece - s.cbRaw;
         const size_t cbTake = cb < cbRoom ? cb : cbRoom;
         if (const void *pNul = std::memchr(p, 0, cbTake))
             return ReportNul(s.pszName, s.offFed + static_cast<uint64_t>(static_cast<const char *>(pNul) - p), s.pOut);
         const bool fLast = fEnd && cbTake == cb;
-        if (pair.fUtf8In) {
-            std::memcpy(pRaw + s.cbRaw, p, cbTake);
-            s.cbRaw += cbTake;
-            unsigned char *pb = reinterpret_cast<unsigned char *>(pRaw);
-            // A byte order mark is dropped at the very start only.
-            if (!s.fBomSeen && (s.cbRaw >= 3 || fLast)) {
-                s.fBomSeen = true;
-                if (s.cbRaw >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF) {
-                    std::memmove(pRaw, pRaw + 3, s.cbRaw - 3);
-                    s.cbRaw -= 3;
-                    s.offRaw += 3;
-                }
+        std::memcpy(pRaw + s.cbRaw, p, cbTake);
+        s.cbRaw += cbTake;
+        unsigned char *pb = reinterpret_cast<unsigned char *>(pRaw);
+        // A byte order mark is dropped at the very start only.
+        if (!s.fBomSeen && (s.cbRaw >= 3 || fLast)) {
+            s.fBomSeen = true;
+            if (s.cbRaw >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF) {
+                std::memmove(pRaw, pRaw + 3, s.cbRaw - 3);
+                s.cbRaw -= 3;
+                s.offRaw += 3;
             }
-            const size_t cbCut = !s.fBomSeen ? 0 : fLast ? s.cbRaw : Utf8Cut(pb, s.cbRaw);
-            if (cbCut > 0) {
-                const long long cch = pair.iFullPage >= 0 ? Utf8ToPage(s, pb, cbCut, pText + s.cchText)
-                                                          : Utf8ToCp866Piece(s, pb, cbCut, pText + s.cchText);
-                if (cch < 0)
-                    return 1;
-                s.cchText += static_cast<size_t>(cch);
-                s.offRaw += cbCut;
-            }
-            std::memmove(pRaw, pRaw + cbCut, s.cbRaw - cbCut);
-            s.cbRaw -= cbCut;
-        } else {
-            std::memcpy(pText + s.cchText, p, cbTake);
-            s.cchText += cbTake;
         }
+        const size_t cbCut = !s.fBomSeen ? 0 : fLast ? s.cbRaw : Utf8Cut(pb, s.cbRaw);
+        if (cbCut > 0) {
+            const long long cch = pair.iFullPage >= 0 ? Utf8ToPage(s, pb, cbCut, pText + s.cchText)
+                                                      : Utf8ToCp866Piece(s, pb, cbCut, pText + s.cchText);
+            if (cch < 0)
+                return 1;
+            s.cchText += static_cast<size_t>(cch);
+            s.offRaw += cbCut;
+        }
+        std::memmove(pRaw, pRaw + cbCut, s.cbRaw - cbCut);
+        s.cbRaw -= cbCut;
         p += cbTake, cb -= cbTake;
         s.offFed += cbTake;
         const bool fTextEnd = fLast && s.cbRaw == 0;
@@ -381,17 +415,39 @@ size_t CliPieceSize()
     return cbPieceDefault;
 }
 
+size_t CliPieceSize(const CliInput *pIn, size_t cbHeld)
+{
+    const size_t cbPiece = CliPieceSize();
+    if (pIn->cbSize == 0)
+        return cbPiece;
+    // Room for the rest and the end of the input in one read.
+    const uint64_t cbLeft = (pIn->cbSize > pIn->cbRead ? pIn->cbSize - pIn->cbRead : 0) + cbHeld;
+    const uint64_t cbRoom = (cbLeft / cbPieceRound + 1) * cbPieceRound;
+    return cbRoom < cbPiece ? static_cast<size_t>(cbRoom) : cbPiece;
+}
+
 int StreamConversion(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict)
 {
     if (pair.bScheme)
         return StreamScheme(pair, pIn, pOut);
     Stream s;
-    if (OpenStream(s, pair, pIn->pszName, pOut, fStrict, pIn->cbRead))
+    if (OpenStream(s, pair, pIn->pszName, pOut, fStrict, pIn->cbRead, CliPieceSize(pIn)))
         return 1;
-    if (const int iExit = ReadPieces(pIn, s.cbPiece, [&](const char *p, size_t cb, bool fEnd) {
-            return FeedStream(s, p, cb, fEnd);
-        }))
-        return iExit;
+    if (pair.fUtf8In) {
+        if (const int iExit = ReadPieces(pIn, s.cbPiece, [&](const char *p, size_t cb, bool fEnd) {
+                return FeedStream(s, p, cb, fEnd);
+            }))
+            return iExit;
+        return FinishStream(s);
+    }
+    // Read straight to where the step converts it.
+    do {
+        const long long cbGot = CliRead(pIn, s.abText.data() + s.cchText, s.cbPiece - s.cchText);
+        if (cbGot < 0)
+            return 1;
+        if (const int iExit = TakeText(s, static_cast<size_t>(cbGot), pIn->fEnd))
+            return iExit;
+    } while (!pIn->fEnd);
     return FinishStream(s);
 }
 
@@ -403,6 +459,7 @@ namespace {
 // ends after this many bytes, at a NUL or at the end of the input.
 constexpr size_t cbAutoSample = 1u << 20;
 constexpr size_t cbSampleLeadIn = 64;
+constexpr size_t cbSampleRead = 64u << 10;  // the sample is read this much at a time
 // The repair takes text a line at a time; a longer line is cut where a
 // character ends.
 constexpr size_t cbRepairLineMax = 64u << 10;
@@ -423,7 +480,8 @@ struct Sample {
 template <class Ascii> int ReadSample(CliInput *pIn, Sample *pSample, Ascii &&ascii, bool fPassAscii)
 {
     Sample &sample = *pSample;
-    std::vector<char> abPiece(64u << 10);
+    const size_t cbPiece = CliPieceSize(pIn);
+    std::vector<char> abPiece(cbPiece < cbSampleRead ? cbPiece : cbSampleRead);
     while (!pIn->fEnd && !sample.fNul && sample.s.size() < cbAutoSample) {
         const size_t cbWant = cbAutoSample - sample.s.size();
         const long long cbGot = CliRead(pIn, abPiece.data(), cbWant < abPiece.size() ? cbWant : abPiece.size());
@@ -571,14 +629,15 @@ struct Utf8Target {
     CliOutput *pOut = nullptr;
 };
 
-int OpenUtf8Target(Utf8Target &t, unsigned bTo, const char *pszName, CliOutput *pOut, bool fStrict, uint64_t off)
+int OpenUtf8Target(Utf8Target &t, unsigned bTo, const char *pszName, CliOutput *pOut, bool fStrict, uint64_t off,
+                   size_t cbPiece)
 {
     t.pOut = pOut;
     t.fDirect = bTo == FORM_UTF8;
     if (t.fDirect)
         return 0;
     FindCliPair(FORM_UTF8, bTo, &t.pair);
-    return OpenStream(t.stream, t.pair, pszName, pOut, fStrict, off);
+    return OpenStream(t.stream, t.pair, pszName, pOut, fStrict, off, cbPiece);
 }
 
 int FeedUtf8Target(Utf8Target &t, const char *p, size_t cb, bool fEnd)
@@ -707,7 +766,8 @@ int OpenRepairRoute(AutoRun &a, const AutoDecision &d, const Sample &sample, int
     a.repair.pszName = a.pIn->pszName;
     a.repair.pOut = a.pOut;
     a.repair.offLine = sample.off;
-    return OpenUtf8Target(a.target, a.bTo, a.pIn->pszName, a.pOut, a.fStrict, sample.off);
+    return OpenUtf8Target(a.target, a.bTo, a.pIn->pszName, a.pOut, a.fStrict, sample.off,
+                          CliPieceSize(a.pIn, sample.s.size()));
 }
 
 }  // namespace
@@ -777,7 +837,7 @@ int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fSt
         } else {
             a.route = ROUTE_PAIR;
             FindCliPair(bFrom, a.bTo, &a.pair);
-            if (OpenStream(a.stream, a.pair, pszName, pOut, fStrict, sample.off))
+            if (OpenStream(a.stream, a.pair, pszName, pOut, fStrict, sample.off, CliPieceSize(pIn, sample.s.size())))
                 return 1;
         }
     }
@@ -785,7 +845,7 @@ int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fSt
         return iExit;
     if (!sample.fEnd) {
         uint64_t off = pIn->cbRead;
-        if (const int iExit = ReadPieces(pIn, CliPieceSize(), [&](const char *p, size_t cb, bool fEnd) {
+        if (const int iExit = ReadPieces(pIn, CliPieceSize(pIn), [&](const char *p, size_t cb, bool fEnd) {
                 const int i = FeedRoute(a, p, cb, fEnd, off);
                 off += cb;
                 return i;
@@ -828,7 +888,7 @@ int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pRepo
     if (const int iExit = FeedRoute(a, sample.s.data(), sample.s.size(), sample.fEnd, sample.off))
         return iExit;
     if (!sample.fEnd) {
-        if (const int iExit = ReadPieces(pIn, CliPieceSize(), [&](const char *p, size_t cb, bool fEnd) {
+        if (const int iExit = ReadPieces(pIn, CliPieceSize(pIn), [&](const char *p, size_t cb, bool fEnd) {
                 return FeedRoute(a, p, cb, fEnd, 0);
             }))
             return iExit;

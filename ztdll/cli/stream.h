@@ -36,6 +36,9 @@ int StreamScheme(const CliPair &pair, CliInput *pIn, CliOutput *pOut);
 
 // The bytes of input a piece holds (QUENRICK_PIECE_SIZE, held within bounds).
 size_t CliPieceSize();
+// The same for the rest of an input and cbHeld bytes of it read already: no
+// more than they need, so that a small file takes small buffers.
+size_t CliPieceSize(const CliInput *pIn, size_t cbHeld = 0);
 
 struct DetectResult;
 // Auto: decides on a sample read first (ztdll/auto.h) and streams the text

@@ -117,27 +117,56 @@ TEST(KernelMapBytes, EveryLengthAndOffsetAsByteByByte)
 {
     std::mt19937 rng(256);
     unsigned char abMap[256];
-    for (auto &b : abMap)
-        b = static_cast<unsigned char>(rng());
-    auto check = [&](const std::string &s, size_t offset) {
-        std::string want = s;
-        for (char &c : want)
-            c = static_cast<char>(abMap[static_cast<unsigned char>(c)]);
-        ExactCopy copy(s, offset);
-        MapBytes(reinterpret_cast<unsigned char *>(copy.data()), s.size(), abMap);
-        return Hex(std::string(copy.data(), s.size())) == Hex(want);
-    };
-    for (size_t n : Lengths())
-        EXPECT_TRUE(check(RandomText(rng, n, kAllBytes + '\0'), n % 64)) << "length " << n;
-    for (size_t offset = 0; offset < 64; ++offset)
-        for (size_t n : {kcbMapBytesVector - 1, kcbMapBytesVector, kcbMapBytesVector + 31, size_t{1000}})
-            EXPECT_TRUE(check(RandomText(rng, n, kAllBytes), offset)) << "length " << n << ", offset " << offset;
-    // Every byte value at every position of a 32-byte vector.
-    std::string sEvery;
-    for (int shift = 0; shift < 33; ++shift)
+    // A table that changes every byte, and one that keeps ASCII as recodings do.
+    for (bool fKeepAscii : {false, true}) {
         for (int b = 0; b < 256; ++b)
-            sEvery += static_cast<char>(b + shift);
-    EXPECT_TRUE(check(sEvery, 0));
+            abMap[b] = fKeepAscii && b < 0x80 ? static_cast<unsigned char>(b) : static_cast<unsigned char>(rng());
+        auto check = [&](const std::string &s, size_t offset) {
+            std::string want = s;
+            for (char &c : want)
+                c = static_cast<char>(abMap[static_cast<unsigned char>(c)]);
+            ExactCopy copy(s, offset);
+            MapBytes(reinterpret_cast<unsigned char *>(copy.data()), s.size(), abMap);
+            return Hex(std::string(copy.data(), s.size())) == Hex(want);
+        };
+        for (size_t n : Lengths())
+            EXPECT_TRUE(check(RandomText(rng, n, kAllBytes + '\0'), n % 64)) << "length " << n;
+        for (size_t offset = 0; offset < 64; ++offset)
+            for (size_t n : {kcbMapBytesVector - 1, kcbMapBytesVector, kcbMapBytesVector + 31, size_t{1000}})
+                EXPECT_TRUE(check(RandomText(rng, n, kAllBytes), offset)) << "length " << n << ", offset " << offset;
+        // Every byte value at every position of a 32-byte vector.
+        std::string sEvery;
+        for (int shift = 0; shift < 33; ++shift)
+            for (int b = 0; b < 256; ++b)
+                sEvery += static_cast<char>(b + shift);
+        EXPECT_TRUE(check(sEvery, 0));
+        // Blocks of ASCII alone between the others.
+        EXPECT_TRUE(check(RandomText(rng, 1000, Range(1, 0x7F)) + sEvery + std::string(64, 'a') + sEvery, 3));
+    }
+}
+
+TEST(KernelMapBytes, CountBytesInAsByteByByte)
+{
+    std::mt19937 rng(1252);
+    for (int iSet = 0; iSet < 6; ++iSet) {
+        // Empty, full, single bytes at both ends, and random sets.
+        bool afIn[256] = {};
+        for (int b = 0; b < 256; ++b)
+            afIn[b] = iSet == 1 || (iSet == 2 && (b == 0 || b == 255)) || (iSet == 3 && b == 0x98) ||
+                      (iSet >= 4 && rng() % (iSet == 4 ? 2 : 16) == 0);
+        const ByteSet set = MakeByteSet(afIn);
+        for (int b = 0; b < 256; ++b)
+            ASSERT_EQ(IsInByteSet(set, static_cast<unsigned char>(b)), afIn[b]) << "set " << iSet << ", byte " << b;
+        for (size_t n : Lengths()) {
+            const std::string s = RandomText(rng, n, kAllBytes + '\0');
+            size_t want = 0;
+            for (unsigned char b : s)
+                want += afIn[b];
+            ExactCopy copy(s, n % 32);
+            EXPECT_EQ(CountBytesIn(reinterpret_cast<const unsigned char *>(copy.data()), n, set), want)
+                << "set " << iSet << ", length " << n;
+        }
+    }
 }
 
 // ---- The UTF-8 bridge ----

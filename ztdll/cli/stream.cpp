@@ -12,6 +12,7 @@
 #include "core/msgids.h"
 #include "core/utf8.h"
 #include "core/wide.h"
+#include "recode/map_bytes.h"
 #include "ztdll/auto.h"
 #include "ztdll/cli/stream_steps.h"
 #include "ztdll/detect/detect.h"
@@ -19,14 +20,6 @@
 
 namespace {
 
-// Input bytes per piece: the buffers stay within the caches' reach and far
-// below the memory bound even for the step that grows its text fivefold.
-// QUENRICK_PIECE_SIZE sets it smaller, so that tests can cut anywhere; a
-// larger one is held to cbPieceMax, where the buffers (some thirteen pieces
-// for the Latin-letter steps) still take little memory.
-constexpr size_t cbPieceDefault = 512u << 10;
-constexpr size_t cbPieceMin = 64;
-constexpr size_t cbPieceMax = 1u << 20;
 // A piece for a small input is that much larger than what is left of it.
 constexpr size_t cbPieceRound = 4096;
 constexpr size_t cchUtf8Slice = 64u << 10;
@@ -89,7 +82,7 @@ struct Stream {
     uint64_t cReplaced = 0;
     bool fStep = false;
     StepStream step;
-    bool afLost[256] = {};   // a recoding plan's bytes whose character the target lacks
+    ByteSet lost{};          // a recoding plan's bytes whose character the target lacks
     bool fSomeLost = false;
 };
 
@@ -124,12 +117,14 @@ void FindLostBytes(Stream &s)
     const DispatchRow &row = *s.pPair->pRow;
     const unsigned char bBlank = row.usResultId == CODE_EBCDIC ? 0x40 : 0x20;
     const int iSourcePage = FullPageOfForm(row.usSourceId - 100u);
+    bool afLost[256] = {};
     for (unsigned b = 1; b < 256; ++b) {
         const char32_t c = iSourcePage >= 0 ? FullPageToUnicode(static_cast<unsigned>(iSourcePage), static_cast<uint8_t>(b))
                                             : aCp866ToUnicode[s.step.plan.abForward[b]];
-        s.afLost[b] = s.step.plan.abComposed[b] == bBlank && c != 0x20 && c != 0xA0;
-        s.fSomeLost |= s.afLost[b];
+        afLost[b] = s.step.plan.abComposed[b] == bBlank && c != 0x20 && c != 0xA0;
+        s.fSomeLost |= afLost[b];
     }
+    s.lost = MakeByteSet(afLost);
 }
 
 // Counts the characters a recoding loses in text about to be converted; with
@@ -139,17 +134,17 @@ int CountLost(Stream &s, const char *p, size_t cch, uint64_t offText)
     if (!s.fSomeLost)
         return 0;
     const unsigned char *pb = reinterpret_cast<const unsigned char *>(p);
-    for (size_t i = 0; i < cch; ++i) {
-        if (!s.afLost[pb[i]])
-            continue;
-        if (s.fStrict) {
-            CliError("%s: the byte 0x%02X at offset %llu has no place in %s%s", s.pszName, pb[i],
-                     static_cast<unsigned long long>(offText + i), FormLabel(s.pPair->bTo), WrittenNote(s.pOut));
-            return 1;
-        }
-        ++s.cReplaced;
+    const size_t cLost = CountBytesIn(pb, cch, s.lost);
+    if (cLost == 0 || !s.fStrict) {
+        s.cReplaced += cLost;
+        return 0;
     }
-    return 0;
+    size_t i = 0;
+    while (!IsInByteSet(s.lost, pb[i]))
+        ++i;
+    CliError("%s: the byte 0x%02X at offset %llu has no place in %s%s", s.pszName, pb[i],
+             static_cast<unsigned long long>(offText + i), FormLabel(s.pPair->bTo), WrittenNote(s.pOut));
+    return 1;
 }
 
 // The text goes on to the step, or straight out.
@@ -281,21 +276,28 @@ int OpenStream(Stream &s, const CliPair &pair, const char *pszName, CliOutput *p
     return 0;
 }
 
-// The cb bytes of the source at the end of the text buffer (all of it with
-// fLast), put there by the caller, converted as far as they can be.
-int TakeText(Stream &s, size_t cb, bool fLast)
+// Takes cb bytes of the source at pNew (all of it with fLast) and converts
+// what it can: bytes at the end of the text buffer, or a piece elsewhere
+// (with cchStreamSpare bytes after it) while the buffer holds none.
+int TakeText(Stream &s, char *pNew, size_t cb, bool fLast)
 {
     char *const pText = s.abText.data();
-    char *const pNew = pText + s.cchText;
     if (const void *pNul = std::memchr(pNew, 0, cb))
         return ReportNul(s.pszName, s.offFed + static_cast<uint64_t>(static_cast<const char *>(pNul) - pNew), s.pOut);
-    s.cchText += cb;
     s.offFed += cb;
     size_t cchTaken;
-    if (const int iExit = PutText(s, pText, s.cchText, fLast, &cchTaken))
-        return iExit;
-    std::memmove(pText, pText + cchTaken, s.cchText - cchTaken);
-    s.cchText -= cchTaken;
+    if (pNew != pText + s.cchText) {
+        if (const int iExit = PutText(s, pNew, cb, fLast, &cchTaken))
+            return iExit;
+        std::memcpy(pText, pNew + cchTaken, cb - cchTaken);
+        s.cchText = cb - cchTaken;
+    } else {
+        s.cchText += cb;
+        if (const int iExit = PutText(s, pText, s.cchText, fLast, &cchTaken))
+            return iExit;
+        std::memmove(pText, pText + cchTaken, s.cchText - cchTaken);
+        s.cchText -= cchTaken;
+    }
     if (!fLast && s.cchText >= s.cbPiece) {
         CliError("internal error: no place to cut the text near byte offset %llu",
                  static_cast<unsigned long long>(s.offFed));
@@ -312,9 +314,10 @@ int FeedStream(Stream &s, const char *p, size_t cb, bool fEnd)
         do {
             const size_t cbRoom = s.cbPiece - s.cchText;
             const size_t cbTake = cb < cbRoom ? cb : cbRoom;
-            std::memcpy(s.abText.data() + s.cchText, p, cbTake);
+            char *const pNew = s.abText.data() + s.cchText;
+            std::memcpy(pNew, p, cbTake);
             p += cbTake, cb -= cbTake;
-            if (const int iExit = TakeText(s, cbTake, fEnd && cb == 0))
+            if (const int iExit = TakeText(s, pNew, cbTake, fEnd && cb == 0))
                 return iExit;
         } while (cb > 0);
         return 0;
@@ -405,16 +408,6 @@ template <class Piece> int ReadPieces(CliInput *pIn, size_t cbPiece, Piece &&pie
 
 }  // namespace
 
-size_t CliPieceSize()
-{
-    if (const char *psz = std::getenv("QUENRICK_PIECE_SIZE")) {
-        const unsigned long long cb = std::strtoull(psz, nullptr, 10);
-        if (cb >= cbPieceMin)
-            return cb < cbPieceMax ? static_cast<size_t>(cb) : cbPieceMax;
-    }
-    return cbPieceDefault;
-}
-
 size_t CliPieceSize(const CliInput *pIn, size_t cbHeld)
 {
     const size_t cbPiece = CliPieceSize();
@@ -440,12 +433,19 @@ int StreamConversion(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool f
             return iExit;
         return FinishStream(s);
     }
-    // Read straight to where the step converts it.
+    // Read straight to where the step converts it, or converted where the
+    // input has it.
     do {
-        const long long cbGot = CliRead(pIn, s.abText.data() + s.cchText, s.cbPiece - s.cchText);
+        char *const pEnd = s.abText.data() + s.cchText;
+        char *pNew;
+        const long long cbGot = CliReadAt(pIn, pEnd, s.cbPiece - s.cchText, &pNew);
         if (cbGot < 0)
             return 1;
-        if (const int iExit = TakeText(s, static_cast<size_t>(cbGot), pIn->fEnd))
+        if (pNew != pEnd && s.cchText > 0) {
+            std::memcpy(pEnd, pNew, static_cast<size_t>(cbGot));
+            pNew = pEnd;
+        }
+        if (const int iExit = TakeText(s, pNew, static_cast<size_t>(cbGot), pIn->fEnd))
             return iExit;
     } while (!pIn->fEnd);
     return FinishStream(s);

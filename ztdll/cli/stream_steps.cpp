@@ -72,7 +72,7 @@ char *RunStep(StepStream *s, const char *pPrime, size_t cchPrime, char *p, size_
         std::memcpy(s->abAfter, p + cch, cchStreamSpare);
         p[cch] = '\0';
         if (s->fPlan)
-            ApplyRecoding(s->plan, p);
+            ApplyRecoding(s->plan, p, cch);
         else if (const uint32_t idError = s->pRow->pfnStep(s->pRow->usSourceId, s->pRow->usResultId, p, p))
             s->idError = idError;
         s->pAfter = p + cch;

@@ -83,18 +83,20 @@ SSE4_INLINE bool ExportBlock(const unsigned char *p, unsigned char *&o)
     return true;
 }
 
-// Sixteen bytes of UTF-8 from a character boundary: the bytes read (16, or
-// 15 when the last one starts a letter), 0 for a block holding anything
-// but ASCII and letters. Stores nothing past the bytes read.
-SSE4_INLINE unsigned ImportBlock(const unsigned char *p, unsigned char *&o)
+// Sixteen bytes of UTF-8 from a character boundary, each ASCII or in a
+// character of two bytes led by D0 or D1 (U+0400..U+047F): where they lie.
+struct TwoByteBlock {
+    __m128i isD1;        // the leads of U+0440..U+047F
+    __m128i afterD0;     // the trails after D0 ...
+    __m128i afterD1;     // ... and after D1
+    unsigned trail;      // the trails as a mask
+    unsigned all;        // the bytes read: all sixteen, or fifteen when the last one leads
+    unsigned cbRead;
+};
+
+// False for a block holding anything else.
+SSE4_INLINE bool ScanTwoByteBlock(__m128i v, unsigned ascii, TwoByteBlock *pBlock)
 {
-    const __m128i v = Load(p);
-    const unsigned ascii = ~static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFF;
-    if (ascii == 0xFFFF) {
-        Store(o, v);
-        o += 16;
-        return 16;
-    }
     const __m128i isD0 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xD0)));
     const __m128i isD1 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xD1)));
     const __m128i isTrail = InRange(v, 0x80, 0x3F);
@@ -107,25 +109,23 @@ SSE4_INLINE unsigned ImportBlock(const unsigned char *p, unsigned char *&o)
         cbRead = 15;
     }
     if (((ascii | lead | trail) & all) != all || (trail & all) != lead << 1)
-        return 0;
-    const __m128i afterD0 = _mm_slli_si128(isD0, 1), afterD1 = _mm_slli_si128(isD1, 1);
-    const __m128i isYo = _mm_and_si128(afterD0, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x81))));  // Ё
-    const __m128i okD0 = _mm_or_si128(InRange(v, 0x90, 0x2F), isYo);
-    const __m128i okD1 = _mm_or_si128(InRange(v, 0x80, 0x0F), _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x91))));
-    const __m128i bad = _mm_or_si128(_mm_andnot_si128(okD0, afterD0), _mm_andnot_si128(okD1, afterD1));
-    if (static_cast<unsigned>(_mm_movemask_epi8(bad)) & all)
-        return 0;
-    // After D1, ё (91) lands on F1 as р..я do.
-    __m128i letter = _mm_blendv_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x60)), _mm_sub_epi8(v, _mm_set1_epi8(0x10)), afterD0);
-    letter = _mm_blendv_epi8(letter, _mm_set1_epi8(static_cast<char>(0xF0)), isYo);
-    const __m128i out = _mm_blendv_epi8(_mm_srli_si128(letter, 1), v, _mm_cmpgt_epi8(v, _mm_set1_epi8(-1)));
-    const unsigned keep = ~trail & all;
+        return false;
+    *pBlock = TwoByteBlock{isD1, _mm_slli_si128(isD0, 1), _mm_slli_si128(isD1, 1), trail, all, cbRead};
+    return true;
+}
+
+// Stores the bytes of out that stand for the block's characters (at each
+// character's first byte), closing the gaps. Nothing is stored past the
+// bytes read, so that the output may lie at the input.
+SSE4_INLINE void StorePacked(__m128i out, const TwoByteBlock &block, unsigned char *&o)
+{
+    const unsigned keep = ~block.trail & block.all;
     const unsigned cbLow = static_cast<unsigned>(__builtin_popcount(keep & 0xFF));
     const unsigned cbOut = static_cast<unsigned>(__builtin_popcount(keep));
     const __m128i high = Shuffle(_mm_srli_si128(out, 8), aaKeepBytes[keep >> 8]);
     const __m128i packed = _mm_or_si128(Shuffle(out, aaKeepBytes[keep & 0xFF]),
                                         _mm_shuffle_epi8(high, Load(abShiftBytes + 16 - cbLow)));
-    if (cbRead == 16) {
+    if (block.cbRead == 16) {
         Store(o, packed);
     } else {
         // In place, sixteen bytes would reach the unread last byte. Fifteen
@@ -136,7 +136,63 @@ SSE4_INLINE unsigned ImportBlock(const unsigned char *p, unsigned char *&o)
                          _mm_shuffle_epi8(packed, Load(abShiftBytes + 16 + cbOut - 8)));
     }
     o += cbOut;
-    return cbRead;
+}
+
+// Sixteen bytes of UTF-8 from a character boundary: the bytes read (16, or
+// 15 when the last one starts a letter), 0 for a block holding anything
+// but ASCII and letters. Stores nothing past the bytes read.
+SSE4_INLINE unsigned ImportBlock(const unsigned char *p, unsigned char *&o)
+{
+    const __m128i v = Load(p);
+    const unsigned ascii = ~static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFF;
+    if (ascii == 0xFFFF) {
+        Store(o, v);
+        o += 16;
+        return 16;
+    }
+    TwoByteBlock block;
+    if (!ScanTwoByteBlock(v, ascii, &block))
+        return 0;
+    const __m128i isYo = _mm_and_si128(block.afterD0, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x81))));  // Ё
+    const __m128i okD0 = _mm_or_si128(InRange(v, 0x90, 0x2F), isYo);
+    const __m128i okD1 = _mm_or_si128(InRange(v, 0x80, 0x0F), _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x91))));
+    const __m128i bad = _mm_or_si128(_mm_andnot_si128(okD0, block.afterD0), _mm_andnot_si128(okD1, block.afterD1));
+    if (static_cast<unsigned>(_mm_movemask_epi8(bad)) & block.all)
+        return 0;
+    // After D1, ё (91) lands on F1 as р..я do.
+    __m128i letter = _mm_blendv_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x60)), _mm_sub_epi8(v, _mm_set1_epi8(0x10)), block.afterD0);
+    letter = _mm_blendv_epi8(letter, _mm_set1_epi8(static_cast<char>(0xF0)), isYo);
+    StorePacked(_mm_blendv_epi8(_mm_srli_si128(letter, 1), v, _mm_cmpgt_epi8(v, _mm_set1_epi8(-1))), block, o);
+    return block.cbRead;
+}
+
+// The same into a page through its map: 0 also for a character the map has no byte for.
+SSE4_INLINE unsigned ImportPageBlock(const PageFromUtf8Map &map, const unsigned char *p, unsigned char *&o)
+{
+    const __m128i v = Load(p);
+    const unsigned ascii = ~static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFF;
+    if (ascii == 0xFFFF) {
+        Store(o, v);
+        o += 16;
+        return 16;
+    }
+    TwoByteBlock block;
+    if (!ScanTwoByteBlock(v, ascii, &block))
+        return 0;
+    // At each trail, the character less U+0400: 0..127, looked up a row of sixteen at a time.
+    const __m128i k = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi8(0x3F)), _mm_and_si128(block.afterD1, _mm_set1_epi8(0x40)));
+    const __m128i lo = _mm_and_si128(k, _mm_set1_epi8(0x0F));
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(k, 4), _mm_set1_epi8(0x0F));
+    __m128i b = _mm_setzero_si128();
+    for (int h = 0; h < 8; ++h) {
+        const __m128i row = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i *>(map.aab[h])), lo);
+        b = _mm_blendv_epi8(b, row, _mm_cmpeq_epi8(hi, _mm_set1_epi8(static_cast<char>(h))));
+    }
+    const __m128i missing = _mm_and_si128(_mm_cmpeq_epi8(b, _mm_setzero_si128()), _mm_or_si128(block.afterD0, block.afterD1));
+    if (static_cast<unsigned>(_mm_movemask_epi8(missing)) & block.all)
+        return 0;
+    StorePacked(_mm_blendv_epi8(_mm_srli_si128(b, 1), v, _mm_cmpgt_epi8(v, _mm_set1_epi8(-1))), block, o);
+    return block.cbRead;
 }
 
 // Sixteen bytes of a page to UTF-8 through its map; false (nothing written)
@@ -193,6 +249,20 @@ __attribute__((target("sse4.2"))) BridgeRun ExportSse4(const unsigned char *p, s
     return {i, static_cast<size_t>(o - pOut)};
 }
 
+__attribute__((target("sse4.2"))) BridgeRun ImportPageSse4(const PageFromUtf8Map &map, const unsigned char *p,
+                                                           size_t cb, unsigned char *pOut)
+{
+    unsigned char *o = pOut;
+    size_t i = 0;
+    while (i + 16 <= cb) {
+        const unsigned cbRead = ImportPageBlock(map, p + i, o);
+        if (cbRead == 0)
+            break;
+        i += cbRead;
+    }
+    return {i, static_cast<size_t>(o - pOut)};
+}
+
 __attribute__((target("sse4.2"))) BridgeRun ImportSse4(const unsigned char *p, size_t cb, unsigned char *pOut)
 {
     unsigned char *o = pOut;
@@ -233,6 +303,20 @@ BridgeRun Utf8ToCp866Vector(Kernel kernel, const unsigned char *pText, size_t cb
     }
 #endif
     (void)kernel, (void)pText, (void)cb, (void)pOut;
+    return {0, 0};
+}
+
+BridgeRun Utf8ToPageVector(Kernel kernel, const PageFromUtf8Map &map, const unsigned char *pText, size_t cb,
+                           unsigned char *pOut)
+{
+#ifdef QUENRICK_X86_KERNELS
+    switch (kernel) {
+    case KERNEL_AVX2:
+    case KERNEL_SSE4: return ImportPageSse4(map, pText, cb, pOut);
+    case KERNEL_SCALAR: break;
+    }
+#endif
+    (void)kernel, (void)map, (void)pText, (void)cb, (void)pOut;
     return {0, 0};
 }
 

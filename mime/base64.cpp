@@ -170,7 +170,9 @@ void Base64Decode(const char *pszText, char *pszOut)
             break;
         const unsigned char c = pText[a];
         if (c == '\r' || c == '\n' || c == ' ') {
-            ++a;
+            do
+                ++a;
+            while (a < n && (pText[a] == '\r' || pText[a] == '\n' || pText[a] == ' '));
             continue;
         }
         if (c == '=')

@@ -1,5 +1,7 @@
 #include "mime/groups_vector.h"
+#include "mime/mime.h"
 
+#include <cstdint>
 #include <cstring>
 
 
@@ -113,6 +115,28 @@ SSE4_INLINE __m128i Base64Values(__m128i c)
     return _mm_or_si128(v, _mm_and_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('/')), _mm_set1_epi8(63)));
 }
 
+// The first 3 * cGroups bytes of twelve (one to three groups), exactly: a
+// block that ends a line.
+SSE4_INLINE void StoreGroups(__m128i v, unsigned cGroups, char *pOut)
+{
+    const __m128i pairs = _mm_maddubs_epi16(v, _mm_set1_epi32(0x01400140));
+    const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    const __m128i bytes = _mm_shuffle_epi8(groups, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    if (cGroups == 3) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(pOut), bytes);
+        pOut[8] = static_cast<char>(_mm_extract_epi8(bytes, 8));
+    } else if (cGroups == 2) {
+        const int first = _mm_cvtsi128_si32(bytes);
+        const uint16_t last = static_cast<uint16_t>(_mm_extract_epi16(bytes, 2));
+        std::memcpy(pOut, &first, 4);
+        std::memcpy(pOut + 4, &last, 2);
+    } else {
+        const uint16_t first = static_cast<uint16_t>(_mm_extract_epi16(bytes, 0));
+        std::memcpy(pOut, &first, 2);
+        pOut[2] = static_cast<char>(_mm_extract_epi8(bytes, 2));
+    }
+}
+
 SSE4_INLINE DecodeRun Base64Blocks(const unsigned char *pText, size_t cch, char *pOut)
 {
     DecodeRun run{0, 0};
@@ -120,8 +144,15 @@ SSE4_INLINE DecodeRun Base64Blocks(const unsigned char *pText, size_t cch, char 
         const __m128i c = Load(pText + run.cchIn);
         const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('=')), _mm_cmpeq_epi8(c, _mm_set1_epi8(' '))),
                                            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))));
-        if (_mm_movemask_epi8(stops))
+        if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stops))) {
+            // The whole groups before the stop: a line's last ones.
+            if (const unsigned cGroups = static_cast<unsigned>(__builtin_ctz(m)) / 4) {
+                StoreGroups(Base64Values(c), cGroups, pOut + run.cbOut);
+                run.cchIn += 4 * cGroups;
+                run.cbOut += 3 * cGroups;
+            }
             break;
+        }
         StoreGroupBytes(Base64Values(c), pOut + run.cbOut);
     }
     return run;
@@ -131,15 +162,70 @@ SSE4_INLINE DecodeRun Base64Blocks(const unsigned char *pText, size_t cch, char 
 SSE4_INLINE DecodeRun UuBlocks(const unsigned char *pText, size_t cch, long cbDue, char *pOut)
 {
     DecodeRun run{0, 0};
-    for (; run.cchIn + 16 <= cch && cbDue >= 12; run.cchIn += 16, run.cbOut += 12, cbDue -= 12) {
+    for (; run.cchIn + 16 <= cch && cbDue >= 3; run.cchIn += 16, run.cbOut += 12, cbDue -= 12) {
         const __m128i c = Load(pText + run.cchIn);
         // Signed, so that bytes from 0x80 count as above the space, as they do unsigned.
         const __m128i plain = _mm_or_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8(' ')), _mm_cmplt_epi8(c, _mm_setzero_si128()));
-        if (_mm_movemask_epi8(plain) != 0xFFFF)
+        const unsigned mPlain = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        const __m128i values = _mm_and_si128(_mm_xor_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x3F));
+        if (cbDue < 12) {
+            // The line's last groups, when they are whole.
+            const unsigned cGroups = static_cast<unsigned>(cbDue) / 3, mGroups = (1u << 4 * cGroups) - 1;
+            if (cbDue % 3 == 0 && (mPlain & mGroups) == mGroups) {
+                StoreGroups(values, cGroups, pOut + run.cbOut);
+                run.cchIn += 4 * cGroups;
+                run.cbOut += 3 * cGroups;
+            }
             break;
-        StoreGroupBytes(_mm_and_si128(_mm_xor_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x3F)), pOut + run.cbOut);
+        }
+        if (mPlain != 0xFFFF)
+            break;
+        StoreGroupBytes(values, pOut + run.cbOut);
     }
     return run;
+}
+
+SSE4_INLINE __m128i LineSpaces(__m128i c, bool fEquals)
+{
+    const __m128i spaces = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')),
+                                        _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))));
+    return fEquals ? _mm_or_si128(spaces, _mm_cmpeq_epi8(c, _mm_set1_epi8('='))) : spaces;
+}
+
+// The first stop from i on, in blocks of sixteen; the last block overlaps
+// the one before it rather than leaving a tail, where there are sixteen.
+SSE4_INLINE size_t PlainRunFrom(const unsigned char *p, size_t i, size_t cch, bool fEquals)
+{
+    for (; i + 16 <= cch; i += 16)
+        if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(LineSpaces(Load(p + i), fEquals))))
+            return i + static_cast<size_t>(__builtin_ctz(m));
+    if (i == cch || cch < 16)
+        return i;
+    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(LineSpaces(Load(p + cch - 16), fEquals))) >> (i - (cch - 16));
+    return m ? i + static_cast<size_t>(__builtin_ctz(m)) : cch;
+}
+
+__attribute__((target("sse4.2"))) size_t PlainRunSse4(const unsigned char *p, size_t cch, bool fEquals)
+{
+    return PlainRunFrom(p, 0, cch, fEquals);
+}
+
+__attribute__((target("avx2"))) size_t PlainRunAvx2(const unsigned char *p, size_t cch, bool fEquals)
+{
+    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), sp = _mm256_set1_epi8(' ');
+    const __m256i eq = _mm256_set1_epi8(fEquals ? '=' : ' ');
+    size_t i = 0;
+    for (; i + 32 <= cch; i += 32) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+        const __m256i stops = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(c, cr), _mm256_cmpeq_epi8(c, lf)),
+                                              _mm256_or_si256(_mm256_cmpeq_epi8(c, sp), _mm256_cmpeq_epi8(c, eq)));
+        if (const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(stops))) {
+            _mm256_zeroupper();
+            return i + static_cast<size_t>(__builtin_ctz(m));
+        }
+    }
+    _mm256_zeroupper();
+    return PlainRunFrom(p, i, cch, fEquals);
 }
 
 __attribute__((target("sse4.2"))) DecodeRun Base64DecodeSse4(const unsigned char *pText, size_t cch, char *pOut)
@@ -220,6 +306,19 @@ DecodeRun Base64DecodeVector(Kernel kernel, const unsigned char *pText, size_t c
     return {0, 0};
 }
 
+size_t PlainRunVector(Kernel kernel, const unsigned char *p, size_t cch, bool fEquals)
+{
+#ifdef QUENRICK_X86_KERNELS
+    switch (kernel) {
+    case KERNEL_AVX2: return PlainRunAvx2(p, cch, fEquals);
+    case KERNEL_SSE4: return PlainRunSse4(p, cch, fEquals);
+    case KERNEL_SCALAR: break;
+    }
+#endif
+    (void)kernel, (void)p, (void)cch, (void)fEquals;
+    return 0;
+}
+
 DecodeRun UuDecodeVector(Kernel kernel, const unsigned char *pText, size_t cch, long cbDue, char *pOut)
 {
 #ifdef QUENRICK_X86_KERNELS
@@ -231,4 +330,13 @@ DecodeRun UuDecodeVector(Kernel kernel, const unsigned char *pText, size_t cch, 
 #endif
     (void)kernel, (void)pText, (void)cch, (void)cbDue, (void)pOut;
     return {0, 0};
+}
+
+size_t PlainRunLength(const char *p, size_t cch, bool fEquals)
+{
+    const auto *pb = reinterpret_cast<const unsigned char *>(p);
+    size_t i = PlainRunVector(ActiveKernel(), pb, cch, fEquals);
+    while (i < cch && pb[i] != '\r' && pb[i] != '\n' && pb[i] != ' ' && !(fEquals && pb[i] == '='))
+        ++i;
+    return i;
 }

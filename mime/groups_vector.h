@@ -16,12 +16,19 @@ bool UuEncodeLineVector(Kernel kernel, const unsigned char *pIn, char *pOut);
 // Decoding sixteen characters at a time from pText, as long as cch leaves
 // sixteen and a block holds only characters that decode as plain groups:
 // Base64, no "=", CR, LF or space; UUencode, only bytes above the space and
-// cbDue (the bytes the line's length still promises) at least twelve.
-// Writes exactly twelve bytes per block, each block read before, so it runs
-// in place.
+// cbDue (the bytes the line's length still promises) at least twelve. A
+// line's last groups go too: Base64's whole groups before a stop, and
+// UUencode's last one, two or three groups when cbDue is three times that
+// and they are plain. Writes exactly three bytes per group, each block read
+// before, so it runs in place.
 struct DecodeRun {
     size_t cchIn;
     size_t cbOut;
 };
 DecodeRun Base64DecodeVector(Kernel kernel, const unsigned char *pText, size_t cch, char *pOut);
 DecodeRun UuDecodeVector(Kernel kernel, const unsigned char *pText, size_t cch, long cbDue, char *pOut);
+
+// How many of the cch bytes at p come before the first CR, LF or space, or
+// with fEquals the first "=" too: the end of a run of groups. 0 for a kernel
+// without a vector path, which leaves the run to the caller.
+size_t PlainRunVector(Kernel kernel, const unsigned char *p, size_t cch, bool fEquals);

@@ -124,6 +124,16 @@ void UuDecode(const char *pszText, char *pszOut)
         }
         if (k < 1)
             break;
+        // Whole blocks, then back to the top: a group after them that
+        // starts with a line break starts a new line.
+        if (kernel != KERNEL_SCALAR) {
+            const DecodeRun run = UuDecodeVector(kernel, pText + i, n - i, k, pszOut + o);
+            if (run.cchIn > 0) {
+                i += run.cchIn, o += run.cbOut;
+                k -= static_cast<long>(run.cbOut);
+                continue;
+            }
+        }
         // The group after a length character is decoded even where the text
         // ends inside it: the missing characters count as NULs (value 32).
         // They are supplied here, never read past the text's NUL.
@@ -140,11 +150,6 @@ void UuDecode(const char *pszText, char *pszOut)
             break;
         k -= 3;
         i += 4;
-        if (kernel != KERNEL_SCALAR) {
-            const DecodeRun run = UuDecodeVector(kernel, pText + i, n - i, k, pszOut + o);
-            i += run.cchIn, o += run.cbOut;
-            k -= static_cast<long>(run.cbOut);
-        }
         // Plain groups: whole, starting with a byte above space (so no line
         // break or space), and a full three bytes due. The output trails the
         // input by at least one byte per line, so the four bytes stored (the

@@ -15,6 +15,7 @@
 #include "core/bridge.h"
 #include "core/codepages.h"
 #include "core/kernel.h"
+#include "core/utf8.h"
 #include "mime/mime.h"
 #include "recode/map_bytes.h"
 #include "tests/support/support.h"
@@ -333,6 +334,74 @@ TEST(KernelPages, FullPageToUtf8AsByteByByte)
     }
 }
 
+// UTF-8 into a published page: letters and ASCII through the vector kernel,
+// now and then a character the kernel leaves (one the page lacks, one of
+// three bytes, a cut or invalid sequence), character by character as the
+// page's table says.
+TEST(KernelPages, Utf8ToFullPageAsCharacterByCharacter)
+{
+    std::mt19937 rng(8859);
+    static const char *const apszOdd[] = {"\xC2\xAB", "\xE2\x80\x94", "\xE2\x84\x96", "\xD2\x90", "\xD1\x9F",
+                                          "\xEF\xBB\xBF", "\xF0\x9F\x98\x80", "\xC3\xA9", "\x80", "\xD0",
+                                          "\xD1\x41", "\xFF", "\xE0\x80\x80"};
+    for (unsigned iPage = 0; iPage < cFullPages; ++iPage) {
+        std::u32string letters;
+        for (char32_t c = 0x400; c < 0x480; ++c)
+            if (UnicodeToFullPage(iPage, c) >= 0)
+                letters += c;
+        for (char32_t c = 0x20; c < 0x7F; ++c)
+            letters += c;
+        for (size_t n : Lengths()) {
+            std::u32string text(n, U' ');
+            for (char32_t &c : text)
+                c = letters[rng() % letters.size()];
+            std::string s = EncodeUtf8(text);
+            for (int k = rng() % 3; k > 0 && !s.empty(); --k) {
+                // Inserted at a character boundary, so that only odd ones make the text invalid.
+                size_t at = rng() % s.size();
+                while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
+                    --at;
+                s.insert(at, apszOdd[rng() % std::size(apszOdd)]);
+            }
+            // Character by character.
+            std::string want;
+            size_t cReplaced = 0, offError = s.size();
+            const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+            for (size_t i = 0; i < s.size();) {
+                char32_t c;
+                const size_t cb = DecodeUtf8(p + i, p + s.size(), &c);
+                if (cb == 0) {
+                    offError = i;
+                    break;
+                }
+                int b = UnicodeToFullPage(iPage, c);
+                if (b < 0) {
+                    ++cReplaced;
+                    b = UnicodeToFullPage(iPage, aCp866ToUnicode[ClosestCp866(c)]);
+                    b = b < 0 ? '?' : b;
+                }
+                want += static_cast<char>(b);
+                i += cb;
+            }
+            for (bool fInPlace : {false, true}) {
+                ExactCopy in(s, n % 32);
+                std::vector<char> separate(s.size());
+                char *pOut = fInPlace ? in.data() : separate.data();
+                const Utf8Import got = Utf8ToFullPage(iPage, in.data(), s.size(), pOut);
+                const std::string sCase = std::string(FullPageCharset(iPage)) + ", length " + std::to_string(n) +
+                                          (fInPlace ? " in place: " : ": ") + Hex(s);
+                ASSERT_EQ(got.fValid, offError == s.size()) << sCase;
+                if (!got.fValid) {
+                    EXPECT_EQ(got.offError, offError) << sCase;
+                    continue;
+                }
+                EXPECT_EQ(got.cReplaced, cReplaced) << sCase;
+                ASSERT_EQ(Hex(std::string(pOut, got.cchOut)), Hex(want)) << sCase;
+            }
+        }
+    }
+}
+
 // ---- Quoted-printable ----
 
 std::string ReferenceQuotedEncode(const std::string &s)
@@ -450,6 +519,26 @@ std::string ScalarResult(void (*codec)(const char *, char *), const std::string 
     codec(s.c_str(), out.data());
     ForceKernel(active);
     return out.data();
+}
+
+// Where a run of groups ends, at every length and offset.
+TEST(KernelTransferEncodings, PlainRunLengthAsByteByByte)
+{
+    std::mt19937 rng(4);
+    const std::string kPlain = Range(0x21, 0x7E) + "\x80\xFF";
+    for (size_t n : Lengths())
+        for (int iCase = 0; iCase < 3; ++iCase) {
+            std::string s = RandomText(rng, n, kPlain);
+            if (n > 0 && iCase > 0)
+                s[rng() % n] = "\r\n ="[rng() % 4];
+            if (n > 0 && iCase > 1)
+                s[rng() % n] = "\r\n ="[rng() % 4];
+            ExactCopy in(s, n % 32);
+            for (bool fEquals : {false, true}) {
+                const size_t want = std::min(s.find_first_of(fEquals ? "\r\n =" : "\r\n "), n);
+                EXPECT_EQ(PlainRunLength(in.data(), n, fEquals), want) << "length " << n << ": " << Hex(s);
+            }
+        }
 }
 
 TEST(KernelTransferEncodings, EncodersAsTheirGroupsSay)

@@ -24,13 +24,6 @@ namespace {
 constexpr size_t cbPieceRound = 4096;
 constexpr size_t cchUtf8Slice = 64u << 10;
 
-bool IsAsciiWord(const unsigned char *p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return (w & 0x8080808080808080ULL) == 0;
-}
-
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Where UTF-8 may be cut: before the last byte that starts a character
@@ -176,51 +169,26 @@ int PutText(Stream &s, char *p, size_t cch, bool fEnd, size_t *pcchTaken)
 long long Utf8ToPage(Stream &s, const unsigned char *p, size_t cb, char *pOut)
 {
     const unsigned iPage = static_cast<unsigned>(s.pPair->iFullPage);
-    const unsigned char *const pEnd = p + cb;
-    char *po = pOut;
-    for (const unsigned char *q = p; q < pEnd;) {
-        if (pEnd - q >= 8 && IsAsciiWord(q)) {
-            std::memcpy(po, q, 8);
-            po += 8, q += 8;
-            continue;
-        }
-        if (*q < 0x80) {
-            *po++ = static_cast<char>(*q++);
-            continue;
-        }
-        // Cyrillic is two bytes: no call for it.
-        if (static_cast<unsigned>(q[0] - 0xC2) < 0x1E && pEnd - q >= 2 && (q[1] & 0xC0) == 0x80) {
-            const int b = UnicodeToFullPage(iPage, static_cast<char32_t>((q[0] & 0x1Fu) << 6 | (q[1] & 0x3Fu)));
-            if (b >= 0) {
-                *po++ = static_cast<char>(b);
-                q += 2;
-                continue;
-            }
-        }
-        char32_t c;
-        const size_t cbChar = DecodeUtf8(q, pEnd, &c);
-        const uint64_t off = s.offRaw + static_cast<uint64_t>(q - p);
-        if (cbChar == 0) {
-            ReportInvalidUtf8(s.pszName, off, s.pOut);
+    const Utf8Import import = Utf8ToFullPage(iPage, reinterpret_cast<const char *>(p), cb, pOut);
+    if (import.fValid && (!import.cReplaced || !s.fStrict)) {
+        s.cReplaced += import.cReplaced;
+        return static_cast<long long>(import.cchOut);
+    }
+    // With --strict, the first character the page lacks before any invalid UTF-8.
+    const unsigned char *const pEnd = p + (import.fValid ? cb : import.offError);
+    for (const unsigned char *q = p; s.fStrict && q < pEnd;) {
+        char32_t c = 0;
+        const size_t n = DecodeUtf8(q, pEnd, &c);
+        if (UnicodeToFullPage(iPage, c) < 0) {
+            CliError("%s: the character U+%04X at byte offset %llu has no place in %s%s", s.pszName,
+                     static_cast<unsigned>(c), static_cast<unsigned long long>(s.offRaw + (q - p)),
+                     FullPageCharset(iPage), WrittenNote(s.pOut));
             return -1;
         }
-        int b = UnicodeToFullPage(iPage, c);
-        if (b < 0) {
-            if (s.fStrict) {
-                CliError("%s: the character U+%04X at byte offset %llu has no place in %s%s", s.pszName,
-                         static_cast<unsigned>(c), static_cast<unsigned long long>(off), FullPageCharset(iPage),
-                         WrittenNote(s.pOut));
-                return -1;
-            }
-            ++s.cReplaced;
-            b = UnicodeToFullPage(iPage, aCp866ToUnicode[ClosestCp866(c)]);
-            if (b < 0)
-                b = '?';
-        }
-        *po++ = static_cast<char>(b);
-        q += cbChar;
+        q += n;
     }
-    return po - pOut;
+    ReportInvalidUtf8(s.pszName, s.offRaw + import.offError, s.pOut);
+    return -1;
 }
 
 // UTF-8 through the published mapping into CP866: the same for every piece.

@@ -109,18 +109,18 @@ size_t Base64Cut(const unsigned char *p, size_t cch, bool fEnd, bool *pfStop, si
             *pfStop = true;
             break;
         }
-        size_t k = 0;
-        while (k < 4 && a + k < cch && !IsLineSpace(p[a + k]) && p[a + k] != '=')
-            ++k;
-        if (k < 4) {
+        // A run of plain characters: its whole groups, then the group it cuts.
+        const size_t cchRun = PlainRunLength(reinterpret_cast<const char *>(p) + a, cch - a, true);
+        const size_t cchGroups = cchRun / 4 * 4;
+        o += cchGroups / 4 * 3;
+        a += cchGroups;
+        if (const size_t k = cchRun - cchGroups) {
             if (a + k == cch && !fEnd)
                 break;  // the group may go on in the next piece
             *pfStop = true;
             o += k - 1;
             break;
         }
-        o += 3;
-        a += 4;
     }
     *pcchOut = o;
     return *pfStop ? cch : a;
@@ -155,6 +155,17 @@ size_t UuCut(StepStream *s, const unsigned char *p, size_t cch, bool fEnd, bool 
             k = static_cast<long>((c ^ 0x20u) & 0x3Fu);
             ++i;
             fNewLine = false;
+            // The line's groups but its last at once, where none of them
+            // starts a new line: each is a safe place, as the last one is.
+            const size_t cGroups = k > 3 ? static_cast<size_t>(k - 1) / 3 : 0;
+            if (cGroups > 0 && i + 4 * cGroups <= cch &&
+                PlainRunLength(reinterpret_cast<const char *>(p) + i, 4 * cGroups, false) == 4 * cGroups) {
+                o += 3 * cGroups;
+                k -= static_cast<long>(3 * cGroups);
+                i += 4 * cGroups;
+                iSafe = i - 4, oSafe = o - 3, fNewLineSafe = false, kSafe = k + 3;
+                continue;
+            }
         }
         if (k < 1) {
             *pfStop = true;

@@ -6,6 +6,7 @@
 #ifdef QUENRICK_X86_KERNELS
 #include <immintrin.h>
 
+#include "core/bridge_tables.h"
 #include "core/shuffle_tables.h"
 
 namespace {
@@ -276,6 +277,114 @@ __attribute__((target("sse4.2"))) BridgeRun ImportSse4(const unsigned char *p, s
     return {i, static_cast<size_t>(o - pOut)};
 }
 
+// ---- AVX-512: sixty-four bytes a step, gaps closed by a compress ----
+
+QUENRICK_AVX512 inline __m512i Bytes64(char c)
+{
+    return _mm512_set1_epi8(c);
+}
+
+// UTF-8 into a page: the block's characters as ImportPageBlock reads them,
+// sixty-four bytes at a time (or sixty-three, when the last one leads).
+QUENRICK_AVX512 BridgeRun ImportPageAvx512(const PageFromUtf8Map &map, const unsigned char *p, size_t cb,
+                                           unsigned char *pOut)
+{
+    const __m512i map0 = _mm512_loadu_si512(map.aab[0]), map1 = _mm512_loadu_si512(map.aab[4]);
+    unsigned char *o = pOut;
+    size_t i = 0;
+    while (i + 64 <= cb) {
+        const __m512i v = _mm512_loadu_si512(p + i);
+        const uint64_t high = _mm512_movepi8_mask(v);
+        if (high == 0) {
+            _mm512_storeu_si512(o, v);
+            o += 64, i += 64;
+            continue;
+        }
+        const uint64_t isD1 = _mm512_cmpeq_epi8_mask(v, Bytes64(static_cast<char>(0xD1)));
+        uint64_t lead = _mm512_cmpeq_epi8_mask(v, Bytes64(static_cast<char>(0xD0))) | isD1;
+        const uint64_t trail = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, Bytes64(static_cast<char>(0xC0))),
+                                                      Bytes64(static_cast<char>(0x80)));
+        uint64_t all = ~0ull;
+        unsigned cbRead = 64;
+        if (lead >> 63) {  // its trail lies in the next block
+            lead &= ~(1ull << 63);
+            all >>= 1;
+            cbRead = 63;
+        }
+        if (((~high | lead | trail) & all) != all || (trail & all) != lead << 1)
+            break;
+        // At each trail, the character less U+0400, and the page's byte for it.
+        const __m512i low6 = _mm512_and_si512(v, Bytes64(0x3F));
+        const __m512i k = _mm512_mask_add_epi8(low6, isD1 << 1, low6, Bytes64(0x40));
+        const __m512i b = _mm512_permutex2var_epi8(map0, k, map1);
+        if (_mm512_mask_cmpeq_epi8_mask(trail & all, b, _mm512_setzero_si512()))
+            break;
+        const uint64_t keep = (~high | trail) & all;
+        const unsigned cbOut = static_cast<unsigned>(_mm_popcnt_u64(keep));
+        _mm512_mask_storeu_epi8(o, _bzhi_u64(~0ull, cbOut), _mm512_maskz_compress_epi8(keep, _mm512_mask_blend_epi8(trail, v, b)));
+        o += cbOut, i += cbRead;
+    }
+    _mm256_zeroupper();
+    return {i, static_cast<size_t>(o - pOut)};
+}
+
+// A page into UTF-8: thirty-two bytes at a time, each high byte's character
+// (U+0400 + k) as D0 or D1 and its trail, the trails of ASCII dropped.
+QUENRICK_AVX512 BridgeRun ExportPageAvx512(const PageUtf8Map &map, const unsigned char *p, size_t cch,
+                                           unsigned char *pOut)
+{
+    const __m512i map0 = _mm512_loadu_si512(map.aab[0]), map1 = _mm512_loadu_si512(map.aab[4]);
+    alignas(64) uint8_t abPairs[64];
+    for (unsigned j = 0; j < 32; ++j) {
+        abPairs[2 * j] = static_cast<uint8_t>(j);
+        abPairs[2 * j + 1] = static_cast<uint8_t>(64 + j);
+    }
+    const __m512i pairs = _mm512_load_si512(abPairs);
+    unsigned char *o = pOut;
+    size_t i = 0;
+    while (i + 32 <= cch) {
+        const __m512i v = _mm512_maskz_loadu_epi8(0xFFFFFFFF, p + i);  // thirty-two bytes, the rest zeros
+        const uint64_t high = _mm512_movepi8_mask(v);
+        if (high == 0) {
+            _mm512_mask_storeu_epi8(o, 0xFFFFFFFF, v);
+            o += 32, i += 32;
+            continue;
+        }
+        const __m512i k = _mm512_permutex2var_epi8(map0, v, map1);
+        if (_mm512_mask_cmpeq_epi8_mask(high, k, Bytes64(static_cast<char>(0xFF))))
+            break;
+        const __m512i lead = _mm512_mask_blend_epi8(_mm512_test_epi8_mask(k, Bytes64(0x40)), Bytes64(static_cast<char>(0xD0)),
+                                                    Bytes64(static_cast<char>(0xD1)));
+        const __m512i trail = _mm512_or_si512(_mm512_and_si512(k, Bytes64(0x3F)), Bytes64(static_cast<char>(0x80)));
+        const __m512i both = _mm512_permutex2var_epi8(_mm512_mask_blend_epi8(high, v, lead), pairs, trail);
+        const uint64_t keep = 0x5555555555555555ull | _pdep_u64(high, 0xAAAAAAAAAAAAAAAAull);
+        const unsigned cbOut = 32 + static_cast<unsigned>(_mm_popcnt_u64(high));
+        _mm512_mask_storeu_epi8(o, _bzhi_u64(~0ull, cbOut), _mm512_maskz_compress_epi8(keep, both));
+        o += cbOut, i += 32;
+    }
+    _mm256_zeroupper();
+    return {i, static_cast<size_t>(o - pOut)};
+}
+
+// CP866 as a page for these kernels: its characters of U+0400..U+047F.
+constexpr PageUtf8Map kCp866Utf8 = [] {
+    PageUtf8Map map{};
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+        const char32_t c = aCp866ToUnicode[b];
+        map.aab[(b - 0x80) >> 4][b & 0x0F] = c >= 0x400 && c < 0x480 ? static_cast<uint8_t>(c - 0x400) : 0xFF;
+    }
+    return map;
+}();
+constexpr PageFromUtf8Map kCp866FromUtf8 = [] {
+    PageFromUtf8Map map{};
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+        const char32_t c = aCp866ToUnicode[b];
+        if (c >= 0x400 && c < 0x480)
+            map.aab[(c - 0x400) >> 4][c & 0x0F] = static_cast<uint8_t>(b);
+    }
+    return map;
+}();
+
 }  // namespace
 #endif
 
@@ -283,6 +392,7 @@ BridgeRun Cp866ToUtf8Vector(Kernel kernel, const unsigned char *pText, size_t cc
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
+    case KERNEL_AVX512: return ExportPageAvx512(kCp866Utf8, pText, cch, pOut);
     // Built for AVX2, with 32-byte ASCII runs, these ran a fifth slower on Russian text.
     case KERNEL_AVX2:
     case KERNEL_SSE4: return ExportSse4(pText, cch, pOut);
@@ -297,6 +407,7 @@ BridgeRun Utf8ToCp866Vector(Kernel kernel, const unsigned char *pText, size_t cb
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
+    case KERNEL_AVX512: return ImportPageAvx512(kCp866FromUtf8, pText, cb, pOut);
     case KERNEL_AVX2:
     case KERNEL_SSE4: return ImportSse4(pText, cb, pOut);
     case KERNEL_SCALAR: break;
@@ -311,6 +422,7 @@ BridgeRun Utf8ToPageVector(Kernel kernel, const PageFromUtf8Map &map, const unsi
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
+    case KERNEL_AVX512: return ImportPageAvx512(map, pText, cb, pOut);
     case KERNEL_AVX2:
     case KERNEL_SSE4: return ImportPageSse4(map, pText, cb, pOut);
     case KERNEL_SCALAR: break;
@@ -325,6 +437,7 @@ BridgeRun PageToUtf8Vector(Kernel kernel, const PageUtf8Map &map, const unsigned
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
+    case KERNEL_AVX512: return ExportPageAvx512(map, pText, cch, pOut);
     case KERNEL_AVX2:
     case KERNEL_SSE4: return ExportPageSse4(map, pText, cch, pOut);
     case KERNEL_SCALAR: break;

@@ -270,6 +270,7 @@ bool Base64EncodeLineVector(Kernel kernel, const unsigned char *pIn, char *pOut)
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
+    case KERNEL_AVX512:
     case KERNEL_AVX2: Base64LineAvx2(pIn, pOut); return true;
     case KERNEL_SSE4: Base64LineSse4(pIn, pOut); return true;
     case KERNEL_SCALAR: break;
@@ -283,6 +284,7 @@ bool UuEncodeLineVector(Kernel kernel, const unsigned char *pIn, char *pOut)
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
+    case KERNEL_AVX512:
     case KERNEL_AVX2: UuLineAvx2(pIn, pOut); return true;
     case KERNEL_SSE4: UuLineSse4(pIn, pOut); return true;
     case KERNEL_SCALAR: break;
@@ -297,6 +299,7 @@ DecodeRun Base64DecodeVector(Kernel kernel, const unsigned char *pText, size_t c
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
     // Built for AVX2, the same steps ran a third slower than these.
+    case KERNEL_AVX512:
     case KERNEL_AVX2:
     case KERNEL_SSE4: return Base64DecodeSse4(pText, cch, pOut);
     case KERNEL_SCALAR: break;
@@ -310,6 +313,7 @@ size_t PlainRunVector(Kernel kernel, const unsigned char *p, size_t cch, bool fE
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
+    case KERNEL_AVX512:
     case KERNEL_AVX2: return PlainRunAvx2(p, cch, fEquals);
     case KERNEL_SSE4: return PlainRunSse4(p, cch, fEquals);
     case KERNEL_SCALAR: break;
@@ -323,6 +327,7 @@ DecodeRun UuDecodeVector(Kernel kernel, const unsigned char *pText, size_t cch, 
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
+    case KERNEL_AVX512:
     case KERNEL_AVX2: return UuDecodeAvx2(pText, cch, cbDue, pOut);
     case KERNEL_SSE4: return UuDecodeSse4(pText, cch, cbDue, pOut);
     case KERNEL_SCALAR: break;

@@ -97,6 +97,50 @@ __attribute__((target("avx2"))) void MapHighBytesAvx2(unsigned char *pb, size_t 
     MapBytesScalar(pb + i, cch - i, abMap);
 }
 
+// The whole table in four registers: two permutes look each byte up in its
+// half of 128 entries, and its top bit picks the half. Sixty-four bytes a
+// step, and the last ones under a mask.
+QUENRICK_AVX512 void MapBytesAvx512(unsigned char *pb, size_t cch, const unsigned char *abMap)
+{
+    const __m512i t0 = _mm512_loadu_si512(abMap), t1 = _mm512_loadu_si512(abMap + 64);
+    const __m512i t2 = _mm512_loadu_si512(abMap + 128), t3 = _mm512_loadu_si512(abMap + 192);
+    for (size_t i = 0; i < cch; i += 64) {
+        const __mmask64 m = cch - i >= 64 ? ~__mmask64{0} : _bzhi_u64(~0ull, static_cast<unsigned>(cch - i));
+        const __m512i v = _mm512_maskz_loadu_epi8(m, pb + i);
+        const __m512i r = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), _mm512_permutex2var_epi8(t0, v, t1),
+                                                 _mm512_permutex2var_epi8(t2, v, t3));
+        _mm512_mask_storeu_epi8(pb + i, m, r);
+    }
+    _mm256_zeroupper();
+}
+
+// Sixteen bytes in each lane; the masked form, as the plain one warns of
+// its own undefined start in this compiler's header.
+QUENRICK_AVX512 inline __m512i Broadcast16(__m128i v)
+{
+    return _mm512_maskz_broadcast_i32x4(0xFFFF, v);
+}
+
+QUENRICK_AVX512 size_t CountBytesInAvx512(const unsigned char *pb, size_t cch, const ByteSet &set)
+{
+    const __m512i rowsLow = Broadcast16(_mm_load_si128(reinterpret_cast<const __m128i *>(set.ab[0])));
+    const __m512i rowsHigh = Broadcast16(_mm_load_si128(reinterpret_cast<const __m128i *>(set.ab[1])));
+    const __m512i bitOfHigh = Broadcast16(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128));
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
+    size_t c = 0;
+    for (size_t i = 0; i < cch; i += 64) {
+        const __mmask64 m = cch - i >= 64 ? ~__mmask64{0} : _bzhi_u64(~0ull, static_cast<unsigned>(cch - i));
+        const __m512i v = _mm512_maskz_loadu_epi8(m, pb + i);
+        const __m512i lo = _mm512_and_si512(v, nibble);
+        const __m512i hi = _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble);
+        const __m512i row = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), _mm512_shuffle_epi8(rowsLow, lo),
+                                                   _mm512_shuffle_epi8(rowsHigh, lo));
+        c += static_cast<size_t>(_mm_popcnt_u64(_mm512_mask_test_epi8_mask(m, row, _mm512_shuffle_epi8(bitOfHigh, hi))));
+    }
+    _mm256_zeroupper();
+    return c;
+}
+
 // The set's bits of each byte: the row of its low nibble (the half its top
 // bit names), tested at the bit of its high nibble.
 __attribute__((target("avx2"))) size_t CountBytesInAvx2(const unsigned char *pb, size_t cch, const ByteSet &set)
@@ -148,6 +192,7 @@ void MapBytes(unsigned char *pb, size_t cch, const unsigned char abMap[256])
     // Below a few hundred bytes loading the rows costs more than it saves.
     if (cch >= kcbMapBytesVector) {
         switch (ActiveKernel()) {
+        case KERNEL_AVX512: MapBytesAvx512(pb, cch, abMap); return;
         case KERNEL_AVX2:
             if (KeepsAscii(abMap))
                 MapHighBytesAvx2(pb, cch, abMap);
@@ -181,6 +226,7 @@ size_t CountBytesIn(const unsigned char *pb, size_t cch, const ByteSet &set)
 #ifdef QUENRICK_X86_KERNELS
     if (cch >= kcbMapBytesVector) {
         switch (ActiveKernel()) {
+        case KERNEL_AVX512: return CountBytesInAvx512(pb, cch, set);
         case KERNEL_AVX2: return CountBytesInAvx2(pb, cch, set);
         case KERNEL_SSE4: return CountBytesInSse4(pb, cch, set);
         case KERNEL_SCALAR: break;

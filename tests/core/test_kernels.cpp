@@ -100,7 +100,7 @@ TEST(Kernels, TheForcedKernelIsInUse)
 TEST(Kernels, ForcingNamesAndLimits)
 {
     const Kernel active = ActiveKernel();
-    for (int k = KERNEL_SCALAR; k <= KERNEL_AVX2; ++k) {
+    for (int k = KERNEL_SCALAR; k <= kLastKernel; ++k) {
         Kernel parsed;
         ASSERT_TRUE(ParseKernel(KernelName(static_cast<Kernel>(k)), &parsed));
         EXPECT_EQ(parsed, k);
@@ -108,7 +108,7 @@ TEST(Kernels, ForcingNamesAndLimits)
         EXPECT_LE(ActiveKernel(), BestKernel());
     }
     Kernel unused;
-    EXPECT_FALSE(ParseKernel("avx512", &unused));
+    EXPECT_FALSE(ParseKernel("neon", &unused));
     EXPECT_TRUE(ForceKernel(active));
 }
 

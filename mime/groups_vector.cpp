@@ -243,63 +243,236 @@ __attribute__((target("avx2"))) DecodeRun UuDecodeAvx2(const unsigned char *pTex
     return UuBlocks(pText, cch, cbDue, pOut);
 }
 
-__attribute__((target("sse4.2"))) void Base64LineSse4(const unsigned char *pIn, char *pOut)
+// Lines one after the other, each with its CR LF before it but a first one.
+template <size_t cbIn, size_t cchOut, bool fLengthChar, void (*pfnLine)(const unsigned char *, char *)>
+SSE4_INLINE size_t EncodeLines(const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut)
 {
-    Base64Line(pIn, pOut);
+    char *o = pOut;
+    for (size_t i = 0; i < cLines; ++i, pIn += cbIn) {
+        if (i > 0 || !fFirst) {
+            *o++ = '\r';
+            *o++ = '\n';
+        }
+        if (fLengthChar)
+            *o++ = 'M';
+        pfnLine(pIn, o);
+        o += cchOut;
+    }
+    return static_cast<size_t>(o - pOut);
 }
 
-__attribute__((target("avx2"))) void Base64LineAvx2(const unsigned char *pIn, char *pOut)
+__attribute__((target("sse4.2"))) size_t Base64LinesSse4(const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut)
 {
-    Base64Line(pIn, pOut);
+    return EncodeLines<57, 76, false, Base64Line>(pIn, cLines, fFirst, pOut);
 }
 
-__attribute__((target("sse4.2"))) void UuLineSse4(const unsigned char *pIn, char *pOut)
+__attribute__((target("avx2"))) size_t Base64LinesAvx2(const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut)
 {
-    UuLine(pIn, pOut);
+    return EncodeLines<57, 76, false, Base64Line>(pIn, cLines, fFirst, pOut);
 }
 
-__attribute__((target("avx2"))) void UuLineAvx2(const unsigned char *pIn, char *pOut)
+__attribute__((target("sse4.2"))) size_t UuLinesSse4(const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut)
 {
-    UuLine(pIn, pOut);
+    return EncodeLines<45, 60, true, UuLine>(pIn, cLines, fFirst, pOut);
+}
+
+__attribute__((target("avx2"))) size_t UuLinesAvx2(const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut)
+{
+    return EncodeLines<45, 60, true, UuLine>(pIn, cLines, fFirst, pOut);
+}
+
+// ---- AVX-512: sixty-four characters a step ----
+
+constexpr const char *kpszBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+QUENRICK_AVX512 inline __m512i Bytes64(char c)
+{
+    return _mm512_set1_epi8(c);
+}
+
+// Encoding: each group's three bytes spread over a 32-bit lane as
+// b1 b0 b2 b1, its four 6-bit values picked by a multishift (vpermb reads
+// the low six bits only) and looked up in the alphabet.
+QUENRICK_AVX512 __m512i GroupChars64(__m512i bytes, const __m512i &spread, const __m512i &alphabet)
+{
+    const __m512i lanes = _mm512_maskz_permutexvar_epi8(~0ull, spread, bytes);
+    const __m512i fields = _mm512_maskz_multishift_epi64_epi8(~0ull, _mm512_set1_epi64(0x3036242a1016040a), lanes);
+    return _mm512_maskz_permutexvar_epi8(~0ull, fields, alphabet);
+}
+
+// The indices that spread groups iFirst.. (sixteen of them) over the lanes.
+struct GroupSpread {
+    alignas(64) uint8_t ab[64];
+};
+constexpr GroupSpread MakeGroupSpread(unsigned iFirst)
+{
+    GroupSpread t{};
+    for (unsigned g = 0; g < 16; ++g) {
+        const unsigned b = 3 * (iFirst + g);
+        t.ab[4 * g] = static_cast<uint8_t>(b + 1 < 64 ? b + 1 : 63);
+        t.ab[4 * g + 1] = static_cast<uint8_t>(b < 64 ? b : 63);
+        t.ab[4 * g + 2] = static_cast<uint8_t>(b + 2 < 64 ? b + 2 : 63);
+        t.ab[4 * g + 3] = static_cast<uint8_t>(b + 1 < 64 ? b + 1 : 63);
+    }
+    return t;
+}
+constexpr GroupSpread kSpreadFirst = MakeGroupSpread(0), kSpreadAfter16 = MakeGroupSpread(16);
+
+struct Alphabet64 {
+    alignas(64) char ach[64];
+};
+constexpr Alphabet64 kBase64Chars = [] {
+    Alphabet64 t{};
+    for (unsigned v = 0; v < 64; ++v)
+        t.ach[v] = kpszBase64Alphabet[v];
+    return t;
+}();
+constexpr Alphabet64 kUuChars = [] {
+    Alphabet64 t{};
+    for (unsigned v = 0; v < 64; ++v)
+        t.ach[v] = v == 0 ? '`' : static_cast<char>(32 + v);
+    return t;
+}();
+
+// Lines of 57 bytes to 76 characters: sixteen groups, then three and the
+// CR LF of the next line; only the lines are read.
+QUENRICK_AVX512 size_t Base64LinesAvx512(const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut)
+{
+    const __m512i alphabet = _mm512_load_si512(kBase64Chars.ach);
+    const __m512i spreadFirst = _mm512_load_si512(kSpreadFirst.ab), spreadAfter16 = _mm512_load_si512(kSpreadAfter16.ab);
+    const __m512i lineEnd = _mm512_maskz_set1_epi16(0x40, 0x0A0D);  // CR LF at 12 and 13
+    char *o = pOut;
+    if (!fFirst && cLines > 0) {
+        std::memcpy(o, "\r\n", 2);
+        o += 2;
+    }
+    for (size_t i = 0; i < cLines; ++i, pIn += 57) {
+        const __m512i bytes = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, 57), pIn);
+        _mm512_storeu_si512(o, GroupChars64(bytes, spreadFirst, alphabet));
+        const bool fMore = i + 1 < cLines;
+        const __m512i last = _mm512_mask_blend_epi8(0x3000, GroupChars64(bytes, spreadAfter16, alphabet), lineEnd);
+        _mm512_mask_storeu_epi8(o + 64, fMore ? 0x3FFF : 0xFFF, last);
+        o += fMore ? 78 : 76;
+    }
+    _mm256_zeroupper();
+    return static_cast<size_t>(o - pOut);
+}
+
+// Lines of 45 bytes to "M" and 60 characters, and the CR LF of the next one.
+QUENRICK_AVX512 size_t UuLinesAvx512(const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut)
+{
+    const __m512i alphabet = _mm512_load_si512(kUuChars.ach), spread = _mm512_load_si512(kSpreadFirst.ab);
+    const __m512i lineEnd = _mm512_maskz_set1_epi16(0x40000000, 0x0A0D);  // CR LF at 60 and 61
+    char *o = pOut;
+    if (!fFirst && cLines > 0) {
+        std::memcpy(o, "\r\n", 2);
+        o += 2;
+    }
+    for (size_t i = 0; i < cLines; ++i, pIn += 45) {
+        const __m512i bytes = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, 45), pIn);
+        const bool fMore = i + 1 < cLines;
+        *o++ = 'M';
+        const __m512i chars = _mm512_mask_blend_epi8(0x3000000000000000ull, GroupChars64(bytes, spread, alphabet), lineEnd);
+        _mm512_mask_storeu_epi8(o, _bzhi_u64(~0ull, fMore ? 62 : 60), chars);
+        o += fMore ? 62 : 60;
+    }
+    _mm256_zeroupper();
+    return static_cast<size_t>(o - pOut);
+}
+
+// The value of every character below 0x80, a stop marked 0x80; the
+// alphabet's from its table, any other byte worth 0.
+struct Base64Values64 {
+    alignas(64) uint8_t ab[128];
+};
+constexpr Base64Values64 kBase64Values = [] {
+    Base64Values64 t{};
+    for (unsigned v = 0; v < 64; ++v)
+        t.ab[static_cast<unsigned char>(kpszBase64Alphabet[v])] = static_cast<uint8_t>(v);
+    t.ab['='] = t.ab['\r'] = t.ab['\n'] = t.ab[' '] = 0x80;
+    return t;
+}();
+
+// Sixteen groups of four 6-bit values to their 48 bytes, stored under a mask
+// of cbOut bytes.
+QUENRICK_AVX512 void StoreGroups64(__m512i v, unsigned cbOut, char *pOut)
+{
+    alignas(64) static constexpr uint8_t abPack[64] = {
+        2,  1,  0,  6,  5,  4,  10, 9,  8,  14, 13, 12, 18, 17, 16, 22, 21, 20, 26, 25, 24, 30, 29, 28,
+        34, 33, 32, 38, 37, 36, 42, 41, 40, 46, 45, 44, 50, 49, 48, 54, 53, 52, 58, 57, 56, 62, 61, 60,
+    };
+    const __m512i pairs = _mm512_maddubs_epi16(v, _mm512_set1_epi32(0x01400140));
+    const __m512i groups = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+    _mm512_mask_storeu_epi8(pOut, _bzhi_u64(~0ull, cbOut), _mm512_maskz_permutexvar_epi8(~0ull, _mm512_load_si512(abPack), groups));
+}
+
+// Base64 of plain groups, and the line breaks and spaces between them, as
+// the step-by-step loop reads them; a stop inside a group, "=" or the last
+// sixty-four characters are left to it.
+QUENRICK_AVX512 DecodeRun Base64DecodeAvx512(const unsigned char *pText, size_t cch, char *pOut)
+{
+    const __m512i values0 = _mm512_load_si512(kBase64Values.ab), values1 = _mm512_load_si512(kBase64Values.ab + 64);
+    DecodeRun run{0, 0};
+    while (run.cchIn + 64 <= cch) {
+        const __m512i c = _mm512_loadu_si512(pText + run.cchIn);
+        const __m512i v = _mm512_maskz_mov_epi8(~_mm512_movepi8_mask(c), _mm512_permutex2var_epi8(values0, c, values1));
+        const uint64_t stops = _mm512_test_epi8_mask(v, Bytes64(static_cast<char>(0x80)));
+        if (stops == 0) {
+            StoreGroups64(v, 48, pOut + run.cbOut);
+            run.cchIn += 64, run.cbOut += 48;
+            continue;
+        }
+        const unsigned offStop = static_cast<unsigned>(__builtin_ctzll(stops));
+        if (const unsigned cGroups = offStop / 4) {
+            StoreGroups64(v, 3 * cGroups, pOut + run.cbOut);
+            run.cchIn += 4 * cGroups, run.cbOut += 3 * cGroups;
+        }
+        if (offStop % 4 != 0 || pText[run.cchIn] == '=')
+            break;
+        while (run.cchIn < cch && (pText[run.cchIn] == '\r' || pText[run.cchIn] == '\n' || pText[run.cchIn] == ' '))
+            ++run.cchIn;
+    }
+    _mm256_zeroupper();
+    return run;
 }
 
 }  // namespace
 #endif
 
-bool Base64EncodeLineVector(Kernel kernel, const unsigned char *pIn, char *pOut)
+size_t Base64EncodeLinesVector(Kernel kernel, const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut)
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
-    case KERNEL_AVX512:
-    case KERNEL_AVX2: Base64LineAvx2(pIn, pOut); return true;
-    case KERNEL_SSE4: Base64LineSse4(pIn, pOut); return true;
+    case KERNEL_AVX512: return Base64LinesAvx512(pIn, cLines, fFirst, pOut);
+    case KERNEL_AVX2: return Base64LinesAvx2(pIn, cLines, fFirst, pOut);
+    case KERNEL_SSE4: return Base64LinesSse4(pIn, cLines, fFirst, pOut);
     case KERNEL_SCALAR: break;
     }
 #endif
-    (void)kernel, (void)pIn, (void)pOut;
-    return false;
+    (void)kernel, (void)pIn, (void)cLines, (void)fFirst, (void)pOut;
+    return 0;
 }
 
-bool UuEncodeLineVector(Kernel kernel, const unsigned char *pIn, char *pOut)
+size_t UuEncodeLinesVector(Kernel kernel, const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut)
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
-    case KERNEL_AVX512:
-    case KERNEL_AVX2: UuLineAvx2(pIn, pOut); return true;
-    case KERNEL_SSE4: UuLineSse4(pIn, pOut); return true;
+    case KERNEL_AVX512: return UuLinesAvx512(pIn, cLines, fFirst, pOut);
+    case KERNEL_AVX2: return UuLinesAvx2(pIn, cLines, fFirst, pOut);
+    case KERNEL_SSE4: return UuLinesSse4(pIn, cLines, fFirst, pOut);
     case KERNEL_SCALAR: break;
     }
 #endif
-    (void)kernel, (void)pIn, (void)pOut;
-    return false;
+    (void)kernel, (void)pIn, (void)cLines, (void)fFirst, (void)pOut;
+    return 0;
 }
 
 DecodeRun Base64DecodeVector(Kernel kernel, const unsigned char *pText, size_t cch, char *pOut)
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
+    case KERNEL_AVX512: return Base64DecodeAvx512(pText, cch, pOut);
     // Built for AVX2, the same steps ran a third slower than these.
-    case KERNEL_AVX512:
     case KERNEL_AVX2:
     case KERNEL_SSE4: return Base64DecodeSse4(pText, cch, pOut);
     case KERNEL_SCALAR: break;

@@ -5,13 +5,15 @@
 
 #include "core/kernel.h"
 
-// Whole encoded lines. A line is read in full before any of it is written,
-// nothing past it is read, and nothing is written past its characters.
-// 57 bytes to the 76 characters of a Base64 line; false (nothing written)
-// for a kernel without a vector path.
-bool Base64EncodeLineVector(Kernel kernel, const unsigned char *pIn, char *pOut);
-// 45 bytes to the 60 characters after a UUencode line's length character.
-bool UuEncodeLineVector(Kernel kernel, const unsigned char *pIn, char *pOut);
+// Whole encoded lines, cLines of them, each with CR LF before it but for a
+// first one (fFirst): returns the characters written, 0 for a kernel
+// without a vector path. Each line is read in full before any of it is
+// written, nothing past the lines is read, and nothing is written past
+// their characters.
+// 57 bytes to the 76 characters of a Base64 line.
+size_t Base64EncodeLinesVector(Kernel kernel, const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut);
+// 45 bytes to the length character "M" and the 60 characters of a UUencode line.
+size_t UuEncodeLinesVector(Kernel kernel, const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut);
 
 // Decoding sixteen characters at a time from pText, as long as cch leaves
 // sixteen and a block holds only characters that decode as plain groups:
@@ -19,8 +21,9 @@ bool UuEncodeLineVector(Kernel kernel, const unsigned char *pIn, char *pOut);
 // cbDue (the bytes the line's length still promises) at least twelve. A
 // line's last groups go too: Base64's whole groups before a stop, and
 // UUencode's last one, two or three groups when cbDue is three times that
-// and they are plain. Writes exactly three bytes per group, each block read
-// before, so it runs in place.
+// and they are plain; the AVX-512 kernel reads Base64 on past the line
+// breaks and spaces between groups. Writes exactly three bytes per group,
+// each block read before, so it runs in place.
 struct DecodeRun {
     size_t cchIn;
     size_t cbOut;

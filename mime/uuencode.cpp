@@ -74,8 +74,12 @@ void UuEncode(const char *pszText, char *pszOut)
     const auto *pText = reinterpret_cast<const unsigned char *>(pszText);
     const size_t n = std::strlen(pszText);
     char *pOut = pszOut;
-    const Kernel kernel = ActiveKernel();
-    for (size_t done = 0; done < n;) {
+    size_t done = 0;
+    if (const size_t cch = UuEncodeLinesVector(ActiveKernel(), pText, n / kcbLine, true, pOut)) {
+        pOut += cch;
+        done = n / kcbLine * kcbLine;
+    }
+    while (done < n) {
         const size_t chunk = n - done < kcbLine ? n - done : kcbLine;
         if (pOut != pszOut) {
             *pOut++ = '\r';
@@ -83,8 +87,7 @@ void UuEncode(const char *pszText, char *pszOut)
         }
         *pOut++ = static_cast<char>(32 + chunk);
         if (chunk == kcbLine) {
-            if (kernel == KERNEL_SCALAR || !UuEncodeLineVector(kernel, pText + done, pOut))
-                EncodeLine(pText + done, pOut);
+            EncodeLine(pText + done, pOut);
             pOut += 60;
         } else {
             size_t g = done;

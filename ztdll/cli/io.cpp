@@ -81,8 +81,9 @@ namespace {
 
 // Bytes of input a piece holds by default, and the bounds of
 // QUENRICK_PIECE_SIZE, which tests make small so that pieces are cut
-// everywhere: 512 KiB ran fastest of 64 KiB to 1 MiB, the buffers of the
-// step that grows its text fivefold still far below the memory bound.
+// everywhere. Of 128 KiB to 1 MiB, 256 and 512 KiB ran fastest (the slots
+// read ahead are pieces too); the buffers of the step that grows its text
+// fivefold stay far below the memory bound.
 constexpr size_t cbPieceDefault = 512u << 10;
 constexpr size_t cbPieceMin = 64;
 constexpr size_t cbPieceMax = 1u << 20;

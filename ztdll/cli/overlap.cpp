@@ -12,6 +12,9 @@ namespace {
 
 // Enough for each side to be a slot or two ahead of the other.
 constexpr unsigned cSlots = 4;
+// Readers of a file, each reading every other piece: one thread's copying
+// from the file's pages is slower than a conversion, two are not.
+constexpr unsigned cReaders = 2;
 
 }  // namespace
 
@@ -21,19 +24,21 @@ struct CliAhead {
         size_t cb = 0;
         int iErrno = 0;
         bool fEnd = false;
+        uint64_t iFilled = ~0ull;  // the piece it holds, once read
     };
     int fd = -1;
     size_t cbSlot = 0;
+    off_t offBase = 0;  // where piece 0 starts
     Slot aSlots[cSlots];
     std::mutex mutex;
     std::condition_variable cvFilled, cvFree;
-    unsigned cFilled = 0;  // filled and not yet given back
-    unsigned iFill = 0, iTake = 0;
+    uint64_t iTake = 0;       // the piece the caller takes next; those before it are given back
+    uint64_t iLast = ~0ull;   // the piece the file ended in, once found
     bool fStop = false;
     // The caller's side, touched by the caller alone.
-    bool fHolding = false;  // it holds slot iTake
+    bool fHolding = false;  // it holds piece iTake
     size_t offTaken = 0;
-    std::thread thread;
+    std::thread aThreads[cReaders];
 };
 
 struct CliBehind {
@@ -56,24 +61,27 @@ struct CliBehind {
 
 namespace {
 
-void ReadAhead(CliAhead *a)
+// Reads pieces iFirst, iFirst + cReaders, ... into their slots, until the
+// file ends or the reader is stopped.
+void ReadAhead(CliAhead *a, uint64_t iFirst)
 {
-    for (;;) {
+    for (uint64_t iPiece = iFirst;; iPiece += cReaders) {
         CliAhead::Slot *pSlot;
         {
             std::unique_lock<std::mutex> lock(a->mutex);
-            a->cvFree.wait(lock, [a] { return a->fStop || a->cFilled < cSlots; });
-            if (a->fStop)
+            a->cvFree.wait(lock, [a, iPiece] { return a->fStop || iPiece < a->iTake + cSlots || iPiece > a->iLast; });
+            if (a->fStop || iPiece > a->iLast)
                 return;
-            pSlot = &a->aSlots[a->iFill % cSlots];
+            pSlot = &a->aSlots[iPiece % cSlots];
         }
         CliAhead::Slot &s = *pSlot;
         s.cb = 0;
         s.iErrno = 0;
         s.fEnd = false;
+        const off_t off = a->offBase + static_cast<off_t>(iPiece * a->cbSlot);
         // A short read is no end: only a read of nothing is.
         while (s.cb < a->cbSlot) {
-            const ssize_t cbGot = read(a->fd, s.ab.data() + s.cb, a->cbSlot - s.cb);
+            const ssize_t cbGot = pread(a->fd, s.ab.data() + s.cb, a->cbSlot - s.cb, off + static_cast<off_t>(s.cb));
             if (cbGot < 0 && errno == EINTR)
                 continue;
             if (cbGot < 0) {
@@ -89,10 +97,12 @@ void ReadAhead(CliAhead *a)
         const bool fLast = s.fEnd || s.iErrno;
         {
             std::lock_guard<std::mutex> lock(a->mutex);
-            ++a->cFilled;
-            ++a->iFill;
+            s.iFilled = iPiece;
+            if (fLast && iPiece < a->iLast)
+                a->iLast = iPiece;
         }
-        a->cvFilled.notify_one();
+        a->cvFilled.notify_all();
+        a->cvFree.notify_all();
         if (fLast)
             return;
     }
@@ -154,22 +164,25 @@ CliAhead *CliStartAhead(int fd, size_t cbSlot)
     CliAhead *a = new CliAhead;
     a->fd = fd;
     a->cbSlot = cbSlot;
+    const off_t off = lseek(fd, 0, SEEK_CUR);
+    a->offBase = off > 0 ? off : 0;
     for (CliAhead::Slot &s : a->aSlots)
         s.ab.resize(cbSlot + cbAheadSpare);
-    a->thread = std::thread(ReadAhead, a);
+    for (unsigned r = 0; r < cReaders; ++r)
+        a->aThreads[r] = std::thread(ReadAhead, a, uint64_t{r});
     return a;
 }
 
 ssize_t CliAheadView(CliAhead *a, size_t cb, char **pp)
 {
     for (;;) {
+        CliAhead::Slot &s = a->aSlots[a->iTake % cSlots];
         if (!a->fHolding) {
             std::unique_lock<std::mutex> lock(a->mutex);
-            a->cvFilled.wait(lock, [a] { return a->cFilled > 0; });
+            a->cvFilled.wait(lock, [a, &s] { return s.iFilled == a->iTake; });
             a->fHolding = true;
             a->offTaken = 0;
         }
-        CliAhead::Slot &s = a->aSlots[a->iTake % cSlots];
         if (a->offTaken < s.cb) {
             const size_t cbGiven = cb < s.cb - a->offTaken ? cb : s.cb - a->offTaken;
             *pp = s.ab.data() + a->offTaken;
@@ -184,11 +197,10 @@ ssize_t CliAheadView(CliAhead *a, size_t cb, char **pp)
             return 0;
         {
             std::lock_guard<std::mutex> lock(a->mutex);
-            --a->cFilled;
             ++a->iTake;
             a->fHolding = false;
         }
-        a->cvFree.notify_one();
+        a->cvFree.notify_all();
     }
 }
 
@@ -208,7 +220,12 @@ void CliStopAhead(CliAhead *a)
         a->fStop = true;
     }
     a->cvFree.notify_all();
-    a->thread.join();
+    for (std::thread &thread : a->aThreads)
+        thread.join();
+    // The offset where a plain reader's would be: after what the caller took.
+    const CliAhead::Slot &s = a->aSlots[a->iTake % cSlots];
+    const size_t cbTaken = a->fHolding ? a->offTaken : 0;
+    lseek(a->fd, a->offBase + static_cast<off_t>(a->iTake * a->cbSlot + (s.iFilled == a->iTake ? cbTaken : 0)), SEEK_SET);
     delete a;
 }
 

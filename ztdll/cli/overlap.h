@@ -14,14 +14,16 @@ struct CliBehind;
 // place writes a little past its text, and puts it back).
 constexpr size_t cbAheadSpare = 64;
 
-// Slots of cbSlot bytes read from fd onwards.
+// Slots of cbSlot bytes read from fd's offset onwards, with pread; when the
+// readers stop, the offset is put after the bytes the caller took, as a
+// plain reader would leave it.
 CliAhead *CliStartAhead(int fd, size_t cbSlot);
 // As read(2) on the file: bytes, 0 at its end, -1 with errno set.
 ssize_t CliAheadRead(CliAhead *pAhead, char *p, size_t cb);
 // Where the next bytes lie: up to cb of them, at *pp until the next call; as
 // CliAheadRead otherwise. The bytes may be changed there.
 ssize_t CliAheadView(CliAhead *pAhead, size_t cb, char **pp);
-// Stops the reader; the file's offset is then anywhere.
+// Stops the readers.
 void CliStopAhead(CliAhead *pAhead);
 
 // Writes into fd, in slots of cbSlot bytes.

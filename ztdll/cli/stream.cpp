@@ -23,6 +23,9 @@ namespace {
 // A piece for a small input is that much larger than what is left of it.
 constexpr size_t cbPieceRound = 4096;
 constexpr size_t cchUtf8Slice = 64u << 10;
+// A piece read ahead is converted where it lies; what the last one left is
+// joined with this much of it.
+constexpr size_t cbJoinMax = 4096;
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -409,11 +412,29 @@ int StreamConversion(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool f
         const long long cbGot = CliReadAt(pIn, pEnd, s.cbPiece - s.cchText, &pNew);
         if (cbGot < 0)
             return 1;
+        size_t cb = static_cast<size_t>(cbGot);
         if (pNew != pEnd && s.cchText > 0) {
-            std::memcpy(pEnd, pNew, static_cast<size_t>(cbGot));
-            pNew = pEnd;
+            // What the last piece left, joined with the start of this one;
+            // the rest is converted where it is.
+            const size_t cbJoin = cb < cbJoinMax ? cb : cbJoinMax;
+            std::memcpy(pEnd, pNew, cbJoin);
+            if (const int iExit = TakeText(s, pEnd, cbJoin, pIn->fEnd && cbJoin == cb))
+                return iExit;
+            const size_t cbLeft = s.cchText;  // bytes of the join held again, also at the end of what was joined
+            if (cbJoin == cb || cbLeft > cbJoin) {
+                if (cbJoin < cb) {
+                    std::memcpy(s.abText.data() + s.cchText, pNew + cbJoin, cb - cbJoin);
+                    if (const int iExit = TakeText(s, s.abText.data() + s.cchText, cb - cbJoin, pIn->fEnd))
+                        return iExit;
+                }
+                continue;
+            }
+            pNew += cbJoin - cbLeft;
+            cb -= cbJoin - cbLeft;
+            s.cchText = 0;
+            s.offFed -= cbLeft;
         }
-        if (const int iExit = TakeText(s, pNew, static_cast<size_t>(cbGot), pIn->fEnd))
+        if (const int iExit = TakeText(s, pNew, cb, pIn->fEnd))
             return iExit;
     } while (!pIn->fEnd);
     return FinishStream(s);

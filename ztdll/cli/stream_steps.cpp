@@ -78,6 +78,15 @@ char *RunStep(StepStream *s, const char *pPrime, size_t cchPrime, char *p, size_
         s->pAfter = p + cch;
         return p;
     }
+    // One that writes a buffer of its own reads the caller's bytes where they are.
+    if (s->pRow->usKind != BUF_INPLACE && cchPrime == 0 && cch > 0 && !s->fPlan) {
+        std::memcpy(s->abAfter, p + cch, cchStreamSpare);
+        p[cch] = '\0';
+        s->pAfter = p + cch;
+        if (const uint32_t idError = s->pRow->pfnStep(s->pRow->usSourceId, s->pRow->usResultId, p, s->abWork.data()))
+            s->idError = idError;
+        return s->abWork.data();
+    }
     const size_t cchAll = cchPrime + cch;
     const WorkBufferLayout layout = LayoutWorkBuffer(s->pRow->usKind, cchAll);
     char *pBuffer = s->abWork.data();

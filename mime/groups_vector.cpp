@@ -233,6 +233,58 @@ __attribute__((target("sse4.2"))) DecodeRun Base64DecodeSse4(const unsigned char
     return Base64Blocks(pText, cch, pOut);
 }
 
+// UUencode lines of 45 bytes: "M", sixty characters above the space, and
+// CR LF or LF, while one more line could follow within the text: such a
+// line is decoded whole, and leaves the decoder at the next line's start.
+// With pOut null the lines are only counted.
+constexpr size_t kcchUuLineMax = 63;
+constexpr size_t kcchUuLookAhead = 80;  // the lines stop this far before the end
+
+SSE4_INLINE __m128i UuPlain(__m128i c)
+{
+    return _mm_or_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8(' ')), _mm_cmplt_epi8(c, _mm_setzero_si128()));
+}
+
+SSE4_INLINE __m128i UuValues(__m128i c)
+{
+    return _mm_and_si128(_mm_xor_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x3F));
+}
+
+SSE4_INLINE DecodeRun UuLines(const unsigned char *pText, size_t cch, char *pOut)
+{
+    DecodeRun run{0, 0};
+    while (run.cchIn + kcchUuLookAhead <= cch) {
+        const unsigned char *p = pText + run.cchIn;
+        const size_t cchEnd = p[61] == '\n' ? 62 : p[61] == '\r' && p[62] == '\n' ? 63 : 0;
+        if (p[0] != 'M' || cchEnd == 0)
+            break;
+        const __m128i c0 = Load(p + 1), c1 = Load(p + 17), c2 = Load(p + 33), c3 = Load(p + 45);
+        const __m128i plain = _mm_and_si128(_mm_and_si128(UuPlain(c0), UuPlain(c1)), _mm_and_si128(UuPlain(c2), UuPlain(c3)));
+        if (_mm_movemask_epi8(plain) != 0xFFFF)
+            break;
+        if (pOut) {
+            char *o = pOut + run.cbOut;
+            StoreGroupBytes(UuValues(c0), o);
+            StoreGroupBytes(UuValues(c1), o + 12);
+            StoreGroupBytes(UuValues(c2), o + 24);
+            StoreGroups(UuValues(_mm_srli_si128(c3, 4)), 3, o + 36);
+        }
+        run.cchIn += cchEnd;
+        run.cbOut += 45;
+    }
+    return run;
+}
+
+__attribute__((target("sse4.2"))) DecodeRun UuLinesSse4(const unsigned char *pText, size_t cch, char *pOut)
+{
+    return UuLines(pText, cch, pOut);
+}
+
+__attribute__((target("avx2"))) DecodeRun UuLinesAvx2(const unsigned char *pText, size_t cch, char *pOut)
+{
+    return UuLines(pText, cch, pOut);
+}
+
 __attribute__((target("sse4.2"))) DecodeRun UuDecodeSse4(const unsigned char *pText, size_t cch, long cbDue, char *pOut)
 {
     return UuBlocks(pText, cch, cbDue, pOut);
@@ -436,6 +488,38 @@ QUENRICK_AVX512 DecodeRun Base64DecodeAvx512(const unsigned char *pText, size_t 
     return run;
 }
 
+// The same lines, a line to a step: its sixty characters, 45 bytes.
+QUENRICK_AVX512 DecodeRun UuLinesAvx512(const unsigned char *pText, size_t cch, char *pOut)
+{
+    alignas(64) static constexpr uint8_t abPack[64] = {
+        2,  1,  0,  6,  5,  4,  10, 9,  8,  14, 13, 12, 18, 17, 16, 22, 21, 20, 26, 25, 24, 30, 29, 28,
+        34, 33, 32, 38, 37, 36, 42, 41, 40, 46, 45, 44, 50, 49, 48, 54, 53, 52, 58, 57, 56,
+    };
+    const __m512i pack = _mm512_load_si512(abPack);
+    const uint64_t mData = _bzhi_u64(~0ull, 60);
+    DecodeRun run{0, 0};
+    while (run.cchIn + kcchUuLookAhead <= cch) {
+        const unsigned char *p = pText + run.cchIn;
+        const size_t cchEnd = p[61] == '\n' ? 62 : p[61] == '\r' && p[62] == '\n' ? 63 : 0;
+        if (p[0] != 'M' || cchEnd == 0)
+            break;
+        const __m512i c = _mm512_loadu_si512(p + 1);
+        const uint64_t plain = _mm512_cmpgt_epi8_mask(c, Bytes64(' ')) | _mm512_movepi8_mask(c);
+        if ((plain & mData) != mData)
+            break;
+        if (pOut) {
+            const __m512i v = _mm512_and_si512(_mm512_xor_si512(c, Bytes64(0x20)), Bytes64(0x3F));
+            const __m512i pairs = _mm512_maddubs_epi16(v, _mm512_set1_epi32(0x01400140));
+            const __m512i groups = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+            _mm512_mask_storeu_epi8(pOut + run.cbOut, _bzhi_u64(~0ull, 45), _mm512_maskz_permutexvar_epi8(~0ull, pack, groups));
+        }
+        run.cchIn += cchEnd;
+        run.cbOut += 45;
+    }
+    _mm256_zeroupper();
+    return run;
+}
+
 }  // namespace
 #endif
 
@@ -517,4 +601,25 @@ size_t PlainRunLength(const char *p, size_t cch, bool fEquals)
     while (i < cch && pb[i] != '\r' && pb[i] != '\n' && pb[i] != ' ' && !(fEquals && pb[i] == '='))
         ++i;
     return i;
+}
+
+DecodeRun UuDecodeLinesVector(Kernel kernel, const unsigned char *pText, size_t cch, char *pOut)
+{
+#ifdef QUENRICK_X86_KERNELS
+    switch (kernel) {
+    case KERNEL_AVX512: return UuLinesAvx512(pText, cch, pOut);
+    case KERNEL_AVX2: return UuLinesAvx2(pText, cch, pOut);
+    case KERNEL_SSE4: return UuLinesSse4(pText, cch, pOut);
+    case KERNEL_SCALAR: break;
+    }
+#endif
+    (void)kernel, (void)pText, (void)cch, (void)pOut;
+    return {0, 0};
+}
+
+size_t UuPlainLines(const char *p, size_t cch, size_t *pcbOut)
+{
+    const DecodeRun run = UuDecodeLinesVector(ActiveKernel(), reinterpret_cast<const unsigned char *>(p), cch, nullptr);
+    *pcbOut = run.cbOut;
+    return run.cchIn;
 }

@@ -35,3 +35,9 @@ DecodeRun UuDecodeVector(Kernel kernel, const unsigned char *pText, size_t cch, 
 // with fEquals the first "=" too: the end of a run of groups. 0 for a kernel
 // without a vector path, which leaves the run to the caller.
 size_t PlainRunVector(Kernel kernel, const unsigned char *p, size_t cch, bool fEquals);
+
+// UUencode lines of 45 bytes from a line's start ("M", sixty characters
+// above the space, CR LF or LF) while one could follow within cch: each
+// decoded whole, leaving the decoder at the next line's start; with pOut
+// null only counted. Nothing for a kernel without a vector path.
+DecodeRun UuDecodeLinesVector(Kernel kernel, const unsigned char *pText, size_t cch, char *pOut);

@@ -36,4 +36,8 @@ void QuotedEncode(const char *pszText, char *pszOut);
 // How many of the cch bytes at p come before the first CR, LF or space (or
 // with fEquals the first "=" too): where the decoders' runs of groups end.
 size_t PlainRunLength(const char *p, size_t cch, bool fEquals);
+// The bytes of the whole UUencode lines of 45 bytes at p (a line's start)
+// that the decoder takes at once, with what they decode to in *pcbOut; 0
+// where the processor has no vector kernel.
+size_t UuPlainLines(const char *p, size_t cch, size_t *pcbOut);
 void QuotedDecode(const char *pszText, char *pszOut);

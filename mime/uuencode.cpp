@@ -121,6 +121,13 @@ void UuDecode(const char *pszText, char *pszOut)
             continue;
         }
         if (fNewLine) {
+            if (kernel != KERNEL_SCALAR) {
+                const DecodeRun run = UuDecodeLinesVector(kernel, pText + i, n - i, pszOut + o);
+                if (run.cchIn > 0) {
+                    i += run.cchIn, o += run.cbOut;
+                    continue;
+                }
+            }
             k = DecodeValue(c);
             ++i;
             fNewLine = false;

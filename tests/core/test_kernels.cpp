@@ -563,9 +563,15 @@ TEST(KernelTransferEncodings, DecodersAsTheScalarKernel)
     for (size_t n : Lengths()) {
         const std::string sText = RandomText(rng, n * 3 / 4, kAllBytes);
         using Codec = void (*)(const char *, char *);
+        // Lines ended by LF alone too, as other encoders write them.
+        std::string sUuLf = ReferenceUuEncode(sText), sBase64Lf = ReferenceBase64Encode(sText);
+        std::erase(sUuLf, '\r');
+        std::erase(sBase64Lf, '\r');
         const std::tuple<Codec, std::string, std::string> aCases[] = {
             {Base64Decode, ReferenceBase64Encode(sText), kBase64Noise},
             {UuDecode, ReferenceUuEncode(sText), kUuNoise},
+            {Base64Decode, sBase64Lf, kBase64Noise},
+            {UuDecode, sUuLf, kUuNoise},
         };
         for (const auto &[codec, encoded, noise] : aCases) {
             std::string damaged = encoded;

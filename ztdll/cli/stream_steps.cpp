@@ -161,6 +161,14 @@ size_t UuCut(StepStream *s, const unsigned char *p, size_t cch, bool fEnd, bool 
             continue;
         }
         if (fNewLine) {
+            // Whole lines of 45 bytes at once: the decoder reads them so too.
+            size_t cbLines;
+            if (const size_t cchLines = UuPlainLines(reinterpret_cast<const char *>(p) + i, cch - i, &cbLines)) {
+                i += cchLines;
+                o += cbLines;
+                k = 0;
+                continue;
+            }
             k = static_cast<long>((c ^ 0x20u) & 0x3Fu);
             ++i;
             fNewLine = false;

@@ -15,8 +15,26 @@
 bool CliIsStandardStream(const char *pszPath) { return !pszPath || std::strcmp(pszPath, "-") == 0; }
 
 namespace {
-char szLastError[1024];
+
+thread_local char szLastError[1024];
+thread_local CliMessages *pCaptured = nullptr;
+
+void PutLine(int fd, const char *pszLine)
+{
+    if (pCaptured) {
+        pCaptured->aLines.emplace_back(fd, pszLine);
+        return;
+    }
+    if (fd == STDERR_FILENO) {
+        CliProgressClear();
+        std::fputs(pszLine, stderr);
+    } else {
+        CliProgressClearFor(STDOUT_FILENO);
+        std::fputs(pszLine, stdout);
+    }
 }
+
+}  // namespace
 
 void CliError(const char *pszFormat, ...)
 {
@@ -24,8 +42,26 @@ void CliError(const char *pszFormat, ...)
     va_start(args, pszFormat);
     std::vsnprintf(szLastError, sizeof szLastError, pszFormat, args);
     va_end(args);
-    CliProgressClear();
-    std::fprintf(stderr, "quenrick: %s\n", szLastError);
+    const std::string sLine = std::string("quenrick: ") + szLastError + "\n";
+    PutLine(STDERR_FILENO, sLine.c_str());
+}
+
+void CliSay(int fd, const char *pszFormat, ...)
+{
+    char szLine[4096];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(szLine, sizeof szLine, pszFormat, args);
+    va_end(args);
+    PutLine(fd, szLine);
+}
+
+void CliCaptureMessages(CliMessages *pMessages) { pCaptured = pMessages; }
+
+void CliPrintMessages(const CliMessages &messages)
+{
+    for (const auto &[fd, sLine] : messages.aLines)
+        PutLine(fd, sLine.c_str());
 }
 
 int CliRefuseNul(const char *pszName, uint64_t off, const char *pszNote)

@@ -4,14 +4,27 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 struct CliAhead;
 struct CliBehind;
 
 // Prints "quenrick: " and the message as one line on standard error.
 void CliError(const char *pszFormat, ...) __attribute__((format(printf, 1, 2)));
-// The message CliError printed last ("" before the first), for a caller that
-// tells it elsewhere too.
+// Prints a line of text on standard output (fd 1) or standard error (2).
+void CliSay(int fd, const char *pszFormat, ...) __attribute__((format(printf, 2, 3)));
+
+// What a thread that converts a file for another says (-i's workers): kept
+// in order, for the main thread to print when that file's turn comes.
+struct CliMessages {
+    std::vector<std::pair<int, std::string>> aLines;  // fd and line
+};
+// From now on this thread's messages go to *pMessages; null: printed again.
+void CliCaptureMessages(CliMessages *pMessages);
+void CliPrintMessages(const CliMessages &messages);
+// The message CliError printed last on this thread ("" before the first),
+// for a caller that tells it elsewhere too.
 const char *CliLastError(void);
 
 // "-" or none: the standard stream.

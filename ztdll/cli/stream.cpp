@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/bridge.h"
@@ -884,7 +885,7 @@ int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pRepo
     }
     const RepairChain undone = UndoneChain(a.repair);
     if (fVerbose)
-        std::fprintf(stderr, "quenrick: %s\n", DescribeChain(undone).c_str());
+        CliSay(STDERR_FILENO, "quenrick: %s\n", DescribeChain(undone).c_str());
     pReport->fLeft = !a.repair.fRepaired;
     if (a.repair.fRepaired)
         pReport->sRepaired = DescribeChain(undone);

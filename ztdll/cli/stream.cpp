@@ -195,10 +195,11 @@ long long Utf8ToPage(Stream &s, const unsigned char *p, size_t cb, char *pOut)
     return -1;
 }
 
-// UTF-8 through the published mapping into CP866: the same for every piece.
+// UTF-8 through the published mapping into CP866: the same for every piece
+// (the text's byte order mark is gone already; one at a piece's start is text).
 long long Utf8ToCp866Piece(Stream &s, const unsigned char *p, size_t cb, char *pOut)
 {
-    const Utf8Import import = Utf8ToCp866(reinterpret_cast<const char *>(p), cb, pOut);
+    const Utf8Import import = Utf8PieceToCp866(reinterpret_cast<const char *>(p), cb, pOut);
     if (!import.fValid) {
         ReportInvalidUtf8(s.pszName, s.offRaw + import.offError, s.pOut);
         return -1;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 
 #ifdef QUENRICK_X86_KERNELS
@@ -237,7 +238,6 @@ __attribute__((target("sse4.2"))) DecodeRun Base64DecodeSse4(const unsigned char
 // CR LF or LF, while one more line could follow within the text: such a
 // line is decoded whole, and leaves the decoder at the next line's start.
 // With pOut null the lines are only counted.
-constexpr size_t kcchUuLineMax = 63;
 constexpr size_t kcchUuLookAhead = 80;  // the lines stop this far before the end
 
 SSE4_INLINE __m128i UuPlain(__m128i c)
@@ -441,7 +441,9 @@ constexpr Base64Values64 kBase64Values = [] {
     Base64Values64 t{};
     for (unsigned v = 0; v < 64; ++v)
         t.ab[static_cast<unsigned char>(kpszBase64Alphabet[v])] = static_cast<uint8_t>(v);
-    t.ab['='] = t.ab['\r'] = t.ab['\n'] = t.ab[' '] = 0x80;
+    for (unsigned char c : {static_cast<unsigned char>('='), static_cast<unsigned char>('\r'),
+                            static_cast<unsigned char>('\n'), static_cast<unsigned char>(' ')})
+        t.ab[c] = 0x80;
     return t;
 }();
 

@@ -173,9 +173,10 @@ size_t UuCut(StepStream *s, const unsigned char *p, size_t cch, bool fEnd, bool 
             ++i;
             fNewLine = false;
             // The line's groups but its last at once, where none of them
-            // starts a new line: each is a safe place, as the last one is.
+            // starts a new line: each but the first (a piece may not end with
+            // a length character) is a safe place, as the last one is.
             const size_t cGroups = k > 3 ? static_cast<size_t>(k - 1) / 3 : 0;
-            if (cGroups > 0 && i + 4 * cGroups <= cch &&
+            if (cGroups > 1 && i + 4 * cGroups <= cch &&
                 PlainRunLength(reinterpret_cast<const char *>(p) + i, 4 * cGroups, false) == 4 * cGroups) {
                 o += 3 * cGroups;
                 k -= static_cast<long>(3 * cGroups);

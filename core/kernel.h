@@ -7,7 +7,7 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUENRICK_X86_KERNELS 1
 // What the AVX-512 kernels are built for: KERNEL_AVX512's instructions.
-#define QUENRICK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2")))
+#define QUENRICK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2")))
 #endif
 
 enum Kernel : int {

@@ -432,6 +432,24 @@ QUENRICK_AVX512 size_t UuLinesAvx512(const unsigned char *pIn, size_t cLines, bo
     return static_cast<size_t>(o - pOut);
 }
 
+// The first stop from p on, sixty-four bytes a step, the last ones under a mask.
+QUENRICK_AVX512 size_t PlainRunAvx512(const unsigned char *p, size_t cch, bool fEquals)
+{
+    const __m512i cr = Bytes64('\r'), lf = Bytes64('\n'), sp = Bytes64(' '), eq = Bytes64(fEquals ? '=' : ' ');
+    for (size_t i = 0; i < cch; i += 64) {
+        const __mmask64 m = cch - i >= 64 ? ~__mmask64{0} : _bzhi_u64(~0ull, static_cast<unsigned>(cch - i));
+        const __m512i c = _mm512_maskz_loadu_epi8(m, p + i);
+        const uint64_t stops = (_mm512_cmpeq_epi8_mask(c, cr) | _mm512_cmpeq_epi8_mask(c, lf) |
+                                _mm512_cmpeq_epi8_mask(c, sp) | _mm512_cmpeq_epi8_mask(c, eq)) & m;
+        if (stops) {
+            _mm256_zeroupper();
+            return i + static_cast<size_t>(__builtin_ctzll(stops));
+        }
+    }
+    _mm256_zeroupper();
+    return cch;
+}
+
 // The value of every character below 0x80, a stop marked 0x80; the
 // alphabet's from its table, any other byte worth 0.
 struct Base64Values64 {
@@ -460,31 +478,60 @@ QUENRICK_AVX512 void StoreGroups64(__m512i v, unsigned cbOut, char *pOut)
     _mm512_mask_storeu_epi8(pOut, _bzhi_u64(~0ull, cbOut), _mm512_maskz_permutexvar_epi8(~0ull, _mm512_load_si512(abPack), groups));
 }
 
-// Base64 of plain groups, and the line breaks and spaces between them, as
-// the step-by-step loop reads them; a stop inside a group, "=" or the last
-// sixty-four characters are left to it.
-QUENRICK_AVX512 DecodeRun Base64DecodeAvx512(const unsigned char *pText, size_t cch, char *pOut)
+// Base64 from a group boundary as the step-by-step loop reads it: whole
+// groups, and the line breaks and spaces between them (at group
+// boundaries), sixty characters a step, the gaps closed by a compress and
+// what a step leaves of a group carried to the next; up to an "=", a line
+// break or space inside a group, or the last sixty characters. The steps
+// follow each other at a fixed stride, so that no load waits for the one
+// before. With pOut null the groups are only counted.
+QUENRICK_AVX512 DecodeRun Base64GroupsAvx512(const unsigned char *pText, size_t cch, char *pOut)
 {
+    constexpr size_t kcchStep = 60;  // with three carried, never more than a register holds
     const __m512i values0 = _mm512_load_si512(kBase64Values.ab), values1 = _mm512_load_si512(kBase64Values.ab + 64);
-    DecodeRun run{0, 0};
-    while (run.cchIn + 64 <= cch) {
-        const __m512i c = _mm512_loadu_si512(pText + run.cchIn);
+    alignas(64) static constexpr uint8_t abLanes[64] = {
+        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+        44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
+    };
+    const __m512i lanes = _mm512_load_si512(abLanes);
+    const uint64_t mStep = _bzhi_u64(~0ull, kcchStep);
+    __m512i carry = _mm512_setzero_si512();
+    unsigned cCarried = 0;
+    DecodeRun run{0, 0};  // cchIn: after the last whole group
+    for (size_t i = 0; i + kcchStep <= cch; i += kcchStep) {
+        const __m512i c = _mm512_maskz_loadu_epi8(mStep, pText + i);
         const __m512i v = _mm512_maskz_mov_epi8(~_mm512_movepi8_mask(c), _mm512_permutex2var_epi8(values0, c, values1));
-        const uint64_t stops = _mm512_test_epi8_mask(v, Bytes64(static_cast<char>(0x80)));
-        if (stops == 0) {
-            StoreGroups64(v, 48, pOut + run.cbOut);
-            run.cchIn += 64, run.cbOut += 48;
-            continue;
+        uint64_t stops = _mm512_test_epi8_mask(v, Bytes64(static_cast<char>(0x80))) & mStep;
+        uint64_t plain = ~stops & mStep;
+        bool fLast = false;  // the run of groups ends in this step
+        if (const uint64_t equals = _mm512_cmpeq_epi8_mask(c, Bytes64('=')) & mStep) {
+            const uint64_t before = _blsmsk_u64(equals) >> 1;
+            stops &= before, plain &= before;
+            fLast = true;
         }
-        const unsigned offStop = static_cast<unsigned>(__builtin_ctzll(stops));
-        if (const unsigned cGroups = offStop / 4) {
-            StoreGroups64(v, 3 * cGroups, pOut + run.cbOut);
-            run.cchIn += 4 * cGroups, run.cbOut += 3 * cGroups;
+        // A line break or space inside a group ends the run before it.
+        for (uint64_t m = stops; m; m = _blsr_u64(m)) {
+            const uint64_t before = _blsmsk_u64(m) >> 1;
+            if ((cCarried + _mm_popcnt_u64(plain & before)) % 4) {
+                plain &= before;
+                fLast = true;
+                break;
+            }
         }
-        if (offStop % 4 != 0 || pText[run.cchIn] == '=')
+        const unsigned cAll = cCarried + static_cast<unsigned>(_mm_popcnt_u64(plain));
+        const __m512i all = _mm512_mask_expand_epi8(carry, ~_bzhi_u64(~0ull, cCarried), _mm512_maskz_compress_epi8(plain, v));
+        if (const unsigned cGroups = cAll / 4) {
+            if (pOut)
+                StoreGroups64(all, 3 * cGroups, pOut + run.cbOut);
+            run.cbOut += 3 * cGroups;
+            const uint64_t lastChar = _pdep_u64(1ull << (4 * cGroups - cCarried - 1), plain);
+            run.cchIn = i + static_cast<size_t>(__builtin_ctzll(lastChar)) + 1;
+        }
+        if (fLast)
             break;
-        while (run.cchIn < cch && (pText[run.cchIn] == '\r' || pText[run.cchIn] == '\n' || pText[run.cchIn] == ' '))
-            ++run.cchIn;
+        cCarried = cAll % 4;
+        carry = _mm512_maskz_permutexvar_epi8(~0ull, _mm512_add_epi8(lanes, Bytes64(static_cast<char>(cAll / 4 * 4))), all);
     }
     _mm256_zeroupper();
     return run;
@@ -557,7 +604,7 @@ DecodeRun Base64DecodeVector(Kernel kernel, const unsigned char *pText, size_t c
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
-    case KERNEL_AVX512: return Base64DecodeAvx512(pText, cch, pOut);
+    case KERNEL_AVX512: return Base64GroupsAvx512(pText, cch, pOut);
     // Built for AVX2, the same steps ran a third slower than these.
     case KERNEL_AVX2:
     case KERNEL_SSE4: return Base64DecodeSse4(pText, cch, pOut);
@@ -572,7 +619,7 @@ size_t PlainRunVector(Kernel kernel, const unsigned char *p, size_t cch, bool fE
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
-    case KERNEL_AVX512:
+    case KERNEL_AVX512: return PlainRunAvx512(p, cch, fEquals);
     case KERNEL_AVX2: return PlainRunAvx2(p, cch, fEquals);
     case KERNEL_SSE4: return PlainRunSse4(p, cch, fEquals);
     case KERNEL_SCALAR: break;
@@ -622,6 +669,17 @@ DecodeRun UuDecodeLinesVector(Kernel kernel, const unsigned char *pText, size_t 
 size_t UuPlainLines(const char *p, size_t cch, size_t *pcbOut)
 {
     const DecodeRun run = UuDecodeLinesVector(ActiveKernel(), reinterpret_cast<const unsigned char *>(p), cch, nullptr);
+    *pcbOut = run.cbOut;
+    return run.cchIn;
+}
+
+size_t Base64WholeGroups(const char *p, size_t cch, size_t *pcbOut)
+{
+    DecodeRun run{0, 0};
+#ifdef QUENRICK_X86_KERNELS
+    if (ActiveKernel() == KERNEL_AVX512)
+        run = Base64GroupsAvx512(reinterpret_cast<const unsigned char *>(p), cch, nullptr);
+#endif
     *pcbOut = run.cbOut;
     return run.cchIn;
 }

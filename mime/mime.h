@@ -36,6 +36,11 @@ void QuotedEncode(const char *pszText, char *pszOut);
 // How many of the cch bytes at p come before the first CR, LF or space (or
 // with fEquals the first "=" too): where the decoders' runs of groups end.
 size_t PlainRunLength(const char *p, size_t cch, bool fEquals);
+// The characters of the whole groups of Base64 from p (a group boundary),
+// and of the line breaks and spaces between them, that the decoder reads
+// at once, with what they decode to in *pcbOut; 0 where the processor has
+// no kernel for it.
+size_t Base64WholeGroups(const char *p, size_t cch, size_t *pcbOut);
 // The bytes of the whole UUencode lines of 45 bytes at p (a line's start)
 // that the decoder takes at once, with what they decode to in *pcbOut; 0
 // where the processor has no vector kernel.

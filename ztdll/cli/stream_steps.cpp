@@ -109,6 +109,10 @@ size_t Base64Cut(const unsigned char *p, size_t cch, bool fEnd, bool *pfStop, si
     size_t a = 0, o = 0;
     *pfStop = false;
     while (a < cch) {
+        // Whole groups and the line breaks between them at once, where the kernel takes them.
+        size_t cbWhole;
+        a += Base64WholeGroups(reinterpret_cast<const char *>(p) + a, cch - a, &cbWhole);
+        o += cbWhole;
         const unsigned char c = p[a];
         if (IsLineSpace(c)) {
             ++a;

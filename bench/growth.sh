@@ -7,21 +7,12 @@
 # (seconds, ours / peer; MB/s of input) for the README's performance section.
 # The inputs live in memory (/dev/shm) one mode at a time; about twice the
 # largest size must be free there.
+# QUENRICK_BENCH_PROGRAM times another build of the program instead.
 # Usage: bench/growth.sh [MIB...]     (default 1 16 256 1024 4096)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 sizes=("$@")
 [ $# -gt 0 ] || sizes=(1 16 256 1024 4096)
-"$root/tools/deps.sh" bench
-work=$(mktemp -d -p "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
-trap 'rm -rf "$work"' EXIT
-if mknod "$work/null" c 1 3 2>"$work/mknod.err"; then null=$work/null; else null=$work/sink; fi
-build=$root/build-bench
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENRICK_TESTS=OFF >"$work/build.log"
-cmake --build "$build" -j 6 >>"$work/build.log"
-q=$build/bin/quenrick
-localedef -i mn_MN -f UTF-8 "$work/mn_MN.UTF-8" 2>"$work/localedef.err" || true
-translit="env LOCPATH=$work LC_ALL=mn_MN.UTF-8 iconv -f UTF-8 -t ASCII//TRANSLIT"
+. "$(dirname "$0")/timing.sh"
 
 # CP866 text of about N bytes, made of a 16 MiB block so that no program holds it whole.
 "$build/bin/bench_conversions" --write-text "$work/block.866" $((16 << 20))
@@ -52,17 +43,9 @@ make_input() {  # KIND BYTES FILE
   rm -f "$src"
 }
 
-seconds_of() {  # COMMAND
-  local start end
-  start=$(date +%s%N)
-  bash -c "$1" >"$null" 2>>"$work/stderr.txt"
-  end=$(date +%s%N)
-  echo $(( end - start ))
-}
 median_of() {  # RUNS COMMAND
-  local i t=()
-  for i in $(seq "$1"); do t+=("$(seconds_of "$2")"); done
-  printf '%s\n' "${t[@]}" | sort -n | sed -n "$(( ($1 + 1) / 2 ))p" | awk '{printf "%.3f", $1 / 1e9}'
+  local i
+  for i in $(seq "$1"); do seconds_of "$null" "$2"; done | median_seconds
 }
 peak_mib() { /usr/bin/time -f %M bash -c "$1" 2>&1 >"$null" | tail -n 1 | awk '{printf "%.0f", $1 / 1024}'; }
 

@@ -8,43 +8,15 @@
 # so its row has none). Then Auto to UTF-8 in GB/s from file to file, -i on
 # 10,000 small files against enconv (files a second), and the peak memory of
 # each job against its bound of 64 MiB.
+# QUENRICK_BENCH_PROGRAM times another build of the program instead.
 # Usage: bench/peers.sh [MIB...]     (default 64 1024)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 sizes=("$@")
 [ $# -gt 0 ] || sizes=(64 1024)
 runs=${QUENRICK_BENCH_RUNS:-5}
 [ "$runs" -ge 3 ] || runs=3
-"$root/tools/deps.sh" bench
-work=$(mktemp -d -p "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
-trap 'rm -rf "$work"' EXIT
-# A null device of our own where we may make one (as root), else a file.
-if mknod "$work/null" c 1 3 2>"$work/mknod.err"; then
-  null=$work/null
-else
-  null=$work/sink
-  echo "(no device node here: the null sink is a file)"
-fi
-build=$root/build-bench
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENRICK_TESTS=OFF >"$work/build.log"
-cmake --build "$build" -j 6 >>"$work/build.log"
-q=$build/bin/quenrick
-# iconv transliterates Cyrillic only under a locale whose rules do (the C
-# locale gives '?'): Mongolian's, built here rather than installed.
-localedef -i mn_MN -f UTF-8 "$work/mn_MN.UTF-8" 2>"$work/localedef.err" || true
-translit="env LOCPATH=$work LC_ALL=mn_MN.UTF-8 iconv -f UTF-8 -t ASCII//TRANSLIT"
-
-# seconds_of SINK COMMAND: one run's wall time, the output going to SINK (a
-# file, replaced each run, or the null device).
-seconds_of() {
-  local start end
-  [ "$1" = "$null" ] || rm -f "$1"
-  start=$(date +%s%N)
-  bash -c "$2" >"$1" 2>>"$work/stderr.txt"
-  end=$(date +%s%N)
-  echo $(( end - start ))
-}
-median() { sort -n | sed -n "$(( (runs + 1) / 2 ))p" | awk '{printf "%.4f", $1 / 1e9}'; }
+. "$(dirname "$0")/timing.sh"
+median() { median_seconds; }
 
 # measure SINK TARGET "PEER COMMAND" "OUR COMMAND": peer and ours in turn.
 measure() {
@@ -113,12 +85,12 @@ row "Literary back" "iconv -t ASCII//TRANSLIT (mn_MN)" 0.05 "$translit $w/ru.utf
 
 # Auto to UTF-8 from file to file, against its own target of 1 GB/s.
 auto=()
-for i in $(seq "$runs"); do auto+=("$(seconds_of "$w/out" "$q --from Auto --to UTF-8 $w/ru1251.txt -o $w/auto.out")"); done
+for i in $(seq "$runs"); do auto+=("$(seconds_of "$w/out" "$q --from Auto --to UTF-8 $w/ru1251.txt")"); done
 s=$(printf '%s\n' "${auto[@]}" | median)
 printf '%-24s %-28s %6s | %s s, %s GB/s %s\n' "Auto->UTF-8 (Win1251)" "file to file" ">= 1" "$s" \
   "$(awk -v s="$s" -v b=$((mib << 20)) 'BEGIN { printf "%.2f", b / s / 1e9 }')" \
   "$(awk -v s="$s" -v b=$((mib << 20)) 'BEGIN { print (b / s / 1e9 >= 1) ? "yes" : "NO" }')"
-rm -f "$w"/auto.out "$w/out"
+rm -f "$w/out"
 
 echo
 echo "Peak memory (MiB, bound 64) at $mib MiB:"

@@ -250,13 +250,13 @@ __attribute__((target("sse4.2"))) BridgeRun ExportSse4(const unsigned char *p, s
     return {i, static_cast<size_t>(o - pOut)};
 }
 
-__attribute__((target("sse4.2"))) BridgeRun ImportPageSse4(const PageFromUtf8Map &map, const unsigned char *p,
-                                                           size_t cb, unsigned char *pOut)
+// Blocks one after the other, as far as the block routine takes them.
+template <class Block> SSE4_INLINE BridgeRun ImportBlocks(const unsigned char *p, size_t cb, unsigned char *pOut, Block block)
 {
     unsigned char *o = pOut;
     size_t i = 0;
     while (i + 16 <= cb) {
-        const unsigned cbRead = ImportPageBlock(map, p + i, o);
+        const unsigned cbRead = block(p + i, o);
         if (cbRead == 0)
             break;
         i += cbRead;
@@ -264,17 +264,17 @@ __attribute__((target("sse4.2"))) BridgeRun ImportPageSse4(const PageFromUtf8Map
     return {i, static_cast<size_t>(o - pOut)};
 }
 
+__attribute__((target("sse4.2"))) BridgeRun ImportPageSse4(const PageFromUtf8Map &map, const unsigned char *p,
+                                                           size_t cb, unsigned char *pOut)
+{
+    return ImportBlocks(p, cb, pOut, [&map](const unsigned char *q, unsigned char *&o)
+                                         __attribute__((target("sse4.2"))) { return ImportPageBlock(map, q, o); });
+}
+
 __attribute__((target("sse4.2"))) BridgeRun ImportSse4(const unsigned char *p, size_t cb, unsigned char *pOut)
 {
-    unsigned char *o = pOut;
-    size_t i = 0;
-    while (i + 16 <= cb) {
-        const unsigned cbRead = ImportBlock(p + i, o);
-        if (cbRead == 0)
-            break;
-        i += cbRead;
-    }
-    return {i, static_cast<size_t>(o - pOut)};
+    return ImportBlocks(p, cb, pOut, [](const unsigned char *q, unsigned char *&o)
+                                         __attribute__((target("sse4.2"))) { return ImportBlock(q, o); });
 }
 
 // ---- AVX-512: sixty-four bytes a step, gaps closed by a compress ----

@@ -65,31 +65,23 @@ PageFromUtf8Map MakePageFromUtf8(unsigned iPage)
     return map;
 }
 
-const PageFromUtf8Map &PageFromUtf8Of(unsigned iPage)
+// A table of every page, made once, when it is first asked for.
+template <class Table, Table (*pfnMake)(unsigned)> const Table &TableOfPage(unsigned iPage)
 {
     static const struct All {
-        PageFromUtf8Map a[cFullPages];
+        Table a[cFullPages];
         All()
         {
             for (unsigned i = 0; i < cFullPages; ++i)
-                a[i] = MakePageFromUtf8(i);
+                a[i] = pfnMake(i);
         }
     } all;
     return all.a[iPage];
 }
 
-const PageUtf8 &PageUtf8Of(unsigned iPage)
-{
-    static const struct All {
-        PageUtf8 a[cFullPages];
-        All()
-        {
-            for (unsigned i = 0; i < cFullPages; ++i)
-                a[i] = MakePageUtf8(i);
-        }
-    } all;
-    return all.a[iPage];
-}
+const PageFromUtf8Map &PageFromUtf8Of(unsigned iPage) { return TableOfPage<PageFromUtf8Map, MakePageFromUtf8>(iPage); }
+
+const PageUtf8 &PageUtf8Of(unsigned iPage) { return TableOfPage<PageUtf8, MakePageUtf8>(iPage); }
 
 bool IsAsciiWord(const unsigned char *p)
 {

@@ -250,13 +250,21 @@ SSE4_INLINE __m128i UuValues(__m128i c)
     return _mm_and_si128(_mm_xor_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x3F));
 }
 
+// The length of such a line with its line end at p, 0 where none starts there.
+inline size_t UuLineLength(const unsigned char *p)
+{
+    if (p[0] != 'M')
+        return 0;
+    return p[61] == '\n' ? 62 : p[61] == '\r' && p[62] == '\n' ? 63 : 0;
+}
+
 SSE4_INLINE DecodeRun UuLines(const unsigned char *pText, size_t cch, char *pOut)
 {
     DecodeRun run{0, 0};
     while (run.cchIn + kcchUuLookAhead <= cch) {
         const unsigned char *p = pText + run.cchIn;
-        const size_t cchEnd = p[61] == '\n' ? 62 : p[61] == '\r' && p[62] == '\n' ? 63 : 0;
-        if (p[0] != 'M' || cchEnd == 0)
+        const size_t cchEnd = UuLineLength(p);
+        if (cchEnd == 0)
             break;
         const __m128i c0 = Load(p + 1), c1 = Load(p + 17), c2 = Load(p + 33), c3 = Load(p + 45);
         const __m128i plain = _mm_and_si128(_mm_and_si128(UuPlain(c0), UuPlain(c1)), _mm_and_si128(UuPlain(c2), UuPlain(c3)));
@@ -386,50 +394,52 @@ constexpr Alphabet64 kUuChars = [] {
     return t;
 }();
 
-// Lines of 57 bytes to 76 characters: sixteen groups, then three and the
+// Lines of cbLine bytes (a multiple of three) to their characters, each
+// after chLength where there is one: sixteen groups, then the rest and the
 // CR LF of the next line; only the lines are read.
-QUENRICK_AVX512 size_t Base64LinesAvx512(const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut)
+QUENRICK_AVX512 size_t EncodeLinesAvx512(const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut,
+                                         unsigned cbLine, char chLength, const Alphabet64 &alphabet)
 {
-    const __m512i alphabet = _mm512_load_si512(kBase64Chars.ach);
+    const __m512i chars = _mm512_load_si512(alphabet.ach);
     const __m512i spreadFirst = _mm512_load_si512(kSpreadFirst.ab), spreadAfter16 = _mm512_load_si512(kSpreadAfter16.ab);
-    const __m512i lineEnd = _mm512_maskz_set1_epi16(0x40, 0x0A0D);  // CR LF at 12 and 13
+    const __m512i lineEnds = _mm512_set1_epi16(0x0A0D);  // CR LF at each even place
+    const unsigned cchLine = cbLine / 3 * 4;
+    const unsigned cchTail = cchLine > 64 ? cchLine - 64 : cchLine;  // even
     char *o = pOut;
     if (!fFirst && cLines > 0) {
         std::memcpy(o, "\r\n", 2);
         o += 2;
     }
-    for (size_t i = 0; i < cLines; ++i, pIn += 57) {
-        const __m512i bytes = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, 57), pIn);
-        _mm512_storeu_si512(o, GroupChars64(bytes, spreadFirst, alphabet));
+    for (size_t i = 0; i < cLines; ++i, pIn += cbLine) {
+        if (chLength)
+            *o++ = chLength;
+        const __m512i bytes = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, cbLine), pIn);
+        __m512i tail = GroupChars64(bytes, spreadFirst, chars);
+        char *pTail = o;
+        if (cchLine > 64) {
+            _mm512_storeu_si512(o, tail);
+            tail = GroupChars64(bytes, spreadAfter16, chars);
+            pTail += 64;
+        }
         const bool fMore = i + 1 < cLines;
-        const __m512i last = _mm512_mask_blend_epi8(0x3000, GroupChars64(bytes, spreadAfter16, alphabet), lineEnd);
-        _mm512_mask_storeu_epi8(o + 64, fMore ? 0x3FFF : 0xFFF, last);
-        o += fMore ? 78 : 76;
+        tail = _mm512_mask_blend_epi8(3ull << cchTail, tail, lineEnds);
+        _mm512_mask_storeu_epi8(pTail, _bzhi_u64(~0ull, cchTail + (fMore ? 2 : 0)), tail);
+        o += cchLine + (fMore ? 2 : 0);
     }
     _mm256_zeroupper();
     return static_cast<size_t>(o - pOut);
 }
 
-// Lines of 45 bytes to "M" and 60 characters, and the CR LF of the next one.
+// 57 bytes to the 76 characters of a Base64 line.
+QUENRICK_AVX512 size_t Base64LinesAvx512(const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut)
+{
+    return EncodeLinesAvx512(pIn, cLines, fFirst, pOut, 57, 0, kBase64Chars);
+}
+
+// 45 bytes to "M" and the 60 characters of a UUencode line.
 QUENRICK_AVX512 size_t UuLinesAvx512(const unsigned char *pIn, size_t cLines, bool fFirst, char *pOut)
 {
-    const __m512i alphabet = _mm512_load_si512(kUuChars.ach), spread = _mm512_load_si512(kSpreadFirst.ab);
-    const __m512i lineEnd = _mm512_maskz_set1_epi16(0x40000000, 0x0A0D);  // CR LF at 60 and 61
-    char *o = pOut;
-    if (!fFirst && cLines > 0) {
-        std::memcpy(o, "\r\n", 2);
-        o += 2;
-    }
-    for (size_t i = 0; i < cLines; ++i, pIn += 45) {
-        const __m512i bytes = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, 45), pIn);
-        const bool fMore = i + 1 < cLines;
-        *o++ = 'M';
-        const __m512i chars = _mm512_mask_blend_epi8(0x3000000000000000ull, GroupChars64(bytes, spread, alphabet), lineEnd);
-        _mm512_mask_storeu_epi8(o, _bzhi_u64(~0ull, fMore ? 62 : 60), chars);
-        o += fMore ? 62 : 60;
-    }
-    _mm256_zeroupper();
-    return static_cast<size_t>(o - pOut);
+    return EncodeLinesAvx512(pIn, cLines, fFirst, pOut, 45, 'M', kUuChars);
 }
 
 // The first stop from p on, sixty-four bytes a step, the last ones under a mask.
@@ -549,8 +559,8 @@ QUENRICK_AVX512 DecodeRun UuLinesAvx512(const unsigned char *pText, size_t cch, 
     DecodeRun run{0, 0};
     while (run.cchIn + kcchUuLookAhead <= cch) {
         const unsigned char *p = pText + run.cchIn;
-        const size_t cchEnd = p[61] == '\n' ? 62 : p[61] == '\r' && p[62] == '\n' ? 63 : 0;
-        if (p[0] != 'M' || cchEnd == 0)
+        const size_t cchEnd = UuLineLength(p);
+        if (cchEnd == 0)
             break;
         const __m512i c = _mm512_loadu_si512(p + 1);
         const uint64_t plain = _mm512_cmpgt_epi8_mask(c, Bytes64(' ')) | _mm512_movepi8_mask(c);

@@ -3,8 +3,10 @@
 # 4 GiB of input (or the sizes in MiB given), the output going to a null
 # device made here, beside its peer where it has one, with its peak memory
 # against the bound of 64 MiB. Our figure is the median of three runs, the
-# peer's of three below 1 GiB and one from there on. Prints a Markdown table
-# (seconds, ours / peer; MB/s of input) for the README's performance section.
+# peer's of three below 1 GiB and one from there on. Prints two Markdown
+# tables for the README's performance section: the seconds (ours / the
+# peer's), and our MB/s of input with the peak memory; each mode's row goes
+# to standard error as it is done.
 # The inputs live in memory (/dev/shm) one mode at a time; about twice the
 # largest size must be free there.
 # QUENRICK_BENCH_PROGRAM times another build of the program instead.
@@ -81,14 +83,11 @@ for mib in "${sizes[@]}"; do
   header+=" $( [ "$mib" -ge 1024 ] && echo "$((mib / 1024)) GiB" || echo "$mib MiB") |"
   rule+="---|"
 done
-echo "Seconds for the input (ours / the peer's), MB/s of input below; peak memory is the most over all sizes."
-echo
-echo "$header peak MiB |"
-echo "$rule---|"
+times=() speeds=()
 for mode in "${modes[@]}"; do
   IFS='|' read -r name kind ours peer_kind peer label <<<"$mode"
   line="| $name | ${label:--} |"
-  speeds="| | |"
+  speed="| $name |"
   peak_max=0
   for mib in "${sizes[@]}"; do
     cb=$((mib << 20))
@@ -105,8 +104,20 @@ for mode in "${modes[@]}"; do
     fi
     rm -f "$work/in"
     line+=" $cell |"
-    speeds+=" $(awk -v b="$cb_in" -v s="$t_ours" 'BEGIN { printf "%.0f", s > 0 ? b / s / 1e6 : 0 }') |"
+    speed+=" $(awk -v b="$cb_in" -v s="$t_ours" 'BEGIN { printf "%.0f", (s > 0) ? b / s / 1e6 : 0 }') |"
   done
-  echo "$line $peak_max |"
-  echo "$speeds |"
+  times+=("$line")
+  speeds+=("$speed $peak_max |")
+  echo "$line  $speed $peak_max |" >&2
 done
+echo "Seconds, whole process, for the input (ours / the peer's):"
+echo
+echo "$header"
+echo "$rule"
+printf '%s\n' "${times[@]}"
+echo
+echo "Our MB/s of input, and the peak memory over all sizes:"
+echo
+echo "${header/| mode | peer |/| mode |} peak MiB |"
+echo "${rule/|---|---|/|---|}---|"
+printf '%s\n' "${speeds[@]}"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/codepages.h"
 #include "core/dispatch.h"
 #include "core/forms.h"
 #include "core/kernel.h"
@@ -91,6 +92,34 @@ void BM_Utf8Export(benchmark::State &state, Kernel kernel)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(sCyr.size()));
 }
 
+// The command line's lossless paths between UTF-8 and a published page (KOI8-R).
+void BM_PageImport(benchmark::State &state, Kernel kernel)
+{
+    ForceKernel(kernel);
+    const std::string sCyr = MakeRussianText(static_cast<size_t>(state.range(0)));
+    std::string sUtf8(3 * sCyr.size(), '\0');
+    sUtf8.resize(Cp866ToUtf8(sCyr.data(), sCyr.size(), sUtf8.data()));
+    std::string sOut(sUtf8.size(), '\0');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Utf8ToFullPage(PAGE_KOI8R, sUtf8.data(), sUtf8.size(), sOut.data()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(sUtf8.size()));
+}
+
+void BM_PageExport(benchmark::State &state, Kernel kernel)
+{
+    ForceKernel(kernel);
+    const std::string sCyr = MakeRussianText(static_cast<size_t>(state.range(0)));
+    std::string sUtf8(3 * sCyr.size() + 4, '\0');
+    sUtf8.resize(Cp866ToUtf8(sCyr.data(), sCyr.size(), sUtf8.data()));
+    std::string sKoi8(sUtf8.size(), '\0');
+    sKoi8.resize(Utf8ToFullPage(PAGE_KOI8R, sUtf8.data(), sUtf8.size(), sKoi8.data()).cchOut);
+    std::string sOut(3 * sKoi8.size() + 4, '\0');
+    const auto *pKoi8 = reinterpret_cast<const unsigned char *>(sKoi8.data());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FullPageToUtf8(PAGE_KOI8R, pKoi8, sKoi8.size(), sOut.data()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(sKoi8.size()));
+}
+
 const struct {
     const char *pszName;
     uint16_t usCode;
@@ -121,6 +150,12 @@ int RegisterAll()
                 ->Arg(cb)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("Cyr866_to_UTF8" + sKernel).c_str(), BM_Utf8Export, kernel)
+                ->Arg(cb)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("UTF8_to_Koi8r_page" + sKernel).c_str(), BM_PageImport, kernel)
+                ->Arg(cb)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("Koi8r_page_to_UTF8" + sKernel).c_str(), BM_PageExport, kernel)
                 ->Arg(cb)
                 ->Unit(benchmark::kMicrosecond);
         }

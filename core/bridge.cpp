@@ -195,6 +195,12 @@ Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut)
     return ConvertUtf8(pb, AfterByteOrderMark(pb, cb), pb + cb, pOut, false);
 }
 
+Utf8Import Utf8PieceToCp866(const char *pText, size_t cb, char *pOut)
+{
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
+    return ConvertUtf8(pb, pb, pb + cb, pOut, false);
+}
+
 Utf8Import DesktopUtf8ToCp866(const char *pText, size_t cb, char *pOut)
 {
     const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);

@@ -38,6 +38,9 @@ struct Utf8Import {
 // dropped. Each character CP866 has becomes its byte, any other a close
 // one or '?', counted.
 Utf8Import Utf8ToCp866(const char *pText, size_t cb, char *pOut);
+// The same for a piece of a text past its start, where a byte order mark is
+// a character like any other (one CP866 lacks).
+Utf8Import Utf8PieceToCp866(const char *pText, size_t cb, char *pOut);
 
 // The same for the desktop's text, which the window alone reads with its
 // guesses: a text that is the image of UTF-8 (or of CP866 bytes) under a

@@ -32,3 +32,13 @@ struct PageUtf8Map {
 // pOut needs 2 * cch bytes of room.
 BridgeRun PageToUtf8Vector(Kernel kernel, const PageUtf8Map &map, const unsigned char *pText, size_t cch,
                            unsigned char *pOut);
+
+// UTF-8 to a full page from a character boundary where each character is
+// ASCII or one of U+0400..U+047F: aab[h][l] is the page's byte for
+// U+0400 + 16 * h + l, or 0 for one the kernel leaves to the caller. pOut
+// may lie at pText or before it, as for Utf8ToCp866Vector.
+struct PageFromUtf8Map {
+    alignas(16) uint8_t aab[8][16];
+};
+BridgeRun Utf8ToPageVector(Kernel kernel, const PageFromUtf8Map &map, const unsigned char *pText, size_t cb,
+                           unsigned char *pOut);

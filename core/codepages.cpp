@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/bridge_kernels.h"
+#include "core/utf8.h"
 
 const char *FullPageCharset(unsigned iPage)
 {
@@ -53,18 +54,34 @@ PageUtf8 MakePageUtf8(unsigned iPage)
     return page;
 }
 
-const PageUtf8 &PageUtf8Of(unsigned iPage)
+// The page's bytes of the Cyrillic block, for the kernel that reads UTF-8 into it.
+PageFromUtf8Map MakePageFromUtf8(unsigned iPage)
+{
+    PageFromUtf8Map map{};
+    for (unsigned k = 0; k < 0x80; ++k) {
+        const int b = UnicodeToFullPage(iPage, 0x400 + k);
+        map.aab[k >> 4][k & 0x0F] = b > 0 ? static_cast<uint8_t>(b) : 0;
+    }
+    return map;
+}
+
+// A table of every page, made once, when it is first asked for.
+template <class Table, Table (*pfnMake)(unsigned)> const Table &TableOfPage(unsigned iPage)
 {
     static const struct All {
-        PageUtf8 a[cFullPages];
+        Table a[cFullPages];
         All()
         {
             for (unsigned i = 0; i < cFullPages; ++i)
-                a[i] = MakePageUtf8(i);
+                a[i] = pfnMake(i);
         }
     } all;
     return all.a[iPage];
 }
+
+const PageFromUtf8Map &PageFromUtf8Of(unsigned iPage) { return TableOfPage<PageFromUtf8Map, MakePageFromUtf8>(iPage); }
+
+const PageUtf8 &PageUtf8Of(unsigned iPage) { return TableOfPage<PageUtf8, MakePageUtf8>(iPage); }
 
 bool IsAsciiWord(const unsigned char *p)
 {
@@ -100,4 +117,58 @@ size_t FullPageToUtf8(unsigned iPage, const unsigned char *pText, size_t cch, ch
         }
     }
     return static_cast<size_t>(po - reinterpret_cast<unsigned char *>(pOut));
+}
+
+Utf8Import Utf8ToFullPage(unsigned iPage, const char *pText, size_t cb, char *pOut)
+{
+    const PageFromUtf8Map &map = PageFromUtf8Of(iPage);
+    const Kernel kernel = ActiveKernel();
+    const unsigned char *const pb = reinterpret_cast<const unsigned char *>(pText);
+    const unsigned char *const pEnd = pb + cb;
+    unsigned char *po = reinterpret_cast<unsigned char *>(pOut);
+    Utf8Import result{true, 0, 0, 0, false};
+    const unsigned char *pVectorFrom = pb;  // the vector kernel gave up before here
+    for (const unsigned char *q = pb; q < pEnd;) {
+        if (kernel != KERNEL_SCALAR && q >= pVectorFrom) {
+            const BridgeRun run = Utf8ToPageVector(kernel, map, q, static_cast<size_t>(pEnd - q), po);
+            q += run.cbIn, po += run.cbOut;
+            pVectorFrom = q + 16;
+            continue;
+        }
+        if (pEnd - q >= 8 && IsAsciiWord(q)) {
+            uint64_t w;  // read before it is written: in place the two may overlap
+            std::memcpy(&w, q, 8);
+            std::memcpy(po, &w, 8);
+            po += 8, q += 8;
+            continue;
+        }
+        if (*q < 0x80) {
+            *po++ = *q++;
+            continue;
+        }
+        // Cyrillic is two bytes: no call for it.
+        if (static_cast<unsigned>(q[0] - 0xC2) < 0x1E && pEnd - q >= 2 && (q[1] & 0xC0) == 0x80) {
+            const int b = UnicodeToFullPage(iPage, static_cast<char32_t>((q[0] & 0x1Fu) << 6 | (q[1] & 0x3Fu)));
+            if (b >= 0) {
+                *po++ = static_cast<unsigned char>(b);
+                q += 2;
+                continue;
+            }
+        }
+        char32_t c;
+        const size_t cbChar = DecodeUtf8(q, pEnd, &c);
+        if (cbChar == 0)
+            return Utf8Import{false, static_cast<size_t>(q - pb), 0, 0, false};
+        int b = UnicodeToFullPage(iPage, c);
+        if (b < 0) {
+            ++result.cReplaced;
+            b = UnicodeToFullPage(iPage, aCp866ToUnicode[ClosestCp866(c)]);
+            if (b < 0)
+                b = '?';
+        }
+        *po++ = static_cast<unsigned char>(b);
+        q += cbChar;
+    }
+    result.cchOut = static_cast<size_t>(po - reinterpret_cast<unsigned char *>(pOut));
+    return result;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/bridge.h"
 #include "core/codepages_tables.h"
 
 enum FullPage : uint8_t {
@@ -48,3 +49,10 @@ inline int UnicodeToFullPage(unsigned iPage, char32_t c)
 // its length: as iconv reads the page, sixteen bytes at a time where the
 // processor can.
 size_t FullPageToUtf8(unsigned iPage, const unsigned char *pText, size_t cch, char *pOut);
+
+// Converts cb bytes of UTF-8 into the page at pOut, which may be pText
+// itself: each character the page has becomes its byte, any other the
+// page's byte for the close CP866 character ClosestCp866 gives, or '?',
+// counted. A byte order mark is a character like any other here. Sixteen
+// bytes at a time where the processor can.
+Utf8Import Utf8ToFullPage(unsigned iPage, const char *pText, size_t cb, char *pOut);

@@ -6,12 +6,16 @@
 
 namespace {
 
-const char *const apszKernelNames[] = {"scalar", "sse4", "avx2"};
+const char *const apszKernelNames[] = {"scalar", "sse4", "avx2", "avx512"};
 
 Kernel DetectBest()
 {
 #ifdef QUENRICK_X86_KERNELS
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("bmi2"))
+        return KERNEL_AVX512;
     if (__builtin_cpu_supports("avx2"))
         return KERNEL_AVX2;
     if (__builtin_cpu_supports("sse4.2"))
@@ -62,12 +66,12 @@ bool ForceKernel(Kernel kernel)
 
 const char *KernelName(Kernel kernel)
 {
-    return kernel >= KERNEL_SCALAR && kernel <= KERNEL_AVX2 ? apszKernelNames[kernel] : "?";
+    return kernel >= KERNEL_SCALAR && kernel <= kLastKernel ? apszKernelNames[kernel] : "?";
 }
 
 bool ParseKernel(const char *pszName, Kernel *pKernel)
 {
-    for (int k = KERNEL_SCALAR; k <= KERNEL_AVX2; ++k)
+    for (int k = KERNEL_SCALAR; k <= kLastKernel; ++k)
         if (std::strcmp(pszName, apszKernelNames[k]) == 0) {
             *pKernel = static_cast<Kernel>(k);
             return true;

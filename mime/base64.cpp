@@ -111,14 +111,16 @@ void Base64Encode(const char *pszText, char *pszOut)
     const size_t n = std::strlen(pszText);
     char *pOut = pszOut;
     size_t done = 0;
-    const Kernel kernel = ActiveKernel();
+    if (const size_t cch = Base64EncodeLinesVector(ActiveKernel(), pText, n / kcbLine, true, pOut)) {
+        pOut += cch;
+        done = n / kcbLine * kcbLine;
+    }
     for (; n - done >= kcbLine; done += kcbLine) {
         if (pOut != pszOut) {
             *pOut++ = '\r';
             *pOut++ = '\n';
         }
-        if (kernel == KERNEL_SCALAR || !Base64EncodeLineVector(kernel, pText + done, pOut))
-            EncodeLine(pText + done, pOut);
+        EncodeLine(pText + done, pOut);
         pOut += 76;
     }
     if (done < n) {
@@ -170,7 +172,9 @@ void Base64Decode(const char *pszText, char *pszOut)
             break;
         const unsigned char c = pText[a];
         if (c == '\r' || c == '\n' || c == ' ') {
-            ++a;
+            do
+                ++a;
+            while (a < n && (pText[a] == '\r' || pText[a] == '\n' || pText[a] == ' '));
             continue;
         }
         if (c == '=')

@@ -6,6 +6,7 @@
 // input front to back and reads every group before writing its output.
 // None of them reads past the input's NUL or writes past its own NUL.
 #pragma once
+#include <cstddef>
 
 // UUencode data lines: a length character, then groups of four characters
 // for three bytes; 0 is written as the grave accent; closed by a lone grave.
@@ -31,4 +32,17 @@ void Base64Decode(const char *pszText, char *pszOut);
 // escape that brings the line to 72 characters or more. Decoding gives back
 // every encoded text.
 void QuotedEncode(const char *pszText, char *pszOut);
+
+// How many of the cch bytes at p come before the first CR, LF or space (or
+// with fEquals the first "=" too): where the decoders' runs of groups end.
+size_t PlainRunLength(const char *p, size_t cch, bool fEquals);
+// The characters of the whole groups of Base64 from p (a group boundary),
+// and of the line breaks and spaces between them, that the decoder reads
+// at once, with what they decode to in *pcbOut; 0 where the processor has
+// no kernel for it.
+size_t Base64WholeGroups(const char *p, size_t cch, size_t *pcbOut);
+// The bytes of the whole UUencode lines of 45 bytes at p (a line's start)
+// that the decoder takes at once, with what they decode to in *pcbOut; 0
+// where the processor has no vector kernel.
+size_t UuPlainLines(const char *p, size_t cch, size_t *pcbOut);
 void QuotedDecode(const char *pszText, char *pszOut);

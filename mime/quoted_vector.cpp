@@ -177,6 +177,7 @@ size_t QuotedEncodeVector(Kernel kernel, const unsigned char *pText, size_t n, c
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
+    case KERNEL_AVX512:
     case KERNEL_AVX2: return EncodeAvx2(pText, n, pOut, col);
     case KERNEL_SSE4: return EncodeSse4(pText, n, pOut, col);
     case KERNEL_SCALAR: break;
@@ -190,6 +191,7 @@ QuotedRun QuotedDecodeVector(Kernel kernel, const unsigned char *pText, size_t n
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
+    case KERNEL_AVX512:
     case KERNEL_AVX2: return DecodeAvx2(pText, n, pOut);
     case KERNEL_SSE4: return DecodeSse4(pText, n, pOut);
     case KERNEL_SCALAR: break;

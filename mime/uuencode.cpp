@@ -74,8 +74,12 @@ void UuEncode(const char *pszText, char *pszOut)
     const auto *pText = reinterpret_cast<const unsigned char *>(pszText);
     const size_t n = std::strlen(pszText);
     char *pOut = pszOut;
-    const Kernel kernel = ActiveKernel();
-    for (size_t done = 0; done < n;) {
+    size_t done = 0;
+    if (const size_t cch = UuEncodeLinesVector(ActiveKernel(), pText, n / kcbLine, true, pOut)) {
+        pOut += cch;
+        done = n / kcbLine * kcbLine;
+    }
+    while (done < n) {
         const size_t chunk = n - done < kcbLine ? n - done : kcbLine;
         if (pOut != pszOut) {
             *pOut++ = '\r';
@@ -83,8 +87,7 @@ void UuEncode(const char *pszText, char *pszOut)
         }
         *pOut++ = static_cast<char>(32 + chunk);
         if (chunk == kcbLine) {
-            if (kernel == KERNEL_SCALAR || !UuEncodeLineVector(kernel, pText + done, pOut))
-                EncodeLine(pText + done, pOut);
+            EncodeLine(pText + done, pOut);
             pOut += 60;
         } else {
             size_t g = done;
@@ -118,12 +121,29 @@ void UuDecode(const char *pszText, char *pszOut)
             continue;
         }
         if (fNewLine) {
+            if (kernel != KERNEL_SCALAR) {
+                const DecodeRun run = UuDecodeLinesVector(kernel, pText + i, n - i, pszOut + o);
+                if (run.cchIn > 0) {
+                    i += run.cchIn, o += run.cbOut;
+                    continue;
+                }
+            }
             k = DecodeValue(c);
             ++i;
             fNewLine = false;
         }
         if (k < 1)
             break;
+        // Whole blocks, then back to the top: a group after them that
+        // starts with a line break starts a new line.
+        if (kernel != KERNEL_SCALAR) {
+            const DecodeRun run = UuDecodeVector(kernel, pText + i, n - i, k, pszOut + o);
+            if (run.cchIn > 0) {
+                i += run.cchIn, o += run.cbOut;
+                k -= static_cast<long>(run.cbOut);
+                continue;
+            }
+        }
         // The group after a length character is decoded even where the text
         // ends inside it: the missing characters count as NULs (value 32).
         // They are supplied here, never read past the text's NUL.
@@ -140,11 +160,6 @@ void UuDecode(const char *pszText, char *pszOut)
             break;
         k -= 3;
         i += 4;
-        if (kernel != KERNEL_SCALAR) {
-            const DecodeRun run = UuDecodeVector(kernel, pText + i, n - i, k, pszOut + o);
-            i += run.cchIn, o += run.cbOut;
-            k -= static_cast<long>(run.cbOut);
-        }
         // Plain groups: whole, starting with a byte above space (so no line
         // break or space), and a full three bytes due. The output trails the
         // input by at least one byte per line, so the four bytes stored (the

@@ -75,8 +75,12 @@ uint32_t PlanRecoding(uint16_t usSource, uint16_t usResult, RecodePlan *pPlan)
 // reverse step ends there, while the forward step goes on to the end.
 void ApplyRecoding(const RecodePlan &plan, char *pszText)
 {
-    unsigned char *pb = reinterpret_cast<unsigned char *>(pszText);
-    const size_t cch = std::strlen(pszText);
+    ApplyRecoding(plan, pszText, std::strlen(pszText));
+}
+
+void ApplyRecoding(const RecodePlan &plan, char *pText, size_t cch)
+{
+    unsigned char *pb = reinterpret_cast<unsigned char *>(pText);
     if (!plan.fCuts) {
         MapBytes(pb, cch, plan.abComposed);
         return;

@@ -1,5 +1,6 @@
 // Recoding between the seven 8-bit code pages, always through CP866.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Recodes a NUL-terminated text in place from one code id (102..108) to
@@ -18,6 +19,8 @@ struct RecodePlan {
 };
 uint32_t PlanRecoding(uint16_t usSource, uint16_t usResult, RecodePlan *pPlan);
 void ApplyRecoding(const RecodePlan &plan, char *pszText);
+// The same over cch bytes that hold no NUL.
+void ApplyRecoding(const RecodePlan &plan, char *pText, size_t cch);
 
 // Recodes from a code page into the Cyrillic EBCDIC: into CP866, look-alike
 // letters made Latin, into EBCDIC, spaces fixed; one lookup per byte.

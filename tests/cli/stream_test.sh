@@ -41,6 +41,8 @@ open('letters.txt', 'wb').write(b'SCHSCHsch' * 300 + b'Z' * 200)
 # Western text in UTF-8: the bridge reads all of it as Windows-1252.
 open('western.utf8', 'wb').write(('Déjà vu, ç’est «très» bien. ' * 200).encode())
 open('bom.utf8', 'wb').write(b'\xef\xbb\xbf' + ('Ёжик «в» тумане — № 5 €. ' * 300).encode())
+# U+FEFF inside the text is a character, wherever a piece starts.
+open('midmark.utf8', 'wb').write(''.join('Ёж\ufeff' * (i % 3) + 'ик ' + 'x' * (i % 7) for i in range(600)).encode())
 PY
 for form in Base64 UUencode Quoted; do "$Q" --from Text --to $form mix.txt -o mix.$form; done
 for form in Literary Volapyuk Translit; do "$Q" --from Cyr866 --to $form mix.txt -o mix.$form; done
@@ -76,7 +78,7 @@ for form in Base64 UUencode Quoted Literary Volapyuk Translit; do
 done
 same Base64 Text flat.Base64
 same UUencode Text stop.UUencode
-for file in mix.utf8 western.utf8 bom.utf8; do
+for file in mix.utf8 western.utf8 bom.utf8 midmark.utf8; do
   for form in Cyr866 Win1251 Koi8-r Macintosh EBCDIC Literary; do same UTF-8 $form $file; done
 done
 

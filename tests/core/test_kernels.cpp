@@ -15,6 +15,7 @@
 #include "core/bridge.h"
 #include "core/codepages.h"
 #include "core/kernel.h"
+#include "core/utf8.h"
 #include "mime/mime.h"
 #include "recode/map_bytes.h"
 #include "tests/support/support.h"
@@ -99,7 +100,7 @@ TEST(Kernels, TheForcedKernelIsInUse)
 TEST(Kernels, ForcingNamesAndLimits)
 {
     const Kernel active = ActiveKernel();
-    for (int k = KERNEL_SCALAR; k <= KERNEL_AVX2; ++k) {
+    for (int k = KERNEL_SCALAR; k <= kLastKernel; ++k) {
         Kernel parsed;
         ASSERT_TRUE(ParseKernel(KernelName(static_cast<Kernel>(k)), &parsed));
         EXPECT_EQ(parsed, k);
@@ -107,7 +108,7 @@ TEST(Kernels, ForcingNamesAndLimits)
         EXPECT_LE(ActiveKernel(), BestKernel());
     }
     Kernel unused;
-    EXPECT_FALSE(ParseKernel("avx512", &unused));
+    EXPECT_FALSE(ParseKernel("neon", &unused));
     EXPECT_TRUE(ForceKernel(active));
 }
 
@@ -117,27 +118,56 @@ TEST(KernelMapBytes, EveryLengthAndOffsetAsByteByByte)
 {
     std::mt19937 rng(256);
     unsigned char abMap[256];
-    for (auto &b : abMap)
-        b = static_cast<unsigned char>(rng());
-    auto check = [&](const std::string &s, size_t offset) {
-        std::string want = s;
-        for (char &c : want)
-            c = static_cast<char>(abMap[static_cast<unsigned char>(c)]);
-        ExactCopy copy(s, offset);
-        MapBytes(reinterpret_cast<unsigned char *>(copy.data()), s.size(), abMap);
-        return Hex(std::string(copy.data(), s.size())) == Hex(want);
-    };
-    for (size_t n : Lengths())
-        EXPECT_TRUE(check(RandomText(rng, n, kAllBytes + '\0'), n % 64)) << "length " << n;
-    for (size_t offset = 0; offset < 64; ++offset)
-        for (size_t n : {kcbMapBytesVector - 1, kcbMapBytesVector, kcbMapBytesVector + 31, size_t{1000}})
-            EXPECT_TRUE(check(RandomText(rng, n, kAllBytes), offset)) << "length " << n << ", offset " << offset;
-    // Every byte value at every position of a 32-byte vector.
-    std::string sEvery;
-    for (int shift = 0; shift < 33; ++shift)
+    // A table that changes every byte, and one that keeps ASCII as recodings do.
+    for (bool fKeepAscii : {false, true}) {
         for (int b = 0; b < 256; ++b)
-            sEvery += static_cast<char>(b + shift);
-    EXPECT_TRUE(check(sEvery, 0));
+            abMap[b] = fKeepAscii && b < 0x80 ? static_cast<unsigned char>(b) : static_cast<unsigned char>(rng());
+        auto check = [&](const std::string &s, size_t offset) {
+            std::string want = s;
+            for (char &c : want)
+                c = static_cast<char>(abMap[static_cast<unsigned char>(c)]);
+            ExactCopy copy(s, offset);
+            MapBytes(reinterpret_cast<unsigned char *>(copy.data()), s.size(), abMap);
+            return Hex(std::string(copy.data(), s.size())) == Hex(want);
+        };
+        for (size_t n : Lengths())
+            EXPECT_TRUE(check(RandomText(rng, n, kAllBytes + '\0'), n % 64)) << "length " << n;
+        for (size_t offset = 0; offset < 64; ++offset)
+            for (size_t n : {kcbMapBytesVector - 1, kcbMapBytesVector, kcbMapBytesVector + 31, size_t{1000}})
+                EXPECT_TRUE(check(RandomText(rng, n, kAllBytes), offset)) << "length " << n << ", offset " << offset;
+        // Every byte value at every position of a 32-byte vector.
+        std::string sEvery;
+        for (int shift = 0; shift < 33; ++shift)
+            for (int b = 0; b < 256; ++b)
+                sEvery += static_cast<char>(b + shift);
+        EXPECT_TRUE(check(sEvery, 0));
+        // Blocks of ASCII alone between the others.
+        EXPECT_TRUE(check(RandomText(rng, 1000, Range(1, 0x7F)) + sEvery + std::string(64, 'a') + sEvery, 3));
+    }
+}
+
+TEST(KernelMapBytes, CountBytesInAsByteByByte)
+{
+    std::mt19937 rng(1252);
+    for (int iSet = 0; iSet < 6; ++iSet) {
+        // Empty, full, single bytes at both ends, and random sets.
+        bool afIn[256] = {};
+        for (int b = 0; b < 256; ++b)
+            afIn[b] = iSet == 1 || (iSet == 2 && (b == 0 || b == 255)) || (iSet == 3 && b == 0x98) ||
+                      (iSet >= 4 && rng() % (iSet == 4 ? 2 : 16) == 0);
+        const ByteSet set = MakeByteSet(afIn);
+        for (int b = 0; b < 256; ++b)
+            ASSERT_EQ(IsInByteSet(set, static_cast<unsigned char>(b)), afIn[b]) << "set " << iSet << ", byte " << b;
+        for (size_t n : Lengths()) {
+            const std::string s = RandomText(rng, n, kAllBytes + '\0');
+            size_t want = 0;
+            for (unsigned char b : s)
+                want += afIn[b];
+            ExactCopy copy(s, n % 32);
+            EXPECT_EQ(CountBytesIn(reinterpret_cast<const unsigned char *>(copy.data()), n, set), want)
+                << "set " << iSet << ", length " << n;
+        }
+    }
 }
 
 // ---- The UTF-8 bridge ----
@@ -304,6 +334,74 @@ TEST(KernelPages, FullPageToUtf8AsByteByByte)
     }
 }
 
+// UTF-8 into a published page: letters and ASCII through the vector kernel,
+// now and then a character the kernel leaves (one the page lacks, one of
+// three bytes, a cut or invalid sequence), character by character as the
+// page's table says.
+TEST(KernelPages, Utf8ToFullPageAsCharacterByCharacter)
+{
+    std::mt19937 rng(8859);
+    static const char *const apszOdd[] = {"\xC2\xAB", "\xE2\x80\x94", "\xE2\x84\x96", "\xD2\x90", "\xD1\x9F",
+                                          "\xEF\xBB\xBF", "\xF0\x9F\x98\x80", "\xC3\xA9", "\x80", "\xD0",
+                                          "\xD1\x41", "\xFF", "\xE0\x80\x80"};
+    for (unsigned iPage = 0; iPage < cFullPages; ++iPage) {
+        std::u32string letters;
+        for (char32_t c = 0x400; c < 0x480; ++c)
+            if (UnicodeToFullPage(iPage, c) >= 0)
+                letters += c;
+        for (char32_t c = 0x20; c < 0x7F; ++c)
+            letters += c;
+        for (size_t n : Lengths()) {
+            std::u32string text(n, U' ');
+            for (char32_t &c : text)
+                c = letters[rng() % letters.size()];
+            std::string s = EncodeUtf8(text);
+            for (int k = rng() % 3; k > 0 && !s.empty(); --k) {
+                // Inserted at a character boundary, so that only odd ones make the text invalid.
+                size_t at = rng() % s.size();
+                while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
+                    --at;
+                s.insert(at, apszOdd[rng() % std::size(apszOdd)]);
+            }
+            // Character by character.
+            std::string want;
+            size_t cReplaced = 0, offError = s.size();
+            const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+            for (size_t i = 0; i < s.size();) {
+                char32_t c;
+                const size_t cb = DecodeUtf8(p + i, p + s.size(), &c);
+                if (cb == 0) {
+                    offError = i;
+                    break;
+                }
+                int b = UnicodeToFullPage(iPage, c);
+                if (b < 0) {
+                    ++cReplaced;
+                    b = UnicodeToFullPage(iPage, aCp866ToUnicode[ClosestCp866(c)]);
+                    b = b < 0 ? '?' : b;
+                }
+                want += static_cast<char>(b);
+                i += cb;
+            }
+            for (bool fInPlace : {false, true}) {
+                ExactCopy in(s, n % 32);
+                std::vector<char> separate(s.size());
+                char *pOut = fInPlace ? in.data() : separate.data();
+                const Utf8Import got = Utf8ToFullPage(iPage, in.data(), s.size(), pOut);
+                const std::string sCase = std::string(FullPageCharset(iPage)) + ", length " + std::to_string(n) +
+                                          (fInPlace ? " in place: " : ": ") + Hex(s);
+                ASSERT_EQ(got.fValid, offError == s.size()) << sCase;
+                if (!got.fValid) {
+                    EXPECT_EQ(got.offError, offError) << sCase;
+                    continue;
+                }
+                EXPECT_EQ(got.cReplaced, cReplaced) << sCase;
+                ASSERT_EQ(Hex(std::string(pOut, got.cchOut)), Hex(want)) << sCase;
+            }
+        }
+    }
+}
+
 // ---- Quoted-printable ----
 
 std::string ReferenceQuotedEncode(const std::string &s)
@@ -423,6 +521,26 @@ std::string ScalarResult(void (*codec)(const char *, char *), const std::string 
     return out.data();
 }
 
+// Where a run of groups ends, at every length and offset.
+TEST(KernelTransferEncodings, PlainRunLengthAsByteByByte)
+{
+    std::mt19937 rng(4);
+    const std::string kPlain = Range(0x21, 0x7E) + "\x80\xFF";
+    for (size_t n : Lengths())
+        for (int iCase = 0; iCase < 3; ++iCase) {
+            std::string s = RandomText(rng, n, kPlain);
+            if (n > 0 && iCase > 0)
+                s[rng() % n] = "\r\n ="[rng() % 4];
+            if (n > 0 && iCase > 1)
+                s[rng() % n] = "\r\n ="[rng() % 4];
+            ExactCopy in(s, n % 32);
+            for (bool fEquals : {false, true}) {
+                const size_t want = std::min(s.find_first_of(fEquals ? "\r\n =" : "\r\n "), n);
+                EXPECT_EQ(PlainRunLength(in.data(), n, fEquals), want) << "length " << n << ": " << Hex(s);
+            }
+        }
+}
+
 TEST(KernelTransferEncodings, EncodersAsTheirGroupsSay)
 {
     std::mt19937 rng(57);
@@ -445,9 +563,15 @@ TEST(KernelTransferEncodings, DecodersAsTheScalarKernel)
     for (size_t n : Lengths()) {
         const std::string sText = RandomText(rng, n * 3 / 4, kAllBytes);
         using Codec = void (*)(const char *, char *);
+        // Lines ended by LF alone too, as other encoders write them.
+        std::string sUuLf = ReferenceUuEncode(sText), sBase64Lf = ReferenceBase64Encode(sText);
+        std::erase(sUuLf, '\r');
+        std::erase(sBase64Lf, '\r');
         const std::tuple<Codec, std::string, std::string> aCases[] = {
             {Base64Decode, ReferenceBase64Encode(sText), kBase64Noise},
             {UuDecode, ReferenceUuEncode(sText), kUuNoise},
+            {Base64Decode, sBase64Lf, kBase64Noise},
+            {UuDecode, sUuLf, kUuNoise},
         };
         for (const auto &[codec, encoded, noise] : aCases) {
             std::string damaged = encoded;

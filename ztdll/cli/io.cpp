@@ -9,13 +9,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ztdll/cli/overlap.h"
 #include "ztdll/cli/progress.h"
 
 bool CliIsStandardStream(const char *pszPath) { return !pszPath || std::strcmp(pszPath, "-") == 0; }
 
 namespace {
-char szLastError[1024];
+
+thread_local char szLastError[1024];
+thread_local CliMessages *pCaptured = nullptr;
+
+void PutLine(int fd, const char *pszLine)
+{
+    if (pCaptured) {
+        pCaptured->aLines.emplace_back(fd, pszLine);
+        return;
+    }
+    if (fd == STDERR_FILENO) {
+        CliProgressClear();
+        std::fputs(pszLine, stderr);
+    } else {
+        CliProgressClearFor(STDOUT_FILENO);
+        std::fputs(pszLine, stdout);
+    }
 }
+
+}  // namespace
 
 void CliError(const char *pszFormat, ...)
 {
@@ -23,8 +42,26 @@ void CliError(const char *pszFormat, ...)
     va_start(args, pszFormat);
     std::vsnprintf(szLastError, sizeof szLastError, pszFormat, args);
     va_end(args);
-    CliProgressClear();
-    std::fprintf(stderr, "quenrick: %s\n", szLastError);
+    const std::string sLine = std::string("quenrick: ") + szLastError + "\n";
+    PutLine(STDERR_FILENO, sLine.c_str());
+}
+
+void CliSay(int fd, const char *pszFormat, ...)
+{
+    char szLine[4096];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(szLine, sizeof szLine, pszFormat, args);
+    va_end(args);
+    PutLine(fd, szLine);
+}
+
+void CliCaptureMessages(CliMessages *pMessages) { pCaptured = pMessages; }
+
+void CliPrintMessages(const CliMessages &messages)
+{
+    for (const auto &[fd, sLine] : messages.aLines)
+        PutLine(fd, sLine.c_str());
 }
 
 int CliRefuseNul(const char *pszName, uint64_t off, const char *pszNote)
@@ -55,11 +92,18 @@ int CliOpenInput(const char *pszPath, CliInput *pIn, bool fKeepTimes)
         CliError("cannot open %s: %s", pIn->pszName, std::strerror(errno));
         return 1;
     }
+    struct stat st;
+    if (fstat(pIn->fd, &st) == 0 && S_ISREG(st.st_mode))
+        pIn->cbSize = static_cast<uint64_t>(st.st_size);
     return 0;
 }
 
 bool CliRewindInput(CliInput *pIn)
 {
+    if (pIn->pAhead) {
+        CliStopAhead(pIn->pAhead);
+        pIn->pAhead = nullptr;
+    }
     if (pIn->pMemory || lseek(pIn->fd, 0, SEEK_SET) != 0) {
         CliError("cannot read %s a second time", pIn->pszName);
         return false;
@@ -70,6 +114,24 @@ bool CliRewindInput(CliInput *pIn)
 }
 
 namespace {
+
+// Bytes of input a piece holds by default, and the bounds of
+// QUENRICK_PIECE_SIZE, which tests make small so that pieces are cut
+// everywhere. Of 128 KiB to 1 MiB, 256 and 512 KiB ran fastest (the slots
+// read ahead are pieces too); the buffers of the step that grows its text
+// fivefold stay far below the memory bound.
+constexpr size_t cbPieceDefault = 512u << 10;
+constexpr size_t cbPieceMin = 64;
+constexpr size_t cbPieceMax = 1u << 20;
+// A file of this many pieces or more is read ahead.
+constexpr uint64_t cPiecesAhead = 8;
+
+void StartAheadForLarge(CliInput *pIn)
+{
+    const size_t cbPiece = CliPieceSize();
+    if (!pIn->pAhead && pIn->fd >= 0 && !pIn->pMemory && !pIn->fSourceEnd && pIn->cbSize >= cPiecesAhead * cbPiece)
+        pIn->pAhead = CliStartAhead(pIn->fd, cbPiece);
+}
 
 // One read from wherever the input's next bytes are.
 ssize_t ReadOnce(CliInput *pIn, char *p, size_t cb)
@@ -87,36 +149,75 @@ ssize_t ReadOnce(CliInput *pIn, char *p, size_t cb)
     }
     if (pIn->fSourceEnd)
         return 0;
-    const ssize_t cbGot = read(pIn->fd, p, cb);
+    const ssize_t cbGot = pIn->pAhead ? CliAheadRead(pIn->pAhead, p, cb) : read(pIn->fd, p, cb);
     if (cbGot == 0)
         pIn->fSourceEnd = true;
     return cbGot;
 }
 
+int ReportReadError(const CliInput *pIn)
+{
+    CliError("cannot read %s at byte offset %llu: %s", pIn->pszName, static_cast<unsigned long long>(pIn->cbRead),
+             std::strerror(errno));
+    return -1;
+}
+
+void CountRead(CliInput *pIn)
+{
+    if (!pIn->pMemory && pIn->cbRead > pIn->cbCounted) {
+        CliProgressCount(pIn->cbRead - pIn->cbCounted);
+        pIn->cbCounted = pIn->cbRead;
+    }
+}
+
 }  // namespace
+
+size_t CliPieceSize()
+{
+    if (const char *psz = std::getenv("QUENRICK_PIECE_SIZE")) {
+        const unsigned long long cb = std::strtoull(psz, nullptr, 10);
+        if (cb >= cbPieceMin)
+            return cb < cbPieceMax ? static_cast<size_t>(cb) : cbPieceMax;
+    }
+    return cbPieceDefault;
+}
 
 long long CliRead(CliInput *pIn, char *p, size_t cb)
 {
+    StartAheadForLarge(pIn);
     size_t cbDone = 0;
     while (cbDone < cb && !pIn->fEnd) {
         const ssize_t cbGot = ReadOnce(pIn, p + cbDone, cb - cbDone);
         if (cbGot < 0) {
             if (errno == EINTR)
                 continue;
-            CliError("cannot read %s at byte offset %llu: %s", pIn->pszName,
-                     static_cast<unsigned long long>(pIn->cbRead), std::strerror(errno));
-            return -1;
+            return ReportReadError(pIn);
         }
         if (cbGot == 0 && pIn->fSourceEnd)
             pIn->fEnd = true;
         cbDone += static_cast<size_t>(cbGot);
         pIn->cbRead += static_cast<uint64_t>(cbGot);
     }
-    if (!pIn->pMemory && pIn->cbRead > pIn->cbCounted) {
-        CliProgressCount(pIn->cbRead - pIn->cbCounted);
-        pIn->cbCounted = pIn->cbRead;
-    }
+    CountRead(pIn);
     return static_cast<long long>(cbDone);
+}
+
+long long CliReadAt(CliInput *pIn, char *p, size_t cb, char **pp)
+{
+    StartAheadForLarge(pIn);
+    *pp = p;
+    if (!pIn->pAhead)
+        return CliRead(pIn, p, cb);
+    if (pIn->fEnd || cb == 0)
+        return 0;
+    const ssize_t cbGot = CliAheadView(pIn->pAhead, cb < cbCliIoMax ? cb : cbCliIoMax, pp);
+    if (cbGot < 0)
+        return ReportReadError(pIn);
+    if (cbGot == 0)
+        pIn->fSourceEnd = pIn->fEnd = true;
+    pIn->cbRead += static_cast<uint64_t>(cbGot);
+    CountRead(pIn);
+    return cbGot;
 }
 
 void CliMemoryInput(const char *pszName, const char *p, size_t cb, CliInput *pIn)
@@ -125,10 +226,15 @@ void CliMemoryInput(const char *pszName, const char *p, size_t cb, CliInput *pIn
     pIn->pszName = pszName;
     pIn->pMemory = p ? p : "";
     pIn->cbMemory = cb;
+    pIn->cbSize = cb;
 }
 
 void CliCloseInput(CliInput *pIn)
 {
+    if (pIn->pAhead) {
+        CliStopAhead(pIn->pAhead);
+        pIn->pAhead = nullptr;
+    }
     if (pIn->fd > STDIN_FILENO)
         close(pIn->fd);
     pIn->fd = -1;

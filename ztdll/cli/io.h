@@ -4,12 +4,27 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
+struct CliAhead;
+struct CliBehind;
 
 // Prints "quenrick: " and the message as one line on standard error.
 void CliError(const char *pszFormat, ...) __attribute__((format(printf, 1, 2)));
-// The message CliError printed last ("" before the first), for a caller that
-// tells it elsewhere too.
+// Prints a line of text on standard output (fd 1) or standard error (2).
+void CliSay(int fd, const char *pszFormat, ...) __attribute__((format(printf, 2, 3)));
+
+// What a thread that converts a file for another says (-i's workers): kept
+// in order, for the main thread to print when that file's turn comes.
+struct CliMessages {
+    std::vector<std::pair<int, std::string>> aLines;  // fd and line
+};
+// From now on this thread's messages go to *pMessages; null: printed again.
+void CliCaptureMessages(CliMessages *pMessages);
+void CliPrintMessages(const CliMessages &messages);
+// The message CliError printed last on this thread ("" before the first),
+// for a caller that tells it elsewhere too.
 const char *CliLastError(void);
 
 // "-" or none: the standard stream.
@@ -24,6 +39,9 @@ int CliRefuseNul(const char *pszName, uint64_t off, const char *pszNote = "");
 // The name to show for a path ("standard input"/"standard output" for "-").
 const char *CliDisplayName(const char *pszPath, bool fOutput);
 
+// The bytes of input a piece holds (QUENRICK_PIECE_SIZE, held within bounds).
+size_t CliPieceSize();
+
 // An input read in pieces. A regular file is read to its end as it is then:
 // a short read is never taken for the end, and a file that grows or shrinks
 // meanwhile is converted as read.
@@ -37,6 +55,8 @@ struct CliInput {
     const char *pMemory = nullptr;
     size_t cbMemory = 0;
     uint64_t cbCounted = 0;  // bytes the progress line has been told of (a read again is not counted)
+    uint64_t cbSize = 0;     // a regular file's size when opened, an input in memory's; 0 for a stream
+    CliAhead *pAhead = nullptr;  // a large file is read ahead on a thread
 };
 
 // 0, or 1 after the message. fKeepTimes: the file's access time stays as
@@ -48,6 +68,11 @@ bool CliRewindInput(CliInput *pIn);
 // Reads until cb bytes or the end; sets fEnd at the end. Returns the bytes
 // read, or -1 after the message.
 long long CliRead(CliInput *pIn, char *p, size_t cb);
+// The same without a copy where the input is read ahead: *pp then points
+// into the input's own buffer, valid (and the caller's to change, with
+// cbAheadSpare bytes after them) until the next read, and fewer than cb bytes may come
+// before the end; elsewhere the bytes are read to p as CliRead reads them.
+long long CliReadAt(CliInput *pIn, char *p, size_t cb, char **pp);
 void CliCloseInput(CliInput *pIn);
 // An input that is the cb bytes at p.
 void CliMemoryInput(const char *pszName, const char *p, size_t cb, CliInput *pIn);
@@ -82,6 +107,8 @@ struct CliOutput {
     const char *pszBackup = nullptr;  // suffix of the name the old file is kept under
     bool fUnchanged = false;       // after the commit: the file was left as it was
     std::string *psMemory = nullptr;  // an output in memory: written here, not to fd
+    int iRegular = -1;                // fd is a regular file (-1: not asked yet) ...
+    CliBehind *pBehind = nullptr;     // ... written behind on a thread once the output is large
 };
 
 // Each returns 0, or 1 after the message.

@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "ztdll/cli/io.h"
+#include "ztdll/cli/overlap.h"
 #include "ztdll/cli/progress.h"
 
 namespace {
 
 constexpr size_t cbCopyPiece = 256u << 10;
+// A regular file is written behind once this many pieces have gone into it.
+constexpr uint64_t cPiecesBeforeBehind = 2;
 
 mode_t NewFileMode()
 {
@@ -350,6 +353,31 @@ size_t SameBytes(CliOutput *pOut, const char *p, size_t cb)
     return cbSame;
 }
 
+// A large output to a regular file: a write there never waits for a reader.
+bool WritesBehind(CliOutput *pOut)
+{
+    if (pOut->iRegular < 0) {
+        struct stat st;
+        pOut->iRegular = fstat(pOut->fd, &st) == 0 && S_ISREG(st.st_mode);
+    }
+    return pOut->iRegular && pOut->cbWritten >= cPiecesBeforeBehind * CliPieceSize();
+}
+
+int ReportWriteError(CliOutput *pOut, int iErrno)
+{
+    CliError("cannot write %s: %s", pOut->pszName, std::strerror(iErrno));
+    return 1;
+}
+
+// All that is written behind is in the file; 0, or 1 after the message.
+int FinishWriting(CliOutput *pOut)
+{
+    CliBehind *const pBehind = pOut->pBehind;
+    pOut->pBehind = nullptr;
+    const int iErrno = pBehind ? CliFinishBehind(pBehind) : 0;
+    return iErrno ? ReportWriteError(pOut, iErrno) : 0;
+}
+
 }  // namespace
 
 int CliOpenOutput(const char *pszPath, CliOutput *pOut)
@@ -445,6 +473,14 @@ int CliWrite(CliOutput *pOut, const char *p, size_t cb)
     }
     if (cb > 0)
         CliProgressClearFor(pOut->fd);
+    if (!pOut->pBehind && WritesBehind(pOut))
+        pOut->pBehind = CliStartBehind(pOut->fd, CliPieceSize());
+    if (pOut->pBehind) {
+        if (const int iErrno = CliBehindWrite(pOut->pBehind, p, cb))
+            return ReportWriteError(pOut, iErrno);
+        pOut->cbWritten += cb;
+        return 0;
+    }
     while (cb > 0) {
         const ssize_t cbWritten = write(pOut->fd, p, cb < cbCliIoMax ? cb : cbCliIoMax);
         if (cbWritten < 0) {
@@ -464,6 +500,10 @@ int CliWrite(CliOutput *pOut, const char *p, size_t cb)
 
 int CliCommitOutput(CliOutput *pOut)
 {
+    if (FinishWriting(pOut)) {
+        CliAbortOutput(pOut);
+        return 1;
+    }
     if (pOut->fdCompare >= 0) {
         // The result may be a part of the file only: that differs too.
         if (!pOut->fDiffers && pOut->cbWritten != static_cast<uint64_t>(pOut->stTarget.st_size) &&
@@ -508,6 +548,13 @@ int CliCommitOutput(CliOutput *pOut)
 
 void CliAbortOutput(CliOutput *pOut)
 {
+    // A stream keeps what came before the failure; a file about to take
+    // another's place goes anyway.
+    if (pOut->pBehind && pOut->fReplace) {
+        CliStopBehind(pOut->pBehind);
+        pOut->pBehind = nullptr;
+    }
+    FinishWriting(pOut);
     if (pOut->fd >= 0 && pOut->fOwnFd)
         close(pOut->fd);
     pOut->fd = -1;

@@ -1,8 +1,10 @@
 #include "ztdll/cli/progress.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,15 +17,18 @@ constexpr double dShowAfter = 1.0;    // seconds of work before the line appears
 constexpr double dRedrawEvery = 0.2;  // on a terminal; elsewhere a line a second
 constexpr double dLogEvery = 1.0;
 
+// The thread that began it draws and clears; others only count bytes.
 struct Progress {
     bool fOn = false;
     bool fTerminal = false;
     bool fShown = false;  // a line stands on the terminal now
     int cFiles = 0, cDone = 0;
-    uint64_t cbTotal = 0, cbDone = 0;
+    uint64_t cbTotal = 0;
     double dStart = 0, dLast = 0;
+    std::thread::id idOwner;
 };
 Progress progress;
+std::atomic<uint64_t> cbDone{0};
 
 double Now()
 {
@@ -47,16 +52,17 @@ void Draw(double dNow)
 {
     Progress &p = progress;
     const double dElapsed = dNow - p.dStart;
-    const double dRate = dElapsed > 0 ? static_cast<double>(p.cbDone) / dElapsed : 0;
+    const uint64_t cbNow = cbDone.load(std::memory_order_relaxed);
+    const double dRate = dElapsed > 0 ? static_cast<double>(cbNow) / dElapsed : 0;
     char szFiles[48] = "", szBytes[64], szLeft[32] = "";
     if (p.cFiles > 1)
         std::snprintf(szFiles, sizeof szFiles, "%d of %d files, ", p.cDone, p.cFiles);
     if (p.cbTotal)
-        std::snprintf(szBytes, sizeof szBytes, "%.1f of %.1f MB", p.cbDone / 1e6, p.cbTotal / 1e6);
+        std::snprintf(szBytes, sizeof szBytes, "%.1f of %.1f MB", cbNow / 1e6, p.cbTotal / 1e6);
     else
-        std::snprintf(szBytes, sizeof szBytes, "%.1f MB", p.cbDone / 1e6);
-    if (p.cbTotal > p.cbDone && dRate > 0)
-        FormatLeft(static_cast<double>(p.cbTotal - p.cbDone) / dRate, szLeft, sizeof szLeft);
+        std::snprintf(szBytes, sizeof szBytes, "%.1f MB", cbNow / 1e6);
+    if (p.cbTotal > cbNow && dRate > 0)
+        FormatLeft(static_cast<double>(p.cbTotal - cbNow) / dRate, szLeft, sizeof szLeft);
     char szLine[200];
     int cch =
         std::snprintf(szLine, sizeof szLine, "quenrick: %s%s, %.1f MB/s%s", szFiles, szBytes, dRate / 1e6, szLeft);
@@ -76,7 +82,7 @@ void Draw(double dNow)
 
 void Tick()
 {
-    if (!progress.fOn)
+    if (std::this_thread::get_id() != progress.idOwner || !progress.fOn)
         return;
     const double dNow = Now();
     if (dNow - progress.dStart < dShowAfter)
@@ -91,6 +97,8 @@ void Tick()
 void CliProgressBegin(CliProgress mode, bool fStdoutText, int cFiles, uint64_t cbTotal)
 {
     progress = Progress{};
+    progress.idOwner = std::this_thread::get_id();
+    cbDone.store(0, std::memory_order_relaxed);
     const bool fTerminal = isatty(STDERR_FILENO) == 1;
     // Text going to the same terminal would be broken into by the line.
     const bool fStdoutTerminal = fStdoutText && isatty(STDOUT_FILENO) == 1;
@@ -118,9 +126,11 @@ uint64_t CliInputsSize(int cFiles, char *const *ppszFiles)
 
 void CliProgressCount(uint64_t cb)
 {
-    progress.cbDone += cb;
+    cbDone.fetch_add(cb, std::memory_order_relaxed);
     Tick();
 }
+
+void CliProgressTick() { Tick(); }
 
 void CliProgressFileDone()
 {
@@ -130,7 +140,7 @@ void CliProgressFileDone()
 
 void CliProgressClear()
 {
-    if (!progress.fShown)
+    if (std::this_thread::get_id() != progress.idOwner || !progress.fShown)
         return;
     std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
@@ -140,7 +150,7 @@ void CliProgressClear()
 
 void CliProgressClearFor(int fd)
 {
-    if (progress.fShown && isatty(fd) == 1)
+    if (std::this_thread::get_id() == progress.idOwner && progress.fShown && isatty(fd) == 1)
         CliProgressClear();
 }
 

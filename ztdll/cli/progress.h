@@ -14,7 +14,10 @@ void CliProgressBegin(CliProgress progress, bool fStdoutText, int cFiles, uint64
 // The size of the regular files among the paths, or 0 when one is a stream
 // (standard input, a pipe, a device): what CliProgressBegin takes.
 uint64_t CliInputsSize(int cFiles, char *const *ppszFiles);
+// From any thread; only the one that began the line draws it.
 void CliProgressCount(uint64_t cb);
+// Draws the line where it is due (for the thread that began it, while it waits).
+void CliProgressTick();
 void CliProgressFileDone();
 void CliProgressClear();
 // Before text is written to fd: cleared when fd is the terminal it stands on.

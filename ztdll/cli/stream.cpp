@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/bridge.h"
@@ -12,6 +13,7 @@
 #include "core/msgids.h"
 #include "core/utf8.h"
 #include "core/wide.h"
+#include "recode/map_bytes.h"
 #include "ztdll/auto.h"
 #include "ztdll/cli/stream_steps.h"
 #include "ztdll/detect/detect.h"
@@ -20,22 +22,12 @@
 
 namespace {
 
-// Input bytes per piece: the buffers stay within the caches' reach and far
-// below the memory bound even for the step that grows its text fivefold.
-// QUENRICK_PIECE_SIZE sets it smaller, so that tests can cut anywhere; a
-// larger one is held to cbPieceMax, where the buffers (some thirteen pieces
-// for the Latin-letter steps) still take little memory.
-constexpr size_t cbPieceDefault = 512u << 10;
-constexpr size_t cbPieceMin = 64;
-constexpr size_t cbPieceMax = 1u << 20;
+// A piece for a small input is that much larger than what is left of it.
+constexpr size_t cbPieceRound = 4096;
 constexpr size_t cchUtf8Slice = 64u << 10;
-
-bool IsAsciiWord(const unsigned char *p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return (w & 0x8080808080808080ULL) == 0;
-}
+// A piece read ahead is converted where it lies; what the last one left is
+// joined with this much of it.
+constexpr size_t cbJoinMax = 4096;
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -88,7 +80,7 @@ struct Stream {
     uint64_t cReplaced = 0;
     bool fStep = false;
     StepStream step;
-    bool afLost[256] = {};   // a recoding plan's bytes whose character the target lacks
+    ByteSet lost{};          // a recoding plan's bytes whose character the target lacks
     bool fSomeLost = false;
 };
 
@@ -123,12 +115,14 @@ void FindLostBytes(Stream &s)
     const DispatchRow &row = *s.pPair->pRow;
     const unsigned char bBlank = row.usResultId == CODE_EBCDIC ? 0x40 : 0x20;
     const int iSourcePage = FullPageOfForm(row.usSourceId - 100u);
+    bool afLost[256] = {};
     for (unsigned b = 1; b < 256; ++b) {
         const char32_t c = iSourcePage >= 0 ? FullPageToUnicode(static_cast<unsigned>(iSourcePage), static_cast<uint8_t>(b))
                                             : aCp866ToUnicode[s.step.plan.abForward[b]];
-        s.afLost[b] = s.step.plan.abComposed[b] == bBlank && c != 0x20 && c != 0xA0;
-        s.fSomeLost |= s.afLost[b];
+        afLost[b] = s.step.plan.abComposed[b] == bBlank && c != 0x20 && c != 0xA0;
+        s.fSomeLost |= afLost[b];
     }
+    s.lost = MakeByteSet(afLost);
 }
 
 // Counts the characters a recoding loses in text about to be converted; with
@@ -138,17 +132,17 @@ int CountLost(Stream &s, const char *p, size_t cch, uint64_t offText)
     if (!s.fSomeLost)
         return 0;
     const unsigned char *pb = reinterpret_cast<const unsigned char *>(p);
-    for (size_t i = 0; i < cch; ++i) {
-        if (!s.afLost[pb[i]])
-            continue;
-        if (s.fStrict) {
-            CliError("%s: the byte 0x%02X at offset %llu has no place in %s%s", s.pszName, pb[i],
-                     static_cast<unsigned long long>(offText + i), FormLabel(s.pPair->bTo), WrittenNote(s.pOut));
-            return 1;
-        }
-        ++s.cReplaced;
+    const size_t cLost = CountBytesIn(pb, cch, s.lost);
+    if (cLost == 0 || !s.fStrict) {
+        s.cReplaced += cLost;
+        return 0;
     }
-    return 0;
+    size_t i = 0;
+    while (!IsInByteSet(s.lost, pb[i]))
+        ++i;
+    CliError("%s: the byte 0x%02X at offset %llu has no place in %s%s", s.pszName, pb[i],
+             static_cast<unsigned long long>(offText + i), FormLabel(s.pPair->bTo), WrittenNote(s.pOut));
+    return 1;
 }
 
 // The text goes on to the step, or straight out.
@@ -180,57 +174,33 @@ int PutText(Stream &s, char *p, size_t cch, bool fEnd, size_t *pcchTaken)
 long long Utf8ToPage(Stream &s, const unsigned char *p, size_t cb, char *pOut)
 {
     const unsigned iPage = static_cast<unsigned>(s.pPair->iFullPage);
-    const unsigned char *const pEnd = p + cb;
-    char *po = pOut;
-    for (const unsigned char *q = p; q < pEnd;) {
-        if (pEnd - q >= 8 && IsAsciiWord(q)) {
-            std::memcpy(po, q, 8);
-            po += 8, q += 8;
-            continue;
-        }
-        if (*q < 0x80) {
-            *po++ = static_cast<char>(*q++);
-            continue;
-        }
-        // Cyrillic is two bytes: no call for it.
-        if (static_cast<unsigned>(q[0] - 0xC2) < 0x1E && pEnd - q >= 2 && (q[1] & 0xC0) == 0x80) {
-            const int b = UnicodeToFullPage(iPage, static_cast<char32_t>((q[0] & 0x1Fu) << 6 | (q[1] & 0x3Fu)));
-            if (b >= 0) {
-                *po++ = static_cast<char>(b);
-                q += 2;
-                continue;
-            }
-        }
-        char32_t c;
-        const size_t cbChar = DecodeUtf8(q, pEnd, &c);
-        const uint64_t off = s.offRaw + static_cast<uint64_t>(q - p);
-        if (cbChar == 0) {
-            ReportInvalidUtf8(s.pszName, off, s.pOut);
+    const Utf8Import import = Utf8ToFullPage(iPage, reinterpret_cast<const char *>(p), cb, pOut);
+    if (import.fValid && (!import.cReplaced || !s.fStrict)) {
+        s.cReplaced += import.cReplaced;
+        return static_cast<long long>(import.cchOut);
+    }
+    // With --strict, the first character the page lacks before any invalid UTF-8.
+    const unsigned char *const pEnd = p + (import.fValid ? cb : import.offError);
+    for (const unsigned char *q = p; s.fStrict && q < pEnd;) {
+        char32_t c = 0;
+        const size_t n = DecodeUtf8(q, pEnd, &c);
+        if (UnicodeToFullPage(iPage, c) < 0) {
+            CliError("%s: the character U+%04X at byte offset %llu has no place in %s%s", s.pszName,
+                     static_cast<unsigned>(c), static_cast<unsigned long long>(s.offRaw + (q - p)),
+                     FullPageCharset(iPage), WrittenNote(s.pOut));
             return -1;
         }
-        int b = UnicodeToFullPage(iPage, c);
-        if (b < 0) {
-            if (s.fStrict) {
-                CliError("%s: the character U+%04X at byte offset %llu has no place in %s%s", s.pszName,
-                         static_cast<unsigned>(c), static_cast<unsigned long long>(off), FullPageCharset(iPage),
-                         WrittenNote(s.pOut));
-                return -1;
-            }
-            ++s.cReplaced;
-            b = UnicodeToFullPage(iPage, aCp866ToUnicode[ClosestCp866(c)]);
-            if (b < 0)
-                b = '?';
-        }
-        *po++ = static_cast<char>(b);
-        q += cbChar;
+        q += n;
     }
-    return po - pOut;
+    ReportInvalidUtf8(s.pszName, s.offRaw + import.offError, s.pOut);
+    return -1;
 }
 
-// UTF-8 through the published mapping into CP866: the same for every piece.
+// UTF-8 through the published mapping into CP866: the same for every piece
+// (the text's byte order mark is gone already; one at a piece's start is text).
 long long Utf8ToCp866Piece(Stream &s, const unsigned char *p, size_t cb, char *pOut)
 {
-    const Utf8Import import = Utf8ToCp866(reinterpret_cast<const char *>(p), cb, pOut);
+    const Utf8Import import = Utf8PieceToCp866(reinterpret_cast<const char *>(p), cb, pOut);
     if (!import.fValid) {
         ReportInvalidUtf8(s.pszName, s.offRaw + import.offError, s.pOut);
         return -1;
@@ -254,18 +224,21 @@ long long Utf8ToCp866Piece(Stream &s, const unsigned char *p, size_t cb, char *p
     return static_cast<long long>(import.cchOut);
 }
 
-int OpenStream(Stream &s, const CliPair &pair, const char *pszName, CliOutput *pOut, bool fStrict, uint64_t offBase)
+int OpenStream(Stream &s, const CliPair &pair, const char *pszName, CliOutput *pOut, bool fStrict, uint64_t offBase,
+               size_t cbPiece)
 {
     s.pPair = &pair;
     s.pszName = pszName;
     s.pOut = pOut;
     s.fStrict = fStrict;
     s.offFed = s.offRaw = offBase;
-    s.cbPiece = CliPieceSize();
-    s.abRaw.resize(s.cbPiece);
-    s.abText.resize(2 * s.cbPiece + cchStreamSpare);
+    s.cbPiece = cbPiece;
+    // UTF-8 in: a piece of it and what is left of the last one as text.
+    if (pair.fUtf8In)
+        s.abRaw.resize(s.cbPiece);
+    s.abText.resize((pair.fUtf8In ? 2 * s.cbPiece : s.cbPiece) + cchStreamSpare);
     if (pair.fUtf8Out)
-        s.abUtf8.resize(3 * cchUtf8Slice + 4);
+        s.abUtf8.resize(3 * (s.cbPiece < cchUtf8Slice ? s.cbPiece : cchUtf8Slice) + 4);
     if (pair.pRow) {
         s.fStep = true;
         if (const uint32_t idError = OpenStepStream(pair.pRow, 2 * s.cbPiece, &s.step)) {
@@ -277,46 +250,83 @@ int OpenStream(Stream &s, const CliPair &pair, const char *pszName, CliOutput *p
     return 0;
 }
 
+// Takes cb bytes of the source at pNew (all of it with fLast) and converts
+// what it can: bytes at the end of the text buffer, or a piece elsewhere
+// (with cchStreamSpare bytes after it) while the buffer holds none.
+int TakeText(Stream &s, char *pNew, size_t cb, bool fLast)
+{
+    char *const pText = s.abText.data();
+    if (const void *pNul = std::memchr(pNew, 0, cb))
+        return ReportNul(s.pszName, s.offFed + static_cast<uint64_t>(static_cast<const char *>(pNul) - pNew), s.pOut);
+    s.offFed += cb;
+    size_t cchTaken;
+    if (pNew != pText + s.cchText) {
+        if (const int iExit = PutText(s, pNew, cb, fLast, &cchTaken))
+            return iExit;
+        std::memcpy(pText, pNew + cchTaken, cb - cchTaken);
+        s.cchText = cb - cchTaken;
+    } else {
+        s.cchText += cb;
+        if (const int iExit = PutText(s, pText, s.cchText, fLast, &cchTaken))
+            return iExit;
+        std::memmove(pText, pText + cchTaken, s.cchText - cchTaken);
+        s.cchText -= cchTaken;
+    }
+    if (!fLast && s.cchText >= s.cbPiece) {
+        CliError("internal error: no place to cut the text near byte offset %llu",
+                 static_cast<unsigned long long>(s.offFed));
+        return 1;
+    }
+    return 0;
+}
+
 // Takes cb bytes of the source (all of it with fEnd) and converts what it can.
 int FeedStream(Stream &s, const char *p, size_t cb, bool fEnd)
 {
     const CliPair &pair = *s.pPair;
+    if (!pair.fUtf8In) {
+        do {
+            const size_t cbRoom = s.cbPiece - s.cchText;
+            const size_t cbTake = cb < cbRoom ? cb : cbRoom;
+            char *const pNew = s.abText.data() + s.cchText;
+            std::memcpy(pNew, p, cbTake);
+            p += cbTake, cb -= cbTake;
+            if (const int iExit = TakeText(s, pNew, cbTake, fEnd && cb == 0))
+                return iExit;
+        } while (cb > 0);
+        return 0;
+    }
     char *const pRaw = s.abRaw.data();
     char *const pText = s.abText.data();
     do {
-        const size_t cbRoom = pair.fUtf8In ? s.cbPiece - s.cbRaw : s.cbPiece - s.cchText;
+        const size_t cbRoom = s.cbPiece - s.cbRaw;
         const size_t cbTake = cb < cbRoom ? cb : cbRoom;
         if (const void *pNul = std::memchr(p, 0, cbTake))
             return ReportNul(s.pszName, s.offFed + static_cast<uint64_t>(static_cast<const char *>(pNul) - p), s.pOut);
         const bool fLast = fEnd && cbTake == cb;
-        if (pair.fUtf8In) {
-            std::memcpy(pRaw + s.cbRaw, p, cbTake);
-            s.cbRaw += cbTake;
-            unsigned char *pb = reinterpret_cast<unsigned char *>(pRaw);
-            // A byte order mark is dropped at the very start only.
-            if (!s.fBomSeen && (s.cbRaw >= 3 || fLast)) {
-                s.fBomSeen = true;
-                if (s.cbRaw >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF) {
-                    std::memmove(pRaw, pRaw + 3, s.cbRaw - 3);
-                    s.cbRaw -= 3;
-                    s.offRaw += 3;
-                }
+        std::memcpy(pRaw + s.cbRaw, p, cbTake);
+        s.cbRaw += cbTake;
+        unsigned char *pb = reinterpret_cast<unsigned char *>(pRaw);
+        // A byte order mark is dropped at the very start only.
+        if (!s.fBomSeen && (s.cbRaw >= 3 || fLast)) {
+            s.fBomSeen = true;
+            if (s.cbRaw >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF) {
+                std::memmove(pRaw, pRaw + 3, s.cbRaw - 3);
+                s.cbRaw -= 3;
+                s.offRaw += 3;
             }
-            const size_t cbCut = !s.fBomSeen ? 0 : fLast ? s.cbRaw : Utf8Cut(pb, s.cbRaw);
-            if (cbCut > 0) {
-                const long long cch = pair.iFullPage >= 0 ? Utf8ToPage(s, pb, cbCut, pText + s.cchText)
-                                                          : Utf8ToCp866Piece(s, pb, cbCut, pText + s.cchText);
-                if (cch < 0)
-                    return 1;
-                s.cchText += static_cast<size_t>(cch);
-                s.offRaw += cbCut;
-            }
-            std::memmove(pRaw, pRaw + cbCut, s.cbRaw - cbCut);
-            s.cbRaw -= cbCut;
-        } else {
-            std::memcpy(pText + s.cchText, p, cbTake);
-            s.cchText += cbTake;
         }
+        const size_t cbCut = !s.fBomSeen ? 0 : fLast ? s.cbRaw : Utf8Cut(pb, s.cbRaw);
+        if (cbCut > 0) {
+            const long long cch = pair.iFullPage >= 0 ? Utf8ToPage(s, pb, cbCut, pText + s.cchText)
+                                                      : Utf8ToCp866Piece(s, pb, cbCut, pText + s.cchText);
+            if (cch < 0)
+                return 1;
+            s.cchText += static_cast<size_t>(cch);
+            s.offRaw += cbCut;
+        }
+        std::memmove(pRaw, pRaw + cbCut, s.cbRaw - cbCut);
+        s.cbRaw -= cbCut;
         p += cbTake, cb -= cbTake;
         s.offFed += cbTake;
         const bool fTextEnd = fLast && s.cbRaw == 0;
@@ -372,14 +382,15 @@ template <class Piece> int ReadPieces(CliInput *pIn, size_t cbPiece, Piece &&pie
 
 }  // namespace
 
-size_t CliPieceSize()
+size_t CliPieceSize(const CliInput *pIn, size_t cbHeld)
 {
-    if (const char *psz = std::getenv("QUENRICK_PIECE_SIZE")) {
-        const unsigned long long cb = std::strtoull(psz, nullptr, 10);
-        if (cb >= cbPieceMin)
-            return cb < cbPieceMax ? static_cast<size_t>(cb) : cbPieceMax;
-    }
-    return cbPieceDefault;
+    const size_t cbPiece = CliPieceSize();
+    if (pIn->cbSize == 0)
+        return cbPiece;
+    // Room for the rest and the end of the input in one read.
+    const uint64_t cbLeft = (pIn->cbSize > pIn->cbRead ? pIn->cbSize - pIn->cbRead : 0) + cbHeld;
+    const uint64_t cbRoom = (cbLeft / cbPieceRound + 1) * cbPieceRound;
+    return cbRoom < cbPiece ? static_cast<size_t>(cbRoom) : cbPiece;
 }
 
 int StreamConversion(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fStrict)
@@ -387,12 +398,48 @@ int StreamConversion(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool f
     if (pair.bScheme)
         return StreamScheme(pair, pIn, pOut);
     Stream s;
-    if (OpenStream(s, pair, pIn->pszName, pOut, fStrict, pIn->cbRead))
+    if (OpenStream(s, pair, pIn->pszName, pOut, fStrict, pIn->cbRead, CliPieceSize(pIn)))
         return 1;
-    if (const int iExit = ReadPieces(pIn, s.cbPiece, [&](const char *p, size_t cb, bool fEnd) {
-            return FeedStream(s, p, cb, fEnd);
-        }))
-        return iExit;
+    if (pair.fUtf8In) {
+        if (const int iExit = ReadPieces(pIn, s.cbPiece, [&](const char *p, size_t cb, bool fEnd) {
+                return FeedStream(s, p, cb, fEnd);
+            }))
+            return iExit;
+        return FinishStream(s);
+    }
+    // Read straight to where the step converts it, or converted where the
+    // input has it.
+    do {
+        char *const pEnd = s.abText.data() + s.cchText;
+        char *pNew;
+        const long long cbGot = CliReadAt(pIn, pEnd, s.cbPiece - s.cchText, &pNew);
+        if (cbGot < 0)
+            return 1;
+        size_t cb = static_cast<size_t>(cbGot);
+        if (pNew != pEnd && s.cchText > 0) {
+            // What the last piece left, joined with the start of this one;
+            // the rest is converted where it is.
+            const size_t cbJoin = cb < cbJoinMax ? cb : cbJoinMax;
+            std::memcpy(pEnd, pNew, cbJoin);
+            if (const int iExit = TakeText(s, pEnd, cbJoin, pIn->fEnd && cbJoin == cb))
+                return iExit;
+            const size_t cbLeft = s.cchText;  // bytes of the join held again, also at the end of what was joined
+            if (cbJoin == cb || cbLeft > cbJoin) {
+                if (cbJoin < cb) {
+                    std::memcpy(s.abText.data() + s.cchText, pNew + cbJoin, cb - cbJoin);
+                    if (const int iExit = TakeText(s, s.abText.data() + s.cchText, cb - cbJoin, pIn->fEnd))
+                        return iExit;
+                }
+                continue;
+            }
+            pNew += cbJoin - cbLeft;
+            cb -= cbJoin - cbLeft;
+            s.cchText = 0;
+            s.offFed -= cbLeft;
+        }
+        if (const int iExit = TakeText(s, pNew, cb, pIn->fEnd))
+            return iExit;
+    } while (!pIn->fEnd);
     return FinishStream(s);
 }
 
@@ -404,6 +451,7 @@ namespace {
 // ends after this many bytes, at a NUL or at the end of the input.
 constexpr size_t cbAutoSample = 1u << 20;
 constexpr size_t cbSampleLeadIn = 64;
+constexpr size_t cbSampleRead = 64u << 10;  // the sample is read this much at a time
 // The repair takes text a line at a time; a longer line is cut where a
 // character ends.
 constexpr size_t cbRepairLineMax = 64u << 10;
@@ -424,7 +472,8 @@ struct Sample {
 template <class Ascii> int ReadSample(CliInput *pIn, Sample *pSample, Ascii &&ascii, bool fPassAscii)
 {
     Sample &sample = *pSample;
-    std::vector<char> abPiece(64u << 10);
+    const size_t cbPiece = CliPieceSize(pIn);
+    std::vector<char> abPiece(cbPiece < cbSampleRead ? cbPiece : cbSampleRead);
     while (!pIn->fEnd && !sample.fNul && sample.s.size() < cbAutoSample) {
         const size_t cbWant = cbAutoSample - sample.s.size();
         const long long cbGot = CliRead(pIn, abPiece.data(), cbWant < abPiece.size() ? cbWant : abPiece.size());
@@ -600,14 +649,15 @@ struct Utf8Target {
     CliOutput *pOut = nullptr;
 };
 
-int OpenUtf8Target(Utf8Target &t, unsigned bTo, const char *pszName, CliOutput *pOut, bool fStrict, uint64_t off)
+int OpenUtf8Target(Utf8Target &t, unsigned bTo, const char *pszName, CliOutput *pOut, bool fStrict, uint64_t off,
+                   size_t cbPiece)
 {
     t.pOut = pOut;
     t.fDirect = bTo == FORM_UTF8;
     if (t.fDirect)
         return 0;
     FindCliPair(FORM_UTF8, bTo, &t.pair);
-    return OpenStream(t.stream, t.pair, pszName, pOut, fStrict, off);
+    return OpenStream(t.stream, t.pair, pszName, pOut, fStrict, off, cbPiece);
 }
 
 int FeedUtf8Target(Utf8Target &t, const char *p, size_t cb, bool fEnd)
@@ -737,7 +787,8 @@ int OpenRepairRoute(AutoRun &a, const AutoDecision &d, const Sample &sample, int
     a.repair.pOut = a.pOut;
     a.repair.offLine = sample.off;
     a.repair.fBeyond = a.bTo == FORM_UTF8;
-    return OpenUtf8Target(a.target, a.bTo, a.pIn->pszName, a.pOut, a.fStrict, sample.off);
+    return OpenUtf8Target(a.target, a.bTo, a.pIn->pszName, a.pOut, a.fStrict, sample.off,
+                          CliPieceSize(a.pIn, sample.s.size()));
 }
 
 }  // namespace
@@ -810,7 +861,7 @@ int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fSt
         } else {
             a.route = ROUTE_PAIR;
             FindCliPair(bFrom, a.bTo, &a.pair);
-            if (OpenStream(a.stream, a.pair, pszName, pOut, fStrict, sample.off))
+            if (OpenStream(a.stream, a.pair, pszName, pOut, fStrict, sample.off, CliPieceSize(pIn, sample.s.size())))
                 return 1;
         }
     }
@@ -818,7 +869,7 @@ int StreamDetected(const CliPair &pair, CliInput *pIn, CliOutput *pOut, bool fSt
         return iExit;
     if (!sample.fEnd) {
         uint64_t off = pIn->cbRead;
-        if (const int iExit = ReadPieces(pIn, CliPieceSize(), [&](const char *p, size_t cb, bool fEnd) {
+        if (const int iExit = ReadPieces(pIn, CliPieceSize(pIn), [&](const char *p, size_t cb, bool fEnd) {
                 const int i = FeedRoute(a, p, cb, fEnd, off);
                 off += cb;
                 return i;
@@ -861,14 +912,14 @@ int RepairStream(CliInput *pIn, CliOutput *pOut, bool fVerbose, CliReport *pRepo
     if (const int iExit = FeedRoute(a, sample.s.data(), sample.s.size(), sample.fEnd, sample.off))
         return iExit;
     if (!sample.fEnd) {
-        if (const int iExit = ReadPieces(pIn, CliPieceSize(), [&](const char *p, size_t cb, bool fEnd) {
+        if (const int iExit = ReadPieces(pIn, CliPieceSize(pIn), [&](const char *p, size_t cb, bool fEnd) {
                 return FeedRoute(a, p, cb, fEnd, 0);
             }))
             return iExit;
     }
     const RepairChain undone = UndoneChain(a.repair);
     if (fVerbose)
-        std::fprintf(stderr, "quenrick: %s\n", DescribeChain(undone).c_str());
+        CliSay(STDERR_FILENO, "quenrick: %s\n", DescribeChain(undone).c_str());
     pReport->fLeft = !a.repair.fRepaired;
     if (a.repair.fRepaired)
         pReport->sRepaired = DescribeChain(undone);

@@ -34,8 +34,9 @@ int ConvertFile(const CliPair &pair, const char *pszInput, const char *pszOutput
 // ICAO or GOST-B over UTF-8 text, in pieces (stream_schemes.cpp).
 int StreamScheme(const CliPair &pair, CliInput *pIn, CliOutput *pOut);
 
-// The bytes of input a piece holds (QUENRICK_PIECE_SIZE, held within bounds).
-size_t CliPieceSize();
+// The bytes of input a piece holds (CliPieceSize) for the rest of an input and cbHeld bytes of it read already: no
+// more than they need, so that a small file takes small buffers.
+size_t CliPieceSize(const CliInput *pIn, size_t cbHeld = 0);
 
 struct DetectResult;
 // Auto: decides on a sample read first (ztdll/auto.h) and streams the text

@@ -36,7 +36,7 @@ char32_t CharAt(const unsigned char *p, const unsigned char *pEnd)
 
 int StreamScheme(const CliPair &pair, CliInput *pIn, CliOutput *pOut)
 {
-    const size_t cbPiece = CliPieceSize();
+    const size_t cbPiece = CliPieceSize(pIn);
     std::vector<unsigned char> abIn(cbPiece);
     std::vector<char> abOut(2 * cbPiece);
     size_t cbHeld = 0;

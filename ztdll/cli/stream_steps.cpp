@@ -72,11 +72,20 @@ char *RunStep(StepStream *s, const char *pPrime, size_t cchPrime, char *p, size_
         std::memcpy(s->abAfter, p + cch, cchStreamSpare);
         p[cch] = '\0';
         if (s->fPlan)
-            ApplyRecoding(s->plan, p);
+            ApplyRecoding(s->plan, p, cch);
         else if (const uint32_t idError = s->pRow->pfnStep(s->pRow->usSourceId, s->pRow->usResultId, p, p))
             s->idError = idError;
         s->pAfter = p + cch;
         return p;
+    }
+    // One that writes a buffer of its own reads the caller's bytes where they are.
+    if (s->pRow->usKind != BUF_INPLACE && cchPrime == 0 && cch > 0 && !s->fPlan) {
+        std::memcpy(s->abAfter, p + cch, cchStreamSpare);
+        p[cch] = '\0';
+        s->pAfter = p + cch;
+        if (const uint32_t idError = s->pRow->pfnStep(s->pRow->usSourceId, s->pRow->usResultId, p, s->abWork.data()))
+            s->idError = idError;
+        return s->abWork.data();
     }
     const size_t cchAll = cchPrime + cch;
     const WorkBufferLayout layout = LayoutWorkBuffer(s->pRow->usKind, cchAll);
@@ -100,6 +109,10 @@ size_t Base64Cut(const unsigned char *p, size_t cch, bool fEnd, bool *pfStop, si
     size_t a = 0, o = 0;
     *pfStop = false;
     while (a < cch) {
+        // Whole groups and the line breaks between them at once, where the kernel takes them.
+        size_t cbWhole;
+        a += Base64WholeGroups(reinterpret_cast<const char *>(p) + a, cch - a, &cbWhole);
+        o += cbWhole;
         const unsigned char c = p[a];
         if (IsLineSpace(c)) {
             ++a;
@@ -109,18 +122,18 @@ size_t Base64Cut(const unsigned char *p, size_t cch, bool fEnd, bool *pfStop, si
             *pfStop = true;
             break;
         }
-        size_t k = 0;
-        while (k < 4 && a + k < cch && !IsLineSpace(p[a + k]) && p[a + k] != '=')
-            ++k;
-        if (k < 4) {
+        // A run of plain characters: its whole groups, then the group it cuts.
+        const size_t cchRun = PlainRunLength(reinterpret_cast<const char *>(p) + a, cch - a, true);
+        const size_t cchGroups = cchRun / 4 * 4;
+        o += cchGroups / 4 * 3;
+        a += cchGroups;
+        if (const size_t k = cchRun - cchGroups) {
             if (a + k == cch && !fEnd)
                 break;  // the group may go on in the next piece
             *pfStop = true;
             o += k - 1;
             break;
         }
-        o += 3;
-        a += 4;
     }
     *pcchOut = o;
     return *pfStop ? cch : a;
@@ -152,9 +165,29 @@ size_t UuCut(StepStream *s, const unsigned char *p, size_t cch, bool fEnd, bool 
             continue;
         }
         if (fNewLine) {
+            // Whole lines of 45 bytes at once: the decoder reads them so too.
+            size_t cbLines;
+            if (const size_t cchLines = UuPlainLines(reinterpret_cast<const char *>(p) + i, cch - i, &cbLines)) {
+                i += cchLines;
+                o += cbLines;
+                k = 0;
+                continue;
+            }
             k = static_cast<long>((c ^ 0x20u) & 0x3Fu);
             ++i;
             fNewLine = false;
+            // The line's groups but its last at once, where none of them
+            // starts a new line: each but the first (a piece may not end with
+            // a length character) is a safe place, as the last one is.
+            const size_t cGroups = k > 3 ? static_cast<size_t>(k - 1) / 3 : 0;
+            if (cGroups > 1 && i + 4 * cGroups <= cch &&
+                PlainRunLength(reinterpret_cast<const char *>(p) + i, 4 * cGroups, false) == 4 * cGroups) {
+                o += 3 * cGroups;
+                k -= static_cast<long>(3 * cGroups);
+                i += 4 * cGroups;
+                iSafe = i - 4, oSafe = o - 3, fNewLineSafe = false, kSafe = k + 3;
+                continue;
+            }
         }
         if (k < 1) {
             *pfStop = true;

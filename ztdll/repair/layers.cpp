@@ -96,14 +96,27 @@ bool ReadUtf32(const unsigned char *pb, size_t cb, std::u32string *ps)
 // The streaming pipeline's undoing, as one pass over a whole text for
 // speed. No character grows by more than half: a reading keeps ASCII, and
 // what it makes of a character of two or more bytes takes at most three.
-bool UndoLayer(const RepairLayer &layer, const unsigned char *pb, size_t cb, unsigned char *pOut, size_t *pcbOut)
+bool UndoLayer(const RepairLayer &layer, const unsigned char *pb, size_t cb, unsigned char *pOut, size_t *pcbOut,
+               bool *pfJunk)
 {
     unsigned char *const pStart = pOut;
     unsigned char *po = pStart;
     const unsigned char *const pEnd = pb + cb;
     bool fChanged = false;
+    *pfJunk = false;
     for (const unsigned char *p = pb; p < pEnd;) {
-        const char32_t c = NextChar(p, pEnd);
+        char32_t c;
+        if (p[0] < 0x80) {
+            c = *p++;
+        } else if (p[0] >= 0xC2 && p[0] < 0xE0 && p + 1 < pEnd && (p[1] & 0xC0) == 0x80) {
+            c = static_cast<char32_t>((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else {
+            const size_t cbChar = DecodeUtf8(p, pEnd, &c);
+            if (cbChar == 0)
+                return false;
+            p += cbChar;
+        }
         const int b = PageByte(layer.iRead, c);
         if (b < 0)
             return false;
@@ -113,13 +126,13 @@ bool UndoLayer(const RepairLayer &layer, const unsigned char *pb, size_t cb, uns
         } else {
             const char32_t cTrue = FullPageToUnicode(layer.iTrue, static_cast<uint8_t>(b));
             fChanged |= cTrue != c;
+            *pfJunk |= (RepairCell(cTrue) & bRepairJunk) != 0;
             po = PutUtf8(po, cTrue);
         }
     }
     const size_t cbOut = static_cast<size_t>(po - pStart);
     *pcbOut = cbOut;
-    bool fJunk;
-    return fChanged && (!layer.fUtf8 || ScanUtf8(pStart, cbOut, &fJunk) == cbOut);
+    return fChanged && (!layer.fUtf8 || ScanUtf8(pStart, cbOut, pfJunk) == cbOut);
 }
 
 const std::array<bool, 0x800> afJunkBelow800 = [] {

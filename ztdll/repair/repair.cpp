@@ -499,11 +499,22 @@ bool RepairLine(const RepairChain &docChain, const unsigned char *pb, size_t cb,
     // settle it.
     const bool fUtf8 = !AllEightBit(docChain);
     const size_t cbBefore = sOut.size();
-    sOut.resize(cbBefore + 3 * cb + 4);
     size_t cbUndone = 0;
-    const Reading reading =
-        ReadChainInto<true>(docChain.aLayers, docChain.cLayers, pb, cb, false, iSourcePage,
-                            reinterpret_cast<unsigned char *>(&sOut[cbBefore]), &cbUndone, !fUtf8);
+    Reading reading;
+    if (docChain.cLayers == 1 && fUtf8 && iSourcePage < 0) {
+        // One UTF-8 reading leaves the bytes themselves: undone at once, and
+        // its signs counted only where the undone line is not plain Russian.
+        sOut.resize(cbBefore + cb + cb / 2 + 4);
+        unsigned char *const pUndone = reinterpret_cast<unsigned char *>(&sOut[cbBefore]);
+        reading.fCaseOnly = false;
+        reading.fFits = UndoLayer(docChain.aLayers[0], pb, cb, pUndone, &cbUndone, &reading.fJunk);
+        if (reading.fFits && !PlainWithoutSigns(pUndone, cbUndone))
+            reading.signs = ReadAsIs(pUndone, cbUndone, false, -1).signs;
+    } else {
+        sOut.resize(cbBefore + 3 * cb + 4);
+        reading = ReadChainInto<true>(docChain.aLayers, docChain.cLayers, pb, cb, false, iSourcePage,
+                                      reinterpret_cast<unsigned char *>(&sOut[cbBefore]), &cbUndone, !fUtf8);
+    }
     sOut.resize(cbBefore + (reading.fFits ? cbUndone : 0));
     Reading asIs;
     bool fAsIs = false;

@@ -140,5 +140,8 @@ bool UndoLayer(const RepairLayer &layer, const unsigned char *pb, size_t cb, uns
 // not), and whether some character is one that Russian text seldom holds.
 size_t ScanUtf8(const unsigned char *pb, size_t cb, bool *pfJunk);
 bool HasJunk(const unsigned char *pb, size_t cb);
+// Whether the text is valid UTF-8 (ScanUtf8 gives cb): faster on text that
+// is mostly not Russian letters, as mojibake is.
+bool IsValidUtf8(const unsigned char *pb, size_t cb);
 
 }  // namespace repair

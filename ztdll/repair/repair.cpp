@@ -574,8 +574,11 @@ size_t RepairSampleOf(const unsigned char *pb, size_t cb, size_t *poff)
 
 size_t FindInvalidUtf8(const char *pText, size_t cb)
 {
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
+    if (IsValidUtf8(pb, cb))
+        return cb;
     bool fJunk;
-    return ScanUtf8(reinterpret_cast<const unsigned char *>(pText), cb, &fJunk);
+    return ScanUtf8(pb, cb, &fJunk);
 }
 
 namespace {

@@ -265,8 +265,7 @@ bool DecideDesktopText(const char *pIn, uint32_t *pcb, char *pOut)
             const void *pLf = std::memchr(pb + i, '\n', cb - i);
             const size_t iEnd = pLf ? static_cast<size_t>(static_cast<const unsigned char *>(pLf) - pb) + 1 : cb;
             RepairChain used;
-            RepairLineInto(ChainForLine(d.chain, pb + i, iEnd - i, d.iSourcePage), pb + i, iEnd - i, d.iSourcePage,
-                           sOut, &used);
+            RepairLine(d.chain, pb + i, iEnd - i, d.iSourcePage, sOut, &used);
             i = iEnd;
         }
     } else {

@@ -14,6 +14,7 @@
 #include "mojibake.h"
 #include "ztdll/detect/detect.h"
 #include "ztdll/auto.h"
+#include "ztdll/repair/layers.h"
 #include "ztdll/repair/repair.h"
 #include "ztdll/ztdll.h"
 
@@ -249,6 +250,38 @@ TEST(Repair, InvalidUtf8IsFoundAndNeverRepaired)
         EXPECT_FALSE(RepairUtf8(row.pszText, cb, &out, &chain, &off) && row.offExpected != cb);
         EXPECT_EQ(off, row.offExpected);
     }
+}
+
+// The vector validation agrees with the byte-by-byte scan on every lead byte
+// followed by the bytes that decide a sequence, at each place of a block of
+// sixty-four and across its end, in a text whose length is exact.
+TEST(Repair, InvalidUtf8IsFoundAtEveryByteAndOffset)
+{
+    const unsigned char abNext[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
+                                    0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    const size_t aOffsets[] = {0, 1, 15, 16, 61, 62, 63, 64, 100};
+    for (const size_t off : aOffsets)
+        for (unsigned b0 = 0x01; b0 <= 0xFF; ++b0)
+            for (const unsigned char b1 : abNext)
+                for (const unsigned char b2 : abNext)
+                    for (const unsigned char b3 : abNext) {
+                        // Only a lead of three bytes is decided by the third, of four by the fourth.
+                        if ((b0 < 0xE0 && b2 != 0x41) || ((b0 < 0xF0 || b0 > 0xF4) && b3 != 0x41))
+                            continue;
+                        const unsigned char abSequence[] = {static_cast<unsigned char>(b0), b1, b2, b3};
+                        for (size_t cbTaken = 1; cbTaken <= 4; ++cbTaken) {
+                            std::vector<unsigned char> text(off, 'a');
+                            text.insert(text.end(), abSequence, abSequence + cbTaken);
+                            text.resize(text.size() + (off % 3) * 20, 'b');
+                            bool fJunk;
+                            const size_t offScan = repair::ScanUtf8(text.data(), text.size(), &fJunk);
+                            ASSERT_EQ(repair::IsValidUtf8(text.data(), text.size()), offScan == text.size())
+                                << std::hex << b0 << ' ' << int{b1} << ' ' << int{b2} << ' ' << int{b3} << " at "
+                                << std::dec << off << ", " << cbTaken << " bytes";
+                            ASSERT_EQ(FindInvalidUtf8(reinterpret_cast<const char *>(text.data()), text.size()),
+                                      offScan);
+                        }
+                    }
 }
 
 // The worker's form writes CP866 in place, never past the text.

@@ -577,9 +577,8 @@ template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
             }
         }
         r.sOut.append(reinterpret_cast<const char *>(pb), cbMark);
-        const RepairChain chain = ChainForLine(r.doc, pb + cbMark, cb - cbMark, r.iSourcePage);
         RepairChain used;
-        if (RepairLineInto(chain, pb + cbMark, cb - cbMark, r.iSourcePage, r.sOut, &used, r.fBeyond)) {
+        if (RepairLine(r.doc, pb + cbMark, cb - cbMark, r.iSourcePage, r.sOut, &used, r.fBeyond)) {
             r.bBeyond |= used.bBeyond;
             if (!r.fRepaired)
                 r.first = used;

@@ -96,14 +96,27 @@ bool ReadUtf32(const unsigned char *pb, size_t cb, std::u32string *ps)
 // The streaming pipeline's undoing, as one pass over a whole text for
 // speed. No character grows by more than half: a reading keeps ASCII, and
 // what it makes of a character of two or more bytes takes at most three.
-bool UndoLayer(const RepairLayer &layer, const unsigned char *pb, size_t cb, unsigned char *pOut, size_t *pcbOut)
+bool UndoLayer(const RepairLayer &layer, const unsigned char *pb, size_t cb, unsigned char *pOut, size_t *pcbOut,
+               bool *pfJunk)
 {
     unsigned char *const pStart = pOut;
     unsigned char *po = pStart;
     const unsigned char *const pEnd = pb + cb;
     bool fChanged = false;
+    *pfJunk = false;
     for (const unsigned char *p = pb; p < pEnd;) {
-        const char32_t c = NextChar(p, pEnd);
+        char32_t c;
+        if (p[0] < 0x80) {
+            c = *p++;
+        } else if (p[0] >= 0xC2 && p[0] < 0xE0 && p + 1 < pEnd && (p[1] & 0xC0) == 0x80) {
+            c = static_cast<char32_t>((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else {
+            const size_t cbChar = DecodeUtf8(p, pEnd, &c);
+            if (cbChar == 0)
+                return false;
+            p += cbChar;
+        }
         const int b = PageByte(layer.iRead, c);
         if (b < 0)
             return false;
@@ -113,13 +126,13 @@ bool UndoLayer(const RepairLayer &layer, const unsigned char *pb, size_t cb, uns
         } else {
             const char32_t cTrue = FullPageToUnicode(layer.iTrue, static_cast<uint8_t>(b));
             fChanged |= cTrue != c;
+            *pfJunk |= (RepairCell(cTrue) & bRepairJunk) != 0;
             po = PutUtf8(po, cTrue);
         }
     }
     const size_t cbOut = static_cast<size_t>(po - pStart);
     *pcbOut = cbOut;
-    bool fJunk;
-    return fChanged && (!layer.fUtf8 || ScanUtf8(pStart, cbOut, &fJunk) == cbOut);
+    return fChanged && (!layer.fUtf8 || ScanUtf8(pStart, cbOut, pfJunk) == cbOut);
 }
 
 const std::array<bool, 0x800> afJunkBelow800 = [] {
@@ -211,6 +224,89 @@ size_t ScanUtf8(const unsigned char *pb, size_t cb, bool *pfJunk)
     }
     *pfJunk = fJunk;
     return cb;
+}
+
+namespace {
+
+// The bytes of sixteen that are from lo to hi, or b.
+unsigned MaskInRange(__m128i v, char lo, char hi) { return static_cast<unsigned>(_mm_movemask_epi8(InRange(v, lo, hi))); }
+
+unsigned MaskIs(__m128i v, unsigned char b)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b)))));
+}
+
+// What a validation of sixty-four bytes needs: one bit a byte; the marks of
+// three- and four-byte sequences only where there are some.
+struct Utf8Marks {
+    uint64_t high = 0, cont = 0, lead = 0, lead3 = 0;
+    uint64_t lead4 = 0, e0 = 0, ed = 0, f0 = 0, f4 = 0, from90 = 0, fromA0 = 0;
+};
+
+uint64_t Bits(unsigned bits, unsigned iShift) { return static_cast<uint64_t>(bits) << iShift; }
+
+void MarkUtf8(__m128i v, unsigned iShift, Utf8Marks &m)
+{
+    m.high |= Bits(static_cast<unsigned>(_mm_movemask_epi8(v)), iShift);
+    m.cont |= Bits(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)))), iShift);
+    m.lead |= Bits(MaskInRange(v, static_cast<char>(0xC2), static_cast<char>(0xF4)), iShift);
+    m.lead3 |= Bits(MaskInRange(v, static_cast<char>(0xE0), static_cast<char>(0xF4)), iShift);
+}
+
+void MarkLongUtf8(__m128i v, unsigned iShift, Utf8Marks &m)
+{
+    m.lead4 |= Bits(MaskInRange(v, static_cast<char>(0xF0), static_cast<char>(0xF4)), iShift);
+    m.e0 |= Bits(MaskIs(v, 0xE0), iShift);
+    m.ed |= Bits(MaskIs(v, 0xED), iShift);
+    m.f0 |= Bits(MaskIs(v, 0xF0), iShift);
+    m.f4 |= Bits(MaskIs(v, 0xF4), iShift);
+    m.from90 |= Bits(MaskInRange(v, static_cast<char>(0x90), static_cast<char>(0xFF)), iShift);
+    m.fromA0 |= Bits(MaskInRange(v, static_cast<char>(0xA0), static_cast<char>(0xFF)), iShift);
+}
+
+}  // namespace
+
+// Sixty-four bytes at a time: a byte is a continuation exactly where a lead
+// before it asks for one, every other byte from 0x80 on is a lead (not C0,
+// C1 or F5 and up), and the second bytes after E0, ED, F0 and F4 keep out
+// overlong forms, surrogates and what lies past U+10FFFF.
+bool IsValidUtf8(const unsigned char *pb, size_t cb)
+{
+    // What the last block's leads ask of the next one.
+    uint64_t carryNeed = 0, carryE0 = 0, carryEd = 0, carryF0 = 0, carryF4 = 0;
+    unsigned char abTail[64];
+    for (size_t i = 0; i < cb || carryNeed; i += 64) {
+        const unsigned char *p = pb + i;
+        if (i + 64 > cb) {
+            // The rest after its last byte: NULs, which no sequence takes.
+            std::memset(abTail, 0, sizeof abTail);
+            if (i < cb)
+                std::memcpy(abTail, pb + i, cb - i);
+            p = abTail;
+        }
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 32));
+        const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 48));
+        if (!carryNeed && !_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3))))
+            continue;
+        Utf8Marks m;
+        MarkUtf8(v0, 0, m), MarkUtf8(v1, 16, m), MarkUtf8(v2, 32, m), MarkUtf8(v3, 48, m);
+        // A lead of three or four bytes before this block made carryNeed.
+        if (m.lead3 || carryNeed) {
+            MarkLongUtf8(v0, 0, m), MarkLongUtf8(v1, 16, m), MarkLongUtf8(v2, 32, m), MarkLongUtf8(v3, 48, m);
+            const uint64_t e0 = m.e0 << 1 | carryE0, ed = m.ed << 1 | carryEd, f0 = m.f0 << 1 | carryF0,
+                           f4 = m.f4 << 1 | carryF4;
+            if ((e0 & ~m.fromA0) || (ed & m.fromA0) || (f0 & ~m.from90) || (f4 & m.from90))
+                return false;
+            carryE0 = m.e0 >> 63, carryEd = m.ed >> 63, carryF0 = m.f0 >> 63, carryF4 = m.f4 >> 63;
+        }
+        const uint64_t need = m.lead << 1 | m.lead3 << 2 | m.lead4 << 3 | carryNeed;
+        if (m.cont != need || (m.high & ~m.cont & ~m.lead))
+            return false;
+        carryNeed = m.lead >> 63 | m.lead3 >> 62 | m.lead4 >> 61;
+    }
+    return true;
 }
 
 bool HasJunk(const unsigned char *pb, size_t cb)

@@ -129,12 +129,19 @@ inline char32_t NextChar(const unsigned char *&p, const unsigned char *pEnd)
     return c;
 }
 
-// pOut has room for cb + cb / 2 + 4 bytes; *pcbOut is set to those written.
-bool UndoLayer(const RepairLayer &layer, const unsigned char *pb, size_t cb, unsigned char *pOut, size_t *pcbOut);
+// One layer undone over UTF-8 text: what RunChain gives the sink, written as
+// UTF-8, and whether the layer fits (false for text that is no valid UTF-8).
+// pOut has room for cb + cb / 2 + 4 bytes; *pcbOut is set to those written,
+// *pfJunk to whether they hold junk (HasJunk).
+bool UndoLayer(const RepairLayer &layer, const unsigned char *pb, size_t cb, unsigned char *pOut, size_t *pcbOut,
+               bool *pfJunk);
 
 // One pass over the text: where it stops being valid UTF-8 (cb when it does
 // not), and whether some character is one that Russian text seldom holds.
 size_t ScanUtf8(const unsigned char *pb, size_t cb, bool *pfJunk);
 bool HasJunk(const unsigned char *pb, size_t cb);
+// Whether the text is valid UTF-8 (ScanUtf8 gives cb): faster on text that
+// is mostly not Russian letters, as mojibake is.
+bool IsValidUtf8(const unsigned char *pb, size_t cb);
 
 }  // namespace repair

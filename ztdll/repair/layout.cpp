@@ -627,12 +627,17 @@ bool IsCapitalAbbreviationBytes(const unsigned char *pb, size_t cb)
     return cUpper >= 2 && cLetters < cLayoutCapitalWordLetters;
 }
 
+bool IsControlByte(unsigned b) { return b < 0x20 && b != '\t' && b != '\r' && b != '\n'; }
+
 // The Latin letters of a line and the lead bytes of its Russian letters,
-// sixteen bytes at a time.
-void CountScripts(const unsigned char *pb, size_t cb, uint32_t *pcLatin, uint32_t *pcRussian)
+// sixteen bytes at a time; false when the line holds a control character
+// other than a tab or a line end (what is typed holds none).
+bool CountScripts(const unsigned char *pb, size_t cb, uint32_t *pcLatin, uint32_t *pcRussian)
 {
     size_t i = 0;
     uint32_t cLatin = 0, cRussian = 0;
+    const __m128i top = _mm_set1_epi8(0x1F);
+    __m128i control = _mm_setzero_si128();
     while (i + 16 <= cb) {
         // Byte counters, summed before any can pass 255.
         __m128i latinCounts = _mm_setzero_si128(), leadCounts = _mm_setzero_si128();
@@ -640,17 +645,25 @@ void CountScripts(const unsigned char *pb, size_t cb, uint32_t *pcLatin, uint32_
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + i));
             latinCounts = _mm_sub_epi8(latinCounts, LatinBytes(v));
             leadCounts = _mm_sub_epi8(leadCounts, RussianLeadBytes(v));
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);
+            const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+            control = _mm_or_si128(control, _mm_andnot_si128(allowed, low));
         }
         const __m128i latinSums = _mm_sad_epu8(latinCounts, _mm_setzero_si128());
         const __m128i leadSums = _mm_sad_epu8(leadCounts, _mm_setzero_si128());
         cLatin += static_cast<uint32_t>(_mm_cvtsi128_si32(latinSums) + _mm_extract_epi16(latinSums, 4));
         cRussian += static_cast<uint32_t>(_mm_cvtsi128_si32(leadSums) + _mm_extract_epi16(leadSums, 4));
     }
+    bool fControl = _mm_movemask_epi8(control) != 0;
     for (; i < cb; ++i) {
         cLatin += abLatinByte[pb[i]];
         cRussian += (pb[i] & 0xFE) == 0xD0;
+        fControl |= IsControlByte(pb[i]);
     }
     *pcLatin = cLatin, *pcRussian = cRussian;
+    return !fControl;
 }
 
 // Whether a word of the script, in a line of both, may start a run that
@@ -718,12 +731,9 @@ bool MayRunSwitch(const unsigned char *pb, size_t cb, bool fLatinRuns, bool fEng
 // Russian one) does not read as its own and reads as the other switched.
 bool MaySwitch(const unsigned char *pb, size_t cb)
 {
-    // What is typed holds no control characters.
-    for (size_t i = 0; i < cb; ++i)
-        if (pb[i] < 0x20 && pb[i] != '\t' && pb[i] != '\r' && pb[i] != '\n')
-            return false;
     uint32_t cLatin = 0, cRussianLeads = 0;
-    CountScripts(pb, cb, &cLatin, &cRussianLeads);
+    if (!CountScripts(pb, cb, &cLatin, &cRussianLeads))
+        return false;
     if (cLatin == 0 || cRussianLeads == 0) {
         const PairTally start = ScoreOwnBytes(pb, cb, cLatin != 0, cLayoutJudgedLetters);
         if (start.cLetters < cLayoutMinLetters || ReadsOwn(start))

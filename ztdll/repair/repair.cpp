@@ -8,6 +8,7 @@
 #include "ztdll/repair/repair.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 #include "core/bridge.h"
 #include "core/codepages.h"
@@ -65,6 +66,7 @@ struct Reading {
     // Letters a reading between 8-bit pages made signs other than the
     // typographic ones ("кБ" is no "™Б"; "Ч" may have been "—").
     uint32_t cLettersLost = 0;
+    bool fJunk = false;  // some character of the undone text is junk (repair::HasJunk), when it was written
 };
 
 bool IsLetterForLoss(char32_t c) { return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x400 && c <= 0x52F); }
@@ -98,8 +100,13 @@ struct SourceCursor {
     }
 };
 
-Reading ReadChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned char *pb, size_t cb, bool fCut,
-                  int iSourcePage)
+// With pOut, the undone text is written there too, as UTF-8 (room for
+// 3 * cb + 4 bytes; *pcbOut gets its length), so that a line the chain
+// serves is read and undone in one pass. fModel false leaves the model's
+// score out, which a chain with a UTF-8 reading does not need to take a line.
+template <bool fWrite>
+Reading ReadChainInto(const RepairLayer *pLayers, unsigned cLayers, const unsigned char *pb, size_t cb, bool fCut,
+                      int iSourcePage, unsigned char *pOut, size_t *pcbOut, bool fModel)
 {
     Reading reading;
     bool fAll8Bit = cLayers > 0;
@@ -107,9 +114,16 @@ Reading ReadChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned c
         fAll8Bit &= !pLayers[i].fUtf8;
     reading.fCaseOnly = fAll8Bit;
     SourceCursor source{pb, pb + cb, iSourcePage};
+    unsigned char *po = pOut;
+    bool fJunk = false;
     auto sink = [&](char32_t c) {
-        reading.model.Feed(c);
+        if (!fWrite || fModel)
+            reading.model.Feed(c);
         reading.signs.Feed(c);
+        if (fWrite) {
+            po = PutUtf8(po, c);
+            fJunk |= (RepairCell(c) & bRepairJunk) != 0;
+        }
         // A reading between 8-bit pages gives a character for each one read.
         if (fAll8Bit) {
             const char32_t cSource = source.Next();
@@ -120,7 +134,17 @@ Reading ReadChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned c
     reading.fFits = RunChain(pLayers, cLayers, pb, cb, fCut, sink, iSourcePage);
     reading.model.Finish();
     reading.signs.Finish();
+    if (fWrite) {
+        reading.fJunk = fJunk;
+        *pcbOut = static_cast<size_t>(po - pOut);
+    }
     return reading;
+}
+
+Reading ReadChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned char *pb, size_t cb, bool fCut,
+                  int iSourcePage)
+{
+    return ReadChainInto<false>(pLayers, cLayers, pb, cb, fCut, iSourcePage, nullptr, nullptr, true);
 }
 
 Reading ReadAsIs(const unsigned char *pb, size_t cb, bool fCut, int iSourcePage)
@@ -195,7 +219,11 @@ bool AllEightBit(const RepairChain &chain)
 
 bool HasHighByte(const unsigned char *pb, size_t cb)
 {
-    for (size_t i = 0; i < cb; ++i)
+    size_t i = 0;
+    for (; i + 16 <= cb; i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + i))))
+            return true;
+    for (; i < cb; ++i)
         if (pb[i] >= 0x80)
             return true;
     return false;
@@ -317,34 +345,52 @@ RepairVerdict ReadingVerdict(const unsigned char *pb, size_t cb, bool fCut, int 
     return RepairVerdict{asIs.signs.cOdd, asIs.model.iScore};
 }
 
+namespace {
+
+// The chain of a line of a text that has none: its own, where it shows signs.
+RepairChain OwnChain(const unsigned char *pb, size_t cb, int iSourcePage)
+{
+    SignTally signs;
+    SourceCursor source{pb, pb + cb, iSourcePage};
+    while (source.p < source.pEnd)
+        signs.Feed(source.Next());
+    signs.Finish();
+    return ShowsSigns(signs) ? FindRepairChain(pb, cb, false, iSourcePage) : RepairChain{};
+}
+
+// Whether the text's chain serves a line: its reading fits and reads better
+// than the line as it is. fUtf8: the chain has a UTF-8 reading, whose
+// reading needs no model score.
+bool DocServes(const Reading &reading, const Reading &asIs, bool fUtf8)
+{
+    const RepairTally &undone = reading.model, &before = asIs.model;
+    // Per letter, without a division: undone / its letters > before / its letters.
+    const bool fReadsBetter = static_cast<int64_t>(undone.iScore) * (before.cLetters ? before.cLetters : 1) >
+                              static_cast<int64_t>(before.iScore) * (undone.cLetters ? undone.cLetters : 1);
+    // Bytes that are exactly UTF-8 read wrongly need no better reading.
+    return reading.fFits && !reading.fCaseOnly && reading.signs.cOdd <= asIs.signs.cOdd &&
+           (fUtf8 || reading.signs.cOdd < asIs.signs.cOdd || fReadsBetter || !before.cLetters);
+}
+
+RepairChain ServedBy(const RepairChain &docChain)
+{
+    RepairChain chain = docChain;
+    chain.fByLine = false;
+    return chain;
+}
+
+}  // namespace
+
 RepairChain ChainForLine(const RepairChain &docChain, const unsigned char *pb, size_t cb, int iSourcePage)
 {
     if (!HasHighByte(pb, cb) || (!docChain.cLayers && iSourcePage < 0 && PlainWithoutSigns(pb, cb)))
         return RepairChain{};
-    if (!docChain.cLayers) {
-        SignTally signs;
-        SourceCursor source{pb, pb + cb, iSourcePage};
-        while (source.p < source.pEnd)
-            signs.Feed(source.Next());
-        signs.Finish();
-        return ShowsSigns(signs) ? FindRepairChain(pb, cb, false, iSourcePage) : RepairChain{};
-    }
+    if (!docChain.cLayers)
+        return OwnChain(pb, cb, iSourcePage);
     const Reading asIs = ReadAsIs(pb, cb, false, iSourcePage);
-    if (docChain.cLayers) {
-        const Reading reading = ReadChain(docChain.aLayers, docChain.cLayers, pb, cb, false, iSourcePage);
-        const RepairTally &undone = reading.model, &before = asIs.model;
-        // Per letter, without a division: undone / its letters > before / its letters.
-        const bool fReadsBetter = static_cast<int64_t>(undone.iScore) * (before.cLetters ? before.cLetters : 1) >
-                                  static_cast<int64_t>(before.iScore) * (undone.cLetters ? undone.cLetters : 1);
-        // Bytes that are exactly UTF-8 read wrongly need no better reading.
-        const bool fUtf8 = !AllEightBit(docChain);
-        if (reading.fFits && !reading.fCaseOnly && reading.signs.cOdd <= asIs.signs.cOdd &&
-            (fUtf8 || reading.signs.cOdd < asIs.signs.cOdd || fReadsBetter || !before.cLetters)) {
-            RepairChain chain = docChain;
-            chain.fByLine = false;
-            return chain;
-        }
-    }
+    const Reading reading = ReadChain(docChain.aLayers, docChain.cLayers, pb, cb, false, iSourcePage);
+    if (DocServes(reading, asIs, !AllEightBit(docChain)))
+        return ServedBy(docChain);
     if (!ShowsSigns(asIs.signs))
         return RepairChain{};
     return FindRepairChain(pb, cb, false, iSourcePage);
@@ -354,6 +400,10 @@ namespace {
 
 void AppendUndone(const RepairChain &chain, const unsigned char *pb, size_t cb, int iSourcePage, std::string &sOut)
 {
+    if (!chain.cLayers && iSourcePage < 0) {
+        sOut.append(reinterpret_cast<const char *>(pb), cb);
+        return;
+    }
     const size_t cbBefore = sOut.size();
     sOut.resize(cbBefore + 3 * cb + 4);
     unsigned char *const pStart = reinterpret_cast<unsigned char *>(&sOut[cbBefore]);
@@ -361,26 +411,20 @@ void AppendUndone(const RepairChain &chain, const unsigned char *pb, size_t cb, 
     auto write = [&po](char32_t c) { po = PutUtf8(po, c); };
     if (chain.cLayers) {
         RunChain(chain.aLayers, chain.cLayers, pb, cb, false, write, iSourcePage);
-    } else if (iSourcePage >= 0) {
+    } else {
         for (size_t i = 0; i < cb; ++i)
             write(FullPageToUnicode(static_cast<unsigned>(iSourcePage), pb[i]));
-    } else {
-        std::memcpy(po, pb, cb);
-        po += cb;
     }
     sOut.resize(cbBefore + static_cast<size_t>(po - pStart));
 }
 
-}  // namespace
-
-namespace {
-
 // A line that no chain serves, repaired beyond code pages into sOut where one
-// of those repairs applies: what it did, or 0 with sOut as it was.
-uint8_t RepairBeyond(const unsigned char *pb, size_t cb, std::string &sOut)
+// of those repairs applies: what it did, or 0 with sOut as it was. fJunk:
+// whether the line holds junk (HasJunk).
+uint8_t RepairBeyond(const unsigned char *pb, size_t cb, bool fJunk, std::string &sOut)
 {
     const size_t cchBefore = sOut.size();
-    const uint8_t bBeyond = RepairLineBeyondPages(pb, cb, HasJunk(pb, cb), &sOut);
+    const uint8_t bBeyond = RepairLineBeyondPages(pb, cb, fJunk, &sOut);
     if (!bBeyond)
         return 0;
     // A line switched to the other layout must read as correct text does:
@@ -394,24 +438,24 @@ uint8_t RepairBeyond(const unsigned char *pb, size_t cb, std::string &sOut)
     return bBeyond;
 }
 
-}  // namespace
-
-bool RepairLineInto(const RepairChain &chain, const unsigned char *pb, size_t cb, int iSourcePage, std::string &sOut,
-                    RepairChain *pUsed, bool fBeyond)
+// A line no chain changes: as it is, or repaired beyond code pages (what no
+// chain of readings explains: a wrong layout, lost bytes, punctuation read in
+// a page).
+bool PassLine(const unsigned char *pb, size_t cb, int iSourcePage, bool fJunk, std::string &sOut, RepairChain *pUsed,
+              bool fBeyond)
 {
-    *pUsed = chain;
-    fBeyond = fBeyond && iSourcePage < 0;
-    if (!chain.cLayers) {
-        // What no chain of readings explains: a wrong layout, lost bytes,
-        // punctuation read in a page.
-        if (fBeyond && (pUsed->bBeyond = RepairBeyond(pb, cb, sOut)) != 0)
-            return true;
-        AppendUndone(chain, pb, cb, iSourcePage, sOut);
-        return false;
-    }
-    std::string sLine;
-    AppendUndone(chain, pb, cb, iSourcePage, sLine);
-    // What the first reading leaves may show the signs of one before it.
+    *pUsed = RepairChain{};
+    if (fBeyond && (pUsed->bBeyond = RepairBeyond(pb, cb, fJunk, sOut)) != 0)
+        return true;
+    AppendUndone(RepairChain{}, pb, cb, iSourcePage, sOut);
+    return false;
+}
+
+// The rest of the repair of a line its chain undid into sLine: what the first
+// reading leaves may show the signs of one before it, and then what no chain
+// explains, so that one pass does all. The line goes on to sOut.
+void FinishUndone(std::string &sLine, bool fBeyond, RepairChain *pUsed, std::string &sOut)
+{
     for (unsigned iPass = 1; iPass < cRepairPasses; ++iPass) {
         const unsigned char *pLine = reinterpret_cast<const unsigned char *>(sLine.data());
         const Reading left = ReadAsIs(pLine, sLine.size(), false, -1);
@@ -424,13 +468,102 @@ bool RepairLineInto(const RepairChain &chain, const unsigned char *pb, size_t cb
         AppendUndone(next, pLine, sLine.size(), -1, sNext);
         sLine.swap(sNext);
     }
-    // And then what no chain explains, so that one pass does all.
     if (fBeyond) {
+        const auto *pLine = reinterpret_cast<const unsigned char *>(sLine.data());
         std::string sBeyond;
-        if ((pUsed->bBeyond = RepairBeyond(reinterpret_cast<const unsigned char *>(sLine.data()), sLine.size(), sBeyond)))
+        if ((pUsed->bBeyond = RepairBeyond(pLine, sLine.size(), HasJunk(pLine, sLine.size()), sBeyond)))
             sLine.swap(sBeyond);
     }
     sOut += sLine;
+}
+
+}  // namespace
+
+bool RepairLineInto(const RepairChain &chain, const unsigned char *pb, size_t cb, int iSourcePage, std::string &sOut,
+                    RepairChain *pUsed, bool fBeyond)
+{
+    *pUsed = chain;
+    fBeyond = fBeyond && iSourcePage < 0;
+    if (!chain.cLayers) {
+        if (fBeyond && (pUsed->bBeyond = RepairBeyond(pb, cb, HasJunk(pb, cb), sOut)) != 0)
+            return true;
+        AppendUndone(chain, pb, cb, iSourcePage, sOut);
+        return false;
+    }
+    std::string sLine;
+    AppendUndone(chain, pb, cb, iSourcePage, sLine);
+    FinishUndone(sLine, fBeyond, pUsed, sOut);
+    return true;
+}
+
+bool RepairLine(const RepairChain &docChain, const unsigned char *pb, size_t cb, int iSourcePage, std::string &sOut,
+                RepairChain *pUsed, bool fBeyond)
+{
+    fBeyond = fBeyond && iSourcePage < 0;
+    // ASCII and plain Russian hold no junk.
+    if (!HasHighByte(pb, cb))
+        return PassLine(pb, cb, iSourcePage, false, sOut, pUsed, fBeyond);
+    if (!docChain.cLayers) {
+        if (iSourcePage < 0 && PlainWithoutSigns(pb, cb))
+            return PassLine(pb, cb, iSourcePage, false, sOut, pUsed, fBeyond);
+        return RepairLineInto(OwnChain(pb, cb, iSourcePage), pb, cb, iSourcePage, sOut, pUsed, fBeyond);
+    }
+    // The text's chain reads the line and undoes it at the end of sOut in one
+    // pass; the line as it is is read only where that reading alone does not
+    // settle it.
+    const bool fUtf8 = !AllEightBit(docChain);
+    const size_t cbBefore = sOut.size();
+    size_t cbUndone = 0;
+    Reading reading;
+    if (docChain.cLayers == 1 && fUtf8 && iSourcePage < 0) {
+        // One UTF-8 reading leaves the bytes themselves: undone at once, and
+        // its signs counted only where the undone line is not plain Russian.
+        sOut.resize(cbBefore + cb + cb / 2 + 4);
+        unsigned char *const pUndone = reinterpret_cast<unsigned char *>(&sOut[cbBefore]);
+        reading.fCaseOnly = false;
+        reading.fFits = UndoLayer(docChain.aLayers[0], pb, cb, pUndone, &cbUndone, &reading.fJunk);
+        if (reading.fFits && !PlainWithoutSigns(pUndone, cbUndone))
+            reading.signs = ReadAsIs(pUndone, cbUndone, false, -1).signs;
+    } else {
+        sOut.resize(cbBefore + 3 * cb + 4);
+        reading = ReadChainInto<true>(docChain.aLayers, docChain.cLayers, pb, cb, false, iSourcePage,
+                                      reinterpret_cast<unsigned char *>(&sOut[cbBefore]), &cbUndone, !fUtf8);
+    }
+    sOut.resize(cbBefore + (reading.fFits ? cbUndone : 0));
+    Reading asIs;
+    bool fAsIs = false;
+    bool fServes = reading.fFits && !reading.fCaseOnly;
+    // No sign left is never more than the line had.
+    if (fServes && (!fUtf8 || reading.signs.cOdd > 0)) {
+        asIs = ReadAsIs(pb, cb, false, iSourcePage);
+        fAsIs = true;
+        fServes = DocServes(reading, asIs, fUtf8);
+    }
+    if (!fServes) {
+        sOut.resize(cbBefore);
+        if (!fAsIs)
+            asIs = ReadAsIs(pb, cb, false, iSourcePage);
+        const RepairChain chain = ShowsSigns(asIs.signs) ? FindRepairChain(pb, cb, false, iSourcePage) : RepairChain{};
+        return RepairLineInto(chain, pb, cb, iSourcePage, sOut, pUsed, fBeyond);
+    }
+    *pUsed = ServedBy(docChain);
+    if (ShowsSigns(reading.signs)) {
+        std::string sLine(sOut, cbBefore);
+        sOut.resize(cbBefore);
+        FinishUndone(sLine, fBeyond, pUsed, sOut);
+        return true;
+    }
+    // The undone line shows no sign: no other chain follows, and what it
+    // holds of junk was seen as it was written.
+    if (fBeyond) {
+        std::string sBeyond;
+        pUsed->bBeyond = RepairBeyond(reinterpret_cast<const unsigned char *>(sOut.data()) + cbBefore,
+                                      sOut.size() - cbBefore, reading.fJunk, sBeyond);
+        if (pUsed->bBeyond) {
+            sOut.resize(cbBefore);
+            sOut += sBeyond;
+        }
+    }
     return true;
 }
 
@@ -455,8 +588,11 @@ size_t RepairSampleOf(const unsigned char *pb, size_t cb, size_t *poff)
 
 size_t FindInvalidUtf8(const char *pText, size_t cb)
 {
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(pText);
+    if (IsValidUtf8(pb, cb))
+        return cb;
     bool fJunk;
-    return ScanUtf8(reinterpret_cast<const unsigned char *>(pText), cb, &fJunk);
+    return ScanUtf8(pb, cb, &fJunk);
 }
 
 namespace {
@@ -492,9 +628,8 @@ bool RepairUtf8(const char *pText, size_t cb, std::string *psOut, RepairChain *p
     bool fRepaired = false, fAllByDoc = doc.cLayers > 0;
     for (size_t i = 0; i < cb;) {
         const size_t iEnd = LineEnd(pb, cb, i);
-        const RepairChain chain = ChainForLine(doc, pb + i, iEnd - i);
         RepairChain used;
-        const bool fLine = RepairLineInto(chain, pb + i, iEnd - i, -1, sOut, &used);
+        const bool fLine = RepairLine(doc, pb + i, iEnd - i, -1, sOut, &used);
         if (fLine && !fRepaired && !doc.cLayers)
             *pChain = used;
         fRepaired |= fLine;

@@ -65,6 +65,11 @@ RepairChain ChainForLine(const RepairChain &docChain, const unsigned char *pb, s
 // pages (repair/beyond.h).
 bool RepairLineInto(const RepairChain &chain, const unsigned char *pb, size_t cb, int iSourcePage, std::string &sOut,
                     RepairChain *pUsed, bool fBeyond = true);
+// The repair of one line of a text whose sample gave docChain: exactly
+// RepairLineInto(ChainForLine(docChain, ...), ...), with what the two would
+// each read of the line read once.
+bool RepairLine(const RepairChain &docChain, const unsigned char *pb, size_t cb, int iSourcePage, std::string &sOut,
+                RepairChain *pUsed, bool fBeyond = true);
 
 // The sample of a text that its chain is found on: from a little before its
 // first non-ASCII byte, ended at a line end where one is near. *poff is

@@ -170,6 +170,53 @@ __attribute__((target("avx2"))) size_t EncodeAvx2(const unsigned char *pText, si
     return EncodeGroups(pText, n, pOut, col);
 }
 
+// Sixty-four characters a step: whole escapes of upper-case digits and soft
+// breaks ("=" CR LF) too, the gaps closed by a compress; any other "=" is
+// left to the exact step.
+QUENRICK_AVX512 QuotedRun DecodeAvx512(const unsigned char *pText, size_t n, char *pOut)
+{
+    alignas(64) uint8_t abNext[64];
+    for (unsigned j = 0; j < 64; ++j)
+        abNext[j] = static_cast<uint8_t>(j + 1);
+    const __m512i next = _mm512_load_si512(abNext);
+    QuotedRun run{0, 0};
+    while (run.cchIn + 64 <= n) {
+        const __m512i c = _mm512_loadu_si512(pText + run.cchIn);
+        uint64_t equals = _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8('='));
+        if (equals == 0) {
+            _mm512_storeu_si512(pOut + run.cbOut, c);
+            run.cchIn += 64, run.cbOut += 64;
+            continue;
+        }
+        // An escape starting in the last two characters is left to the next step.
+        const unsigned cchStep = equals >> 62 & 1 ? 62 : equals >> 63 ? 63 : 64;
+        const uint64_t all = _bzhi_u64(~0ull, cchStep);
+        equals &= all;
+        const uint64_t isDigit = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(c, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
+        const uint64_t isLetter = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(c, _mm512_set1_epi8('A')), _mm512_set1_epi8(6));
+        const uint64_t hex = isDigit | isLetter;
+        const uint64_t cr = _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8('\r'));
+        const uint64_t lf = _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8('\n'));
+        const uint64_t escapes = equals & hex >> 1 & hex >> 2;
+        const uint64_t softs = equals & cr >> 1 & lf >> 2;
+        if ((escapes | softs) != equals)
+            break;
+        // Each digit's value; at an escape, its byte from the two after it.
+        const __m512i value = _mm512_mask_sub_epi8(_mm512_sub_epi8(c, _mm512_set1_epi8('0')), isLetter, c,
+                                                   _mm512_set1_epi8('A' - 10));
+        const __m512i high = _mm512_maskz_permutexvar_epi8(~0ull, next, value);
+        const __m512i low = _mm512_maskz_permutexvar_epi8(~0ull, next, high);
+        const __m512i bytes = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(high, 4), _mm512_set1_epi8(static_cast<char>(0xF0))), low);
+        const uint64_t keep = ~(escapes << 1 | escapes << 2 | softs | softs << 1 | softs << 2) & all;
+        const unsigned cbOut = static_cast<unsigned>(_mm_popcnt_u64(keep));
+        _mm512_mask_storeu_epi8(pOut + run.cbOut, _bzhi_u64(~0ull, cbOut),
+                                _mm512_maskz_compress_epi8(keep, _mm512_mask_blend_epi8(escapes, c, bytes)));
+        run.cchIn += cchStep, run.cbOut += cbOut;
+    }
+    _mm256_zeroupper();
+    return run;
+}
+
 }  // namespace
 #endif
 
@@ -191,7 +238,7 @@ QuotedRun QuotedDecodeVector(Kernel kernel, const unsigned char *pText, size_t n
 {
 #ifdef QUENRICK_X86_KERNELS
     switch (kernel) {
-    case KERNEL_AVX512:
+    case KERNEL_AVX512: return DecodeAvx512(pText, n, pOut);
     case KERNEL_AVX2: return DecodeAvx2(pText, n, pOut);
     case KERNEL_SSE4: return DecodeSse4(pText, n, pOut);
     case KERNEL_SCALAR: break;

@@ -17,8 +17,9 @@ size_t QuotedEncodeVector(Kernel kernel, const unsigned char *pText, size_t n, c
 // Decodes from pText on, sixteen characters at a time while sixteen remain
 // and a block holds only plain characters and whole escapes of upper-case
 // digits; stops before the first other block. An "=" in a block's last two
-// characters ends the block before it. Writes exactly the bytes decoded, each
-// block read before, so it runs in place.
+// characters ends the block before it; the AVX-512 kernel takes soft breaks
+// ("=" CR LF) too. Writes exactly the bytes decoded, each block read before,
+// so it runs in place.
 struct QuotedRun {
     size_t cchIn;
     size_t cbOut;

@@ -106,17 +106,10 @@ bool UndoLayer(const RepairLayer &layer, const unsigned char *pb, size_t cb, uns
     *pfJunk = false;
     for (const unsigned char *p = pb; p < pEnd;) {
         char32_t c;
-        if (p[0] < 0x80) {
-            c = *p++;
-        } else if (p[0] >= 0xC2 && p[0] < 0xE0 && p + 1 < pEnd && (p[1] & 0xC0) == 0x80) {
-            c = static_cast<char32_t>((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
-            p += 2;
-        } else {
-            const size_t cbChar = DecodeUtf8(p, pEnd, &c);
-            if (cbChar == 0)
-                return false;
-            p += cbChar;
-        }
+        const size_t cbChar = DecodeUtf8(p, pEnd, &c);
+        if (cbChar == 0)
+            return false;
+        p += cbChar;
         const int b = PageByte(layer.iRead, c);
         if (b < 0)
             return false;

@@ -93,11 +93,6 @@ bool RunChain(const RepairLayer *pLayers, unsigned cLayers, const unsigned char 
         char32_t c;
         if (iSourcePage >= 0) {
             c = FullPageToUnicode(static_cast<unsigned>(iSourcePage), *p++);
-        } else if (p[0] < 0x80) {
-            c = *p++;
-        } else if (p[0] >= 0xC2 && p[0] < 0xE0 && p + 1 < pEnd && (p[1] & 0xC0) == 0x80) {
-            c = static_cast<char32_t>((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
-            p += 2;
         } else {
             const size_t cbChar = DecodeUtf8(p, pEnd, &c);
             if (cbChar == 0)

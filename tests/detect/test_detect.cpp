@@ -258,6 +258,9 @@ TEST(DetectShort, OnlyAClearReadingIsTaken)
         {"ОБОЙДИТЕ ЕЁ", PAGE_CP866, "unknown"},  // "ОБОЙДИТЕ Ер" in Macintosh
         {"Я не знаю, где ключи.", PAGE_WINDOWS1251, nullptr},  // я in Macintosh: the same words
         {"-n, --rcs исписује РЦС запис разлика", PAGE_WINDOWS1251, nullptr},  // "–÷—" in Macintosh
+        // One byte tells the pages apart: a dash in Macintosh, a capital in Windows-1251.
+        {"— значение этого ключевого слова.", PAGE_MACCYRILLIC, "unknown"},
+        {"выводить escape последовательности в стиле С вместо непечатаемых", PAGE_WINDOWS1251, "unknown"},
     };
     const struct {
         unsigned iPage, bForm;

@@ -2,6 +2,7 @@
 // whether any reading makes Russian of them at all.
 #include "ztdll/detect/detect.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/bridge.h"
@@ -35,6 +36,8 @@ constexpr int32_t iSureRussianPerLetter = 0;
 constexpr int32_t iLeadMin = 3 * 16;
 constexpr uint32_t cLeadLetters = 8;
 constexpr int32_t iLeadPerMissingLetter = 16;
+constexpr uint32_t cFewDiffer = 2;
+constexpr int32_t iLeadFewMin = 6 * 16;
 
 // Where the high bytes stand. In 8-bit Russian text they make words of their
 // own; in Western text they sit inside Latin words ("Grüße", "café"). The
@@ -141,21 +144,30 @@ unsigned char SmallCp866(unsigned char b)
 // reading that makes other words of the sample.
 bool LeadsClearly(const DetectResult &result, unsigned i, const unsigned char *pb, size_t cb)
 {
-    bool afSeen[256] = {};
+    uint32_t acSeen[256] = {};
     for (size_t k = 0; k < cb; ++k)
-        afSeen[pb[k]] = true;
+        ++acSeen[pb[k]];
     const uint32_t cLetters = result.acLetters[i];
     const int32_t iLead =
         iLeadMin + (cLetters < cLeadLetters ? iLeadPerMissingLetter * static_cast<int32_t>(cLeadLetters - cLetters) : 0);
     for (unsigned j = 0; j < cDetectForms; ++j) {
-        if (j == i || result.aiScore[j] == iNotCandidate || result.aiScore[i] - result.aiScore[j] >= iLead)
+        if (j == i || result.aiScore[j] == iNotCandidate ||
+            result.aiScore[i] - result.aiScore[j] >= std::max(iLead, iLeadFewMin))
             continue;
-        if (i == iDetectUtf8 || j == iDetectUtf8)
-            return false;
-        const unsigned char *pI = PageTable(i), *pJ = PageTable(j);
-        for (unsigned b = 0; b < 256; ++b)
-            if (afSeen[b] && SmallCp866(pI[b]) != SmallCp866(pJ[b]))
+        if (i == iDetectUtf8 || j == iDetectUtf8) {
+            if (result.aiScore[i] - result.aiScore[j] < iLead)
                 return false;
+            continue;
+        }
+        const unsigned char *pI = PageTable(i), *pJ = PageTable(j);
+        uint32_t cDiffer = 0;
+        for (unsigned b = 0; b < 256; ++b)
+            if (acSeen[b] && SmallCp866(pI[b]) != SmallCp866(pJ[b]))
+                cDiffer += acSeen[b];
+        // Readings a character or two apart are told by those alone, and
+        // need a lead that one character cannot make by chance.
+        if (cDiffer && (result.aiScore[i] - result.aiScore[j] < iLead || cDiffer <= cFewDiffer))
+            return false;
     }
     return true;
 }

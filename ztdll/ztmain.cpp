@@ -38,8 +38,10 @@ constexpr const char *pszUsage =
     "after another to standard output or to OUTPUT, which is replaced only once\n"
     "the whole result is there (OUTPUT may be one of the FILEs).\n"
     "\n"
-    "  -f, --from=FORM    the form the FILEs are in (default Auto: detect it)\n"
-    "  -t, --to=FORM      the form to write (default UTF-8)\n"
+    "  -f, --from=FORM    the form the FILEs are in (default Auto: detect it; UTF-8\n"
+    "                     or Text for a target that reads only those)\n"
+    "  -t, --to=FORM      the form to write (default UTF-8; Text after Base64,\n"
+    "                     UUencode or Quoted)\n"
     "  -o, --output=FILE  write to FILE instead of standard output\n"
     "  -i, --in-place     convert each FILE where it is, only where that changes it:\n"
     "                     files already in the form, empty files and files that\n"
@@ -146,13 +148,30 @@ int CheckCombination(const CliArgs &args)
     return 0;
 }
 
-// Without -f the source is found out, without -t the target is UTF-8.
+// Without -f the source is found out, without -t the target is UTF-8; a
+// form that reads or writes only Unicode text or bytes takes UTF-8 or Text
+// in their place (quenrick -t ICAO, -t Base64, -f Base64).
+const FormName *DefaultForm(const char *pszGiven, const char *pszDefault, const FormName *pOther, bool fSource)
+{
+    if (pszGiven || !pOther)
+        return FindFormByName(pszGiven ? pszGiven : pszDefault);
+    CliPair pair;
+    for (const char *pszName : {pszDefault, "UTF-8", "Text"}) {
+        const FormName *pForm = FindFormByName(pszName);
+        if (fSource ? FindCliPair(pForm->bForm, pOther->bForm, &pair) : FindCliPair(pOther->bForm, pForm->bForm, &pair))
+            return pForm;
+    }
+    return FindFormByName(pszDefault);
+}
+
 int Convert(const CliArgs &args)
 {
-    const FormName *pFrom = ParseForm(args.pszFrom ? args.pszFrom : "Auto", "--from");
-    const FormName *pTo = ParseForm(args.pszTo ? args.pszTo : "UTF-8", "--to");
-    if (!pFrom || !pTo)
+    const FormName *pGivenFrom = args.pszFrom ? ParseForm(args.pszFrom, "--from") : nullptr;
+    const FormName *pGivenTo = args.pszTo ? ParseForm(args.pszTo, "--to") : nullptr;
+    if ((args.pszFrom && !pGivenFrom) || (args.pszTo && !pGivenTo))
         return 2;
+    const FormName *pFrom = DefaultForm(args.pszFrom, "Auto", pGivenTo, true);
+    const FormName *pTo = DefaultForm(args.pszTo, "UTF-8", pFrom, false);
     CliJob job;
     if (!FindCliPair(pFrom->bForm, pTo->bForm, &job.pair))
         return RefusePair(pFrom, pTo);

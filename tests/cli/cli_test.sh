@@ -195,10 +195,13 @@ ROWS
 # to standard output or to -o, and a file named second is never written.
 # Each row: name, exit code, what standard output and then out.f hold (hex,
 # "-" for nothing), the arguments. out.f holds "old" before every row and
-# standard input "%"; 1.t is KOI8-R "Привет", 2.t Windows-1251 "мир", 3.t "!".
+# standard input "%"; 1.t is KOI8-R "Привет", 2.t Windows-1251 "мир", 3.t "!",
+# 4.t Base64 of "!", 5.t UTF-8 "Привет".
 printf '\xf0\xd2\xc9\xd7\xc5\xd4' >1.t
 printf '\xec\xe8\xf0' >2.t
 printf '!' >3.t
+printf 'IQ==\r\n' >4.t
+printf 'Привет' >5.t
 cp 2.t 2.keep
 cp 1.t ./-1.t
 privet=d09fd180d0b8d0b2d0b5d182 mir=d0bcd0b8d180 old=6f6c64
@@ -219,6 +222,9 @@ output-is-input 0 -          P6f6c64 1.t out.f -o out.f
 dash-between    0 P25$mir      $old  1.t - 2.t
 dashes-end      0 P          $old  -- -1.t
 defaults        0 P          $old  1.t
+to-icao         0 507269766574 $old -t ICAO 5.t
+to-base64       0 49513d3d0d0a $old -t Base64 3.t
+from-base64     0 21         $old  -f Base64 4.t
 missing-stream  1 P${mir}    $old  1.t nothing 2.t
 missing-file    1 -          $old  1.t nothing 2.t -o out.f
 repair-two      0 2121       $old  --repair 3.t 3.t

@@ -526,13 +526,16 @@ struct LineRepair {
     uint8_t bBeyond = 0;    // what lines no chain explains had undone
     bool fBeyond = true;    // such lines are repaired (the text goes on as UTF-8)
     bool fAlone = false;    // the blocks are repaired on this thread, whatever the length
+    size_t cbBlock = 0;
     std::unique_ptr<RepairCrew> pCrew;
 };
 
-// The lines go to the repair in blocks of about this size; a text repairs
-// this much on its own thread first, so that a small one starts no workers.
+// The lines go to the repair in blocks of about this size (smaller with
+// small pieces, which start the workers on small texts); a text repairs
+// cRepairAloneBlocks blocks on its own thread first, so that a small one
+// starts no workers.
 constexpr size_t cbRepairBlock = 256u << 10;
-constexpr size_t cbRepairAlone = 1u << 20;
+constexpr size_t cRepairAloneBlocks = 4;
 
 // What a block's lines did, taken as if each line had been taken in turn.
 void TakeNotes(LineRepair &r, const std::vector<LineNote> &notes)
@@ -581,23 +584,28 @@ template <class Next> int TakeOldest(LineRepair &r, bool fWait, Next &&next)
 
 template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
 {
+    if (!r.cbBlock)
+        r.cbBlock = CliPieceSize() < cbRepairBlock / 4 ? 4 * CliPieceSize() : cbRepairBlock;
     const unsigned char *pb = reinterpret_cast<const unsigned char *>(r.sLine.data());
     const size_t cb = r.sLine.size();
     size_t i = 0;
-    while (i < cb && (fEnd || cb - i >= cbRepairBlock)) {
+    while (i < cb && (fEnd || cb - i >= r.cbBlock)) {
         // Every line end ends a line as the repair cuts them.
         size_t iEnd = cb;
-        if (!fEnd || cb - i > cbRepairBlock) {
-            const void *pLf = memrchr(pb + i, '\n', cbRepairBlock);
+        if (!fEnd || cb - i > r.cbBlock) {
+            const void *pLf = memrchr(pb + i, '\n', r.cbBlock);
             iEnd = pLf ? static_cast<size_t>(static_cast<const unsigned char *>(pLf) - pb) + 1
                        : RepairLineEnd(pb, cb, i, r.iSourcePage);
-            if (iEnd == std::string::npos)
+            if (iEnd == std::string::npos && !fEnd)
                 break;
+            if (iEnd == std::string::npos)
+                iEnd = cb;
         }
         const bool fFirst = !r.fMarkSeen;
         r.fMarkSeen = true;
         const uint64_t offIn = r.offLine + i;
-        if (!r.pCrew && !r.fAlone && r.cbTaken >= cbRepairAlone && (!fEnd || cb - iEnd >= cbRepairAlone)) {
+        if (!r.pCrew && !r.fAlone && r.cbTaken >= cRepairAloneBlocks * r.cbBlock &&
+            (!fEnd || cb - iEnd >= cRepairAloneBlocks * r.cbBlock)) {
             const unsigned cThreads = RepairThreads();
             r.fAlone = cThreads < 2;
             if (!r.fAlone) {

@@ -568,18 +568,20 @@ template <class Next> int TakeBlock(LineRepair &r, const std::string &sOut, cons
     return 0;
 }
 
-template <class Next> int TakeOldest(LineRepair &r, bool fWait, Next &&next)
+// Takes back the blocks the workers are done with, oldest first: after
+// waiting for the oldest (fWait) or for every one (fAll).
+template <class Next> int TakeRepaired(LineRepair &r, bool fWait, bool fAll, Next &&next)
 {
-    while (RepairedBlock *pBlock = OldestBlock(r.pCrew.get(), fWait)) {
+    for (bool fOldest = true;; fOldest = false) {
+        RepairedBlock *pBlock = OldestBlock(r.pCrew.get(), fAll || (fWait && fOldest));
+        if (!pBlock)
+            return 0;
         const int iExit = TakeBlock(r, pBlock->sOut, pBlock->notes, pBlock->offIn, pBlock->sIn.size(),
                                     pBlock->offInvalid, next);
         ReleaseOldest(r.pCrew.get());
         if (iExit)
             return iExit;
-        if (!fWait)
-            break;
     }
-    return 0;
 }
 
 template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
@@ -617,12 +619,9 @@ template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
             }
         }
         if (r.pCrew) {
-            if (!CrewHasRoom(r.pCrew.get()))
-                if (const int iExit = TakeOldest(r, true, next))
-                    return iExit;
-            SubmitBlock(r.pCrew.get(), r.sLine.data() + i, iEnd - i, offIn, fFirst);
-            if (const int iExit = TakeOldest(r, false, next))
+            if (const int iExit = TakeRepaired(r, !CrewHasRoom(r.pCrew.get()), false, next))
                 return iExit;
+            SubmitBlock(r.pCrew.get(), r.sLine.data() + i, iEnd - i, offIn, fFirst);
         } else {
             r.sOut.clear();
             r.notes.clear();
@@ -637,7 +636,7 @@ template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
     r.sLine.erase(0, i);
     r.offLine += i;
     if (fEnd && r.pCrew) {
-        const int iExit = TakeOldest(r, true, next);
+        const int iExit = TakeRepaired(r, true, true, next);
         r.pCrew.reset();
         return iExit;
     }

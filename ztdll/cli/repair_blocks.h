@@ -68,8 +68,8 @@ struct RepairCrew {
     ~RepairCrew();
 };
 
-// The workers the repair of a long text uses: the processors, at most eight
-// (QUENRICK_THREADS sets the number; 1: none).
+// The workers the repair of a long text uses: the processors this process
+// may run on, at most eight (QUENRICK_THREADS sets the number; 1: none).
 unsigned RepairThreads();
 
 // Starts cThreads workers; false when none could start (the caller repairs

@@ -58,6 +58,51 @@ for size in 4096 65536 ""; do
   same Quoted Text big.qp
   same Cyr866 Literary big.866
 done
+
+# --repair of a long text on workers: the bytes, the report and the message
+# of one thread, with lines of several wrong readings, a wrong layout, lines
+# longer than a line may be, a byte order mark and invalid UTF-8 deep inside.
+python3 - <<'PY'
+import random
+r = random.Random(9)
+text = open('big.utf8', encoding='utf-8').read().splitlines(keepends=True)
+lines = []
+for i in range(30000):
+    line = r.choice(text)
+    k = r.random()
+    if k < 0.05:
+        line = line.encode().decode(r.choice(['cp1251', 'koi8-r', 'cp1252']), 'replace')
+    elif k < 0.06:
+        line = 'ghbdtn rfr ltkf ' + line
+    elif k < 0.0604:
+        line = 'Ёлка ' * 15000 + '\n'
+    lines.append(line)
+data = (''.join(lines) + 'и в конце строка без её конца ' * 1000).encode()
+open('mixed.utf8', 'wb').write(b'\xef\xbb\xbf' + data)
+half = len(data) // 2 + 1001
+open('broken.utf8', 'wb').write(data[:half] + b'\xc0' + data[half:])
+open('mojibake.utf8', 'w', encoding='utf-8').write(''.join(l.encode().decode('cp1251', 'replace') if i % 40 else l
+                                                           for i, l in enumerate(text * 3)))
+PY
+alone() {
+  checks=$((checks + 1))
+  QUENRICK_THREADS=1 "$Q" "$@" >alone.out 2>alone.err
+  local want=$?
+  "$Q" "$@" >crew.out 2>crew.err
+  local got=$?
+  if [ "$got" != "$want" ] || ! cmp -s alone.out crew.out || ! cmp -s alone.err crew.err; then
+    fail "$* (pieces of ${QUENRICK_PIECE_SIZE:-default}) on workers: exit $got/$want, $(cmp alone.out crew.out 2>&1 | head -1)"
+  fi
+}
+for size in 4096 65536 ""; do
+  if [ -n "$size" ]; then export QUENRICK_PIECE_SIZE=$size; else unset QUENRICK_PIECE_SIZE; fi
+  for f in mixed.utf8 broken.utf8 mojibake.utf8; do
+    alone -v --repair "$f"
+    alone --from Auto --to Cyr866 "$f"
+  done
+done
+check "the broken text is refused at its invalid byte, not repaired past it" \
+  'QUENRICK_PIECE_SIZE=4096 "$Q" --repair broken.utf8 2>&1 >/dev/null | grep -q "not valid UTF-8 at byte offset"'
 export QUENRICK_PIECE_SIZE=4096
 
 # Read to its end, the input's offset is where a plain reader leaves it.

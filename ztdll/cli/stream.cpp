@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/wide.h"
 #include "recode/map_bytes.h"
 #include "ztdll/auto.h"
+#include "ztdll/cli/repair_blocks.h"
 #include "ztdll/cli/stream_steps.h"
 #include "ztdll/detect/detect.h"
 #include "ztdll/repair/beyond.h"
@@ -452,9 +454,6 @@ namespace {
 constexpr size_t cbAutoSample = 1u << 20;
 constexpr size_t cbSampleLeadIn = 64;
 constexpr size_t cbSampleRead = 64u << 10;  // the sample is read this much at a time
-// The repair takes text a line at a time; a longer line is cut where a
-// character ends.
-constexpr size_t cbRepairLineMax = 64u << 10;
 
 struct Sample {
     std::string sLeadIn;   // the last bytes before the sample, already gone on: seen, not written
@@ -510,75 +509,40 @@ template <class Ascii> int ReadSample(CliInput *pIn, Sample *pSample, Ascii &&as
 }
 
 // The line repair: UTF-8 (or, with iSourcePage, a page's bytes) in, the
-// repaired text as UTF-8 out to the next stage, a line at a time.
+// repaired text as UTF-8 out to the next stage, in blocks of whole lines.
 struct LineRepair {
     RepairChain doc;
     int iSourcePage = -1;
     const char *pszName = "";
     const CliOutput *pOut = nullptr;
     std::string sLine, sOut;
+    std::vector<LineNote> notes;
     uint64_t offLine = 0;   // input offset of sLine[0]
+    uint64_t cbTaken = 0;   // the bytes repaired so far
     bool fMarkSeen = false;
     bool fRepaired = false;
     RepairChain first;      // what the first repaired line undid
     bool fOtherChains = false;
     uint8_t bBeyond = 0;    // what lines no chain explains had undone
     bool fBeyond = true;    // such lines are repaired (the text goes on as UTF-8)
+    bool fAlone = false;    // the blocks are repaired on this thread, whatever the length
+    size_t cbBlock = 0;
+    std::unique_ptr<RepairCrew> pCrew;
 };
 
-size_t LineCut(const LineRepair &r, const std::string &s, size_t i)
-{
-    const size_t iLf = s.find('\n', i);
-    if (iLf != std::string::npos && iLf - i < cbRepairLineMax)
-        return iLf + 1;
-    if (s.size() - i < cbRepairLineMax)
-        return std::string::npos;
-    size_t iEnd = i + cbRepairLineMax;
-    if (r.iSourcePage < 0)
-        iEnd = i + Utf8Cut(reinterpret_cast<const unsigned char *>(s.data()) + i, cbRepairLineMax);
-    return iEnd;
-}
+// The lines go to the repair in blocks of about this size (smaller with
+// small pieces, which start the workers on small texts); a text repairs
+// cRepairAloneBlocks blocks on its own thread first, so that a small one
+// starts no workers.
+constexpr size_t cbRepairBlock = 256u << 10;
+constexpr size_t cRepairAloneBlocks = 4;
 
-// The repaired lines go on in blocks of this size, not one by one.
-constexpr size_t cbRepairOut = 256u << 10;
-
-template <class Next> int FlushRepaired(LineRepair &r, Next &&next)
+// What a block's lines did, taken as if each line had been taken in turn.
+void TakeNotes(LineRepair &r, const std::vector<LineNote> &notes)
 {
-    const int iExit = r.sOut.empty() ? 0 : next(r.sOut.data(), r.sOut.size());
-    r.sOut.clear();
-    return iExit;
-}
-
-template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
-{
-    size_t i = 0;
-    for (;;) {
-        size_t iEnd = LineCut(r, r.sLine, i);
-        if (iEnd == std::string::npos) {
-            if (!fEnd || i == r.sLine.size())
-                break;
-            iEnd = r.sLine.size();
-        }
-        const unsigned char *pb = reinterpret_cast<const unsigned char *>(r.sLine.data()) + i;
-        const size_t cb = iEnd - i;
-        size_t cbMark = 0;
-        if (!r.fMarkSeen) {
-            r.fMarkSeen = true;
-            // A byte order mark stays in front; the readings never made it.
-            if (r.iSourcePage < 0 && cb >= 3 && pb[0] == 0xEF && pb[1] == 0xBB && pb[2] == 0xBF)
-                cbMark = 3;
-        }
-        if (r.iSourcePage < 0) {
-            const size_t offInvalid = FindInvalidUtf8(reinterpret_cast<const char *>(pb), cb);
-            if (offInvalid != cb) {
-                if (const int iExit = FlushRepaired(r, next))
-                    return iExit;
-                return ReportInvalidUtf8(r.pszName, r.offLine + i + offInvalid, r.pOut);
-            }
-        }
-        r.sOut.append(reinterpret_cast<const char *>(pb), cbMark);
-        RepairChain used;
-        if (RepairLine(r.doc, pb + cbMark, cb - cbMark, r.iSourcePage, r.sOut, &used, r.fBeyond)) {
+    for (const LineNote &note : notes) {
+        const RepairChain &used = note.used;
+        if (note.fLine) {
             r.bBeyond |= used.bBeyond;
             if (!r.fRepaired)
                 r.first = used;
@@ -589,14 +553,94 @@ template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
         } else if (r.doc.cLayers) {
             r.fOtherChains = true;  // a line the text's chain does not serve
         }
-        if (r.sOut.size() >= cbRepairOut)
-            if (const int iExit = FlushRepaired(r, next))
+    }
+}
+
+template <class Next> int TakeBlock(LineRepair &r, const std::string &sOut, const std::vector<LineNote> &notes,
+                                    uint64_t offIn, size_t cbIn, size_t offInvalid, Next &&next)
+{
+    TakeNotes(r, notes);
+    if (!sOut.empty())
+        if (const int iExit = next(sOut.data(), sOut.size()))
+            return iExit;
+    if (offInvalid != cbIn)
+        return ReportInvalidUtf8(r.pszName, offIn + offInvalid, r.pOut);
+    return 0;
+}
+
+// Takes back the blocks the workers are done with, oldest first: after
+// waiting for the oldest (fWait) or for every one (fAll).
+template <class Next> int TakeRepaired(LineRepair &r, bool fWait, bool fAll, Next &&next)
+{
+    for (bool fOldest = true;; fOldest = false) {
+        RepairedBlock *pBlock = OldestBlock(r.pCrew.get(), fAll || (fWait && fOldest));
+        if (!pBlock)
+            return 0;
+        const int iExit = TakeBlock(r, pBlock->sOut, pBlock->notes, pBlock->offIn, pBlock->sIn.size(),
+                                    pBlock->offInvalid, next);
+        ReleaseOldest(r.pCrew.get());
+        if (iExit)
+            return iExit;
+    }
+}
+
+template <class Next> int RepairPending(LineRepair &r, bool fEnd, Next &&next)
+{
+    if (!r.cbBlock)
+        r.cbBlock = CliPieceSize() < cbRepairBlock / 4 ? 4 * CliPieceSize() : cbRepairBlock;
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(r.sLine.data());
+    const size_t cb = r.sLine.size();
+    size_t i = 0;
+    while (i < cb && (fEnd || cb - i >= r.cbBlock)) {
+        // Every line end ends a line as the repair cuts them.
+        size_t iEnd = cb;
+        if (!fEnd || cb - i > r.cbBlock) {
+            const void *pLf = memrchr(pb + i, '\n', r.cbBlock);
+            iEnd = pLf ? static_cast<size_t>(static_cast<const unsigned char *>(pLf) - pb) + 1
+                       : RepairLineEnd(pb, cb, i, r.iSourcePage);
+            if (iEnd == std::string::npos && !fEnd)
+                break;
+            if (iEnd == std::string::npos)
+                iEnd = cb;
+        }
+        const bool fFirst = !r.fMarkSeen;
+        r.fMarkSeen = true;
+        const uint64_t offIn = r.offLine + i;
+        if (!r.pCrew && !r.fAlone && r.cbTaken >= cRepairAloneBlocks * r.cbBlock &&
+            (!fEnd || cb - iEnd >= cRepairAloneBlocks * r.cbBlock)) {
+            const unsigned cThreads = RepairThreads();
+            r.fAlone = cThreads < 2;
+            if (!r.fAlone) {
+                r.pCrew.reset(new RepairCrew);
+                if (!StartRepairCrew(r.pCrew.get(), LineSetup{r.doc, r.iSourcePage, r.fBeyond}, cThreads)) {
+                    r.pCrew.reset();
+                    r.fAlone = true;
+                }
+            }
+        }
+        if (r.pCrew) {
+            if (const int iExit = TakeRepaired(r, !CrewHasRoom(r.pCrew.get()), false, next))
                 return iExit;
+            SubmitBlock(r.pCrew.get(), r.sLine.data() + i, iEnd - i, offIn, fFirst);
+        } else {
+            r.sOut.clear();
+            r.notes.clear();
+            const size_t offInvalid = RepairBlockLines(LineSetup{r.doc, r.iSourcePage, r.fBeyond}, pb + i, iEnd - i,
+                                                       fFirst, r.sOut, r.notes);
+            if (const int iExit = TakeBlock(r, r.sOut, r.notes, offIn, iEnd - i, offInvalid, next))
+                return iExit;
+        }
+        r.cbTaken += iEnd - i;
         i = iEnd;
     }
     r.sLine.erase(0, i);
     r.offLine += i;
-    return fEnd ? FlushRepaired(r, next) : 0;
+    if (fEnd && r.pCrew) {
+        const int iExit = TakeRepaired(r, true, true, next);
+        r.pCrew.reset();
+        return iExit;
+    }
+    return 0;
 }
 
 template <class Next> int FeedRepair(LineRepair &r, const char *p, size_t cb, bool fEnd, Next &&next)
@@ -989,4 +1033,47 @@ int CliDecideSample(CliInput *pIn, AutoDecision *pDecision, DetectResult *pResul
     DetectForm(sJudged.data(), sJudged.size(), pResult);
     DecideAuto(sJudged.data(), sJudged.size(), !fWhole, pDecision);
     return 0;
+}
+
+size_t RepairLineEnd(const unsigned char *pb, size_t cb, size_t i, int iSourcePage)
+{
+    if (const void *pLf = std::memchr(pb + i, '\n', cb - i < cbRepairLineMax ? cb - i : cbRepairLineMax))
+        return static_cast<size_t>(static_cast<const unsigned char *>(pLf) - pb) + 1;
+    if (cb - i < cbRepairLineMax)
+        return std::string::npos;
+    return i + (iSourcePage < 0 ? Utf8Cut(pb + i, cbRepairLineMax) : cbRepairLineMax);
+}
+
+size_t RepairBlockLines(const LineSetup &setup, const unsigned char *pb, size_t cb, bool fFirst, std::string &sOut,
+                        std::vector<LineNote> &notes)
+{
+    for (size_t i = 0; i < cb;) {
+        size_t iEnd = RepairLineEnd(pb, cb, i, setup.iSourcePage);
+        if (iEnd == std::string::npos)
+            iEnd = cb;
+        const unsigned char *pLine = pb + i;
+        const size_t cbLine = iEnd - i;
+        // A byte order mark stays in front; the readings never made it.
+        const size_t cbMark = fFirst && i == 0 && setup.iSourcePage < 0 && cbLine >= 3 && pLine[0] == 0xEF &&
+                                      pLine[1] == 0xBB && pLine[2] == 0xBF ? 3 : 0;
+        if (setup.iSourcePage < 0) {
+            const size_t offInvalid = FindInvalidUtf8(reinterpret_cast<const char *>(pLine), cbLine);
+            if (offInvalid != cbLine)
+                return i + offInvalid;
+        }
+        sOut.append(reinterpret_cast<const char *>(pLine), cbMark);
+        LineNote note{};
+        note.fLine = RepairLine(setup.doc, pLine + cbMark, cbLine - cbMark, setup.iSourcePage, sOut, &note.used,
+                                setup.fBeyond);
+        const LineNote *pLast = notes.empty() ? nullptr : &notes.back();
+        const bool fRepeat = pLast && pLast->fLine == note.fLine &&
+                             (!note.fLine || (pLast->used.cLayers == note.used.cLayers &&
+                                              std::memcmp(pLast->used.aLayers, note.used.aLayers, sizeof note.used.aLayers) == 0 &&
+                                              pLast->used.fByLine == note.used.fByLine &&
+                                              pLast->used.bBeyond == note.used.bBeyond));
+        if (!fRepeat)
+            notes.push_back(note);
+        i = iEnd;
+    }
+    return cb;
 }

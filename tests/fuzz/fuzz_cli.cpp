@@ -3,6 +3,7 @@
 // same exit code. The first byte picks the pair (or --repair), the second
 // the small piece size; the rest is the text.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -77,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
     const Run whole = Convert(mode, pText, cb, 1u << 20);
     const Run pieces = Convert(mode, pText, cb, cbSmall);
     // What went out before an error depends on the pieces; the error does not.
-    if (whole.iExit != pieces.iExit || (whole.iExit == 0 && whole.sOut != pieces.sOut))
+    if (whole.iExit != pieces.iExit || (whole.iExit == 0 && whole.sOut != pieces.sOut)) {
+        if (getenv("FUZZ_DEBUG"))
+            fprintf(stderr, "mode from %u to %u repair %d detect %d small %zu exits %d %d\n", mode.pair.bFrom, mode.pair.bTo, mode.fRepair, mode.pair.fDetect, cbSmall, whole.iExit, pieces.iExit);
         std::abort();
+    }
     return 0;
 }

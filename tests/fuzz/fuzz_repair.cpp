@@ -75,9 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
                       out.size() > cbMost || (!chain.cLayers && !chain.bBeyond)))
         std::abort();
     // One pass undoes what it finds: the repaired text needs nothing more.
+    // (A line switched to the other layout adds letters to the text as a
+    // whole, which may then be evidence enough for a short line the pass
+    // left: that second repair is no undoing of the first.)
     std::string again;
     RepairChain chainAgain;
-    if (fRepaired && RepairUtf8(out.data(), out.size(), &again, &chainAgain))
+    if (fRepaired && !chain.bBeyond && RepairUtf8(out.data(), out.size(), &again, &chainAgain))
         std::abort();
     if (offInvalid == input.size())
         CheckLinesBeyondPages(input);

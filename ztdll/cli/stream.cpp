@@ -92,8 +92,10 @@ int WriteOut(void *pv, const char *p, size_t cch)
     if (!s.pPair->fUtf8Out)
         return CliWrite(s.pOut, p, cch);
     char *pOut = s.abUtf8.data();
-    for (size_t off = 0; off < cch; off += cchUtf8Slice) {
-        const size_t cchPart = cch - off < cchUtf8Slice ? cch - off : cchUtf8Slice;
+    // A step may hand on more than a piece: slices the buffer holds.
+    const size_t cchSlice = (s.abUtf8.size() - 4) / 3;
+    for (size_t off = 0; off < cch; off += cchSlice) {
+        const size_t cchPart = cch - off < cchSlice ? cch - off : cchSlice;
         size_t cb;
         if (s.pPair->iFullPage < 0)
             cb = Cp866ToUtf8(p + off, cchPart, pOut);
@@ -258,8 +260,15 @@ int OpenStream(Stream &s, const CliPair &pair, const char *pszName, CliOutput *p
 int TakeText(Stream &s, char *pNew, size_t cb, bool fLast)
 {
     char *const pText = s.abText.data();
-    if (const void *pNul = std::memchr(pNew, 0, cb))
-        return ReportNul(s.pszName, s.offFed + static_cast<uint64_t>(static_cast<const char *>(pNul) - pNew), s.pOut);
+    // What comes before a NUL is converted first, so that an error in it is
+    // the one said, wherever the pieces were cut.
+    if (const void *pNul = std::memchr(pNew, 0, cb)) {
+        const size_t cbBefore = static_cast<size_t>(static_cast<const char *>(pNul) - pNew);
+        if (cbBefore > 0)
+            if (const int iExit = TakeText(s, pNew, cbBefore, false))
+                return iExit;
+        return ReportNul(s.pszName, s.offFed, s.pOut);
+    }
     s.offFed += cb;
     size_t cchTaken;
     if (pNew != pText + s.cchText) {
@@ -302,10 +311,12 @@ int FeedStream(Stream &s, const char *p, size_t cb, bool fEnd)
     char *const pText = s.abText.data();
     do {
         const size_t cbRoom = s.cbPiece - s.cbRaw;
-        const size_t cbTake = cb < cbRoom ? cb : cbRoom;
-        if (const void *pNul = std::memchr(p, 0, cbTake))
-            return ReportNul(s.pszName, s.offFed + static_cast<uint64_t>(static_cast<const char *>(pNul) - p), s.pOut);
-        const bool fLast = fEnd && cbTake == cb;
+        size_t cbTake = cb < cbRoom ? cb : cbRoom;
+        // As above: the text before a NUL first.
+        const void *pNul = std::memchr(p, 0, cbTake);
+        if (pNul)
+            cbTake = static_cast<size_t>(static_cast<const char *>(pNul) - p);
+        const bool fLast = !pNul && fEnd && cbTake == cb;
         std::memcpy(pRaw + s.cbRaw, p, cbTake);
         s.cbRaw += cbTake;
         unsigned char *pb = reinterpret_cast<unsigned char *>(pRaw);
@@ -342,6 +353,8 @@ int FeedStream(Stream &s, const char *p, size_t cb, bool fEnd)
                      static_cast<unsigned long long>(s.offFed));
             return 1;
         }
+        if (pNul)
+            return ReportNul(s.pszName, s.offFed, s.pOut);
     } while (cb > 0);
     return 0;
 }
@@ -454,6 +467,7 @@ namespace {
 constexpr size_t cbAutoSample = 1u << 20;
 constexpr size_t cbSampleLeadIn = 64;
 constexpr size_t cbSampleRead = 64u << 10;  // the sample is read this much at a time
+constexpr size_t cbSamplePastNul = 64u << 10;
 
 struct Sample {
     std::string sLeadIn;   // the last bytes before the sample, already gone on: seen, not written
@@ -473,15 +487,21 @@ template <class Ascii> int ReadSample(CliInput *pIn, Sample *pSample, Ascii &&as
     Sample &sample = *pSample;
     const size_t cbPiece = CliPieceSize(pIn);
     std::vector<char> abPiece(cbPiece < cbSampleRead ? cbPiece : cbSampleRead);
-    while (!pIn->fEnd && !sample.fNul && sample.s.size() < cbAutoSample) {
-        const size_t cbWant = cbAutoSample - sample.s.size();
+    // After a NUL the sample goes on a little, exactly so far wherever the
+    // pieces end, for UTF-16 and UTF-32 to show their pattern.
+    size_t cbLimit = cbAutoSample;
+    while (!pIn->fEnd && sample.s.size() < cbLimit) {
+        const size_t cbWant = cbLimit - sample.s.size();
         const long long cbGot = CliRead(pIn, abPiece.data(), cbWant < abPiece.size() ? cbWant : abPiece.size());
         if (cbGot < 0)
             return 1;
         const size_t cb = static_cast<size_t>(cbGot);
-        if (const void *pNul = std::memchr(abPiece.data(), 0, cb)) {
+        const void *pNul = sample.fNul ? nullptr : std::memchr(abPiece.data(), 0, cb);
+        if (pNul) {
             sample.fNul = true;
-            sample.offNul = sample.off + sample.s.size() + static_cast<size_t>(static_cast<const char *>(pNul) - abPiece.data());
+            const size_t iNul = sample.s.size() + static_cast<size_t>(static_cast<const char *>(pNul) - abPiece.data());
+            sample.offNul = sample.off + iNul;
+            cbLimit = std::min(cbAutoSample, iNul + cbSamplePastNul);
         }
         sample.s.append(abPiece.data(), cb);
         if (!sample.fHigh && !sample.fNul) {

@@ -48,10 +48,21 @@ int StreamScheme(const CliPair &pair, CliInput *pIn, CliOutput *pOut)
         if (cbGot < 0)
             return 1;
         unsigned char *const p = abIn.data();
-        if (const void *pNul = std::memchr(p + cbHeld, 0, static_cast<size_t>(cbGot)))
-            return CliRefuseNul(pIn->pszName,
-                                offHeld + static_cast<uint64_t>(static_cast<const unsigned char *>(pNul) - p),
-                                CliWrittenNote(pOut));
+        if (const void *pNul = std::memchr(p + cbHeld, 0, static_cast<size_t>(cbGot))) {
+            // Invalid UTF-8 before the NUL is the error, wherever pieces end.
+            const size_t cbBefore = static_cast<size_t>(static_cast<const unsigned char *>(pNul) - p);
+            for (size_t i = 0; i < cbBefore;) {
+                char32_t c;
+                const size_t cbChar = DecodeUtf8(p + i, p + cbBefore, &c);
+                if (cbChar == 0) {
+                    CliError("%s is not valid UTF-8 at byte offset %llu%s", pIn->pszName,
+                             static_cast<unsigned long long>(offHeld + i), CliWrittenNote(pOut));
+                    return 1;
+                }
+                i += cbChar;
+            }
+            return CliRefuseNul(pIn->pszName, offHeld + cbBefore, CliWrittenNote(pOut));
+        }
         cbHeld += static_cast<size_t>(cbGot);
         const bool fEnd = pIn->fEnd;
         // A byte order mark is no part of the text.

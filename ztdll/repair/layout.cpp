@@ -34,6 +34,7 @@ constexpr uint32_t cLayoutLongWord = 3;           // a switched run holds a word
 // An all-capital Latin word inside Russian text is an abbreviation ("RFC",
 // "ELF") unless it switches into this many letters at least.
 constexpr uint32_t cLayoutCapitalWordLetters = 4;
+constexpr uint32_t cLayoutCapitalCorpusWord = 5;
 // A line of one script is judged by its first letters: one that starts
 // reading as its own language is taken as written in it.
 constexpr uint32_t cLayoutJudgedLetters = 16;
@@ -366,12 +367,23 @@ bool ReadsSwitched(const char32_t *pLine, size_t iStart, size_t iEnd, uint8_t bS
     if (bScript == SCRIPT_LATIN) {
         // Latin in capitals alone is an abbreviation or an identifier
         // ("CBBCCCD J") unless it makes a word of the corpus, however long.
-        bool fSmall = false;
-        for (size_t i = iStart; i < iEnd; ++i)
-            fSmall |= IsLowerLatin(pLine[i]);
+        // So is Latin mostly in capitals ("DJAJ%d"), short or long.
+        uint32_t cSmall = 0, cCapitals = 0;
+        for (size_t i = iStart; i < iEnd; ++i) {
+            cSmall += IsLowerLatin(pLine[i]);
+            cCapitals += pLine[i] >= 'A' && pLine[i] <= 'Z';
+        }
+        const bool fSmall = cSmall > cCapitals;
         if (!fSmall || tally.cLetters < cLayoutShortLetters) {
             uint32_t cFound, cWords;
             CountCorpusWords(sSwitched, cLayoutLongWord, &cFound, &cWords);
+            // Capitals make a short word of the corpus by chance ("JCB" is
+            // "ОСИ"): two of them, or a long one.
+            if (!fSmall && cFound == 1) {
+                uint32_t cLong, cLongWords;
+                CountCorpusWords(sSwitched, cLayoutCapitalCorpusWord, &cLong, &cLongWords);
+                cFound = cLong;
+            }
             const bool fReadsWell = fSmall && cLongest > cLayoutLongWord &&
                                     tally.iScore >= iLayoutGoodShortPerLetter * static_cast<int32_t>(tally.cLetters);
             if (cFound == 0 && !fReadsWell)

@@ -66,6 +66,8 @@ struct Reading {
     // Letters a reading between 8-bit pages made signs other than the
     // typographic ones ("кБ" is no "™Б"; "Ч" may have been "—").
     uint32_t cLettersLost = 0;
+    uint32_t cLettersToSigns = 0;  // the typographic ones too
+    uint32_t cChanged = 0;         // characters a reading between 8-bit pages changed
     bool fJunk = false;  // some character of the undone text is junk (repair::HasJunk), when it was written
 };
 
@@ -128,7 +130,10 @@ Reading ReadChainInto(const RepairLayer *pLayers, unsigned cLayers, const unsign
         if (fAll8Bit) {
             const char32_t cSource = source.Next();
             reading.fCaseOnly &= FoldedCyrillicOrLatin(cSource) == FoldedCyrillicOrLatin(c);
-            reading.cLettersLost += IsLetterForLoss(cSource) && !IsLetterForLoss(c) && !IsTypographic(c);
+            reading.cChanged += cSource != c;
+            const bool fToSign = IsLetterForLoss(cSource) && !IsLetterForLoss(c);
+            reading.cLettersToSigns += fToSign;
+            reading.cLettersLost += fToSign && !IsTypographic(c);
         }
     };
     reading.fFits = RunChain(pLayers, cLayers, pb, cb, fCut, sink, iSourcePage);
@@ -280,6 +285,14 @@ RepairChain FindRepairChain(const unsigned char *pb, size_t cb, bool fCut, int i
             return true;
         if (reading.cLettersLost)
             return true;
+        // Letters both pages have alike ("ОГО" in CP866 and Mac Cyrillic)
+        // say nothing of the reading.
+        if (!fSomeUtf8 && reading.cChanged < cRepairMinLetters8Bit)
+            return true;
+        // Text with only its letters to show is mojibake whose undoing makes
+        // letters of letters and signs: none of a sign ("ииии" is no "®®®®").
+        if (!fSigns && !fSomeUtf8 && reading.cLettersToSigns)
+            return true;
         const int32_t cLetters = static_cast<int32_t>(tally.cLetters);
         // Letters made of signs by 8-bit readings alone must read better than
         // a wrong one can, and so must text that had nothing but its letters
@@ -428,10 +441,14 @@ uint8_t RepairBeyond(const unsigned char *pb, size_t cb, bool fJunk, std::string
     if (!bBeyond)
         return 0;
     // A line switched to the other layout must read as correct text does:
-    // one that shows a wrong reading was no text.
+    // one that shows a wrong reading, or that a chain of readings would
+    // change again, was no text.
     const auto *pNew = reinterpret_cast<const unsigned char *>(sOut.data()) + cchBefore;
+    const size_t cbNew = sOut.size() - cchBefore;
+    const Reading switched = ReadAsIs(pNew, cbNew, false, -1);
     if ((bBeyond & (bBeyondTypedInEnglish | bBeyondTypedInRussian)) &&
-        ShowsSigns(ReadAsIs(pNew, sOut.size() - cchBefore, false, -1).signs)) {
+        (ShowsSigns(switched.signs) || switched.model.cJunk || ReadsAsNoRussian(switched.model) ||
+         FindRepairChain(pNew, cbNew, false).cLayers)) {
         sOut.resize(cchBefore);
         return 0;
     }
@@ -458,9 +475,6 @@ void FinishUndone(std::string &sLine, bool fBeyond, RepairChain *pUsed, std::str
 {
     for (unsigned iPass = 1; iPass < cRepairPasses; ++iPass) {
         const unsigned char *pLine = reinterpret_cast<const unsigned char *>(sLine.data());
-        const Reading left = ReadAsIs(pLine, sLine.size(), false, -1);
-        if (!ShowsSigns(left.signs))
-            break;
         const RepairChain next = FindRepairChain(pLine, sLine.size(), false);
         if (!next.cLayers)
             break;
@@ -547,7 +561,11 @@ bool RepairLine(const RepairChain &docChain, const unsigned char *pb, size_t cb,
         return RepairLineInto(chain, pb, cb, iSourcePage, sOut, pUsed, fBeyond);
     }
     *pUsed = ServedBy(docChain);
-    if (ShowsSigns(reading.signs)) {
+    // What the undone line shows, signs or only its letters, may be a reading
+    // before this one, which the same pass undoes too.
+    if (ShowsSigns(reading.signs) ||
+        FindRepairChain(reinterpret_cast<const unsigned char *>(sOut.data()) + cbBefore, sOut.size() - cbBefore, false)
+            .cLayers) {
         std::string sLine(sOut, cbBefore);
         sOut.resize(cbBefore);
         FinishUndone(sLine, fBeyond, pUsed, sOut);

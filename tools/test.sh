@@ -33,6 +33,9 @@ cmake --build build-fuzz -j "$jobs" --target fuzzers
 for target in build-fuzz/bin/fuzz_*; do
   corpus=build-fuzz/corpus/$(basename "$target")
   mkdir -p "$corpus"
+  # Inputs that once found a fault run first, every time.
+  seeds=$root/tests/fuzz/seeds/$(basename "$target")
+  if [ -d "$seeds" ]; then cp "$seeds"/* "$corpus"/; fi
   log=$corpus.log
   if ! "$target" -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 "$corpus" >"$log" 2>&1; then
     tail -n 40 "$log"

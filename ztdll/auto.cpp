@@ -155,6 +155,7 @@ void DecideAuto(const char *pText, size_t cb, bool fCut, AutoDecision *pDecision
         }
         // Text that two pages make Russian of is a wrong reading only where
         // the better one shows it.
+        d.bUnsure = result.bUnsure;
         if (result.bUnsure && (!IsRepairPage(result.bUnsure) || !ShowsSignsIn(pb, cb, FullPageOfForm(result.bUnsure)))) {
             d.bOutcome = AUTO_LEFT_UNKNOWN;
             return;

@@ -28,6 +28,7 @@ struct AutoDecision {
     int iSourcePage = -1;     // the full page the repair reads the bytes through (-1: UTF-8)
     RepairChain chain;        // the text's wrong readings, as its sample shows them
     bool fRepair = false;     // some of the sample is repaired: the text goes through the repair
+    uint8_t bUnsure = 0;      // left as unknown, though this page reads it as Russian, not surely
 };
 
 // Decides on the first cb bytes of a text (fCut: it goes on past them).

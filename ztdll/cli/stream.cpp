@@ -834,7 +834,12 @@ void Note(const char *pszName, const AutoDecision &d)
         CliError("%s is UTF-8 of another script, which the target cannot hold: left as it is", pszName);
         break;
     case AUTO_LEFT_UNKNOWN:
-        CliError("%s reads as Russian text in no code page: left as it is", pszName);
+        // Naming the page read best would name the wrong one as often as not.
+        if (d.bUnsure)
+            CliError("%s may be Russian text, but no code page reads it surely: left as it is (--from PAGE "
+                     "converts it)", pszName);
+        else
+            CliError("%s reads as Russian text in no code page: left as it is", pszName);
         break;
     default:
         break;

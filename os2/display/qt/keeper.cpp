@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -261,14 +262,31 @@ struct UndoPort {
     QSocketNotifier *pNotifier = nullptr;
 };
 
+// Keepers put their socket at the name and take it away under a lock of the
+// name's own: a newer keeper's socket, moved in between an older one's look
+// and its removal, was removed with it.
+int LockName(const std::string &sPath)
+{
+    const int fd = open((sPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) flock(fd, LOCK_EX);
+    return fd;
+}
+
+void UnlockName(int fd)
+{
+    if (fd >= 0) close(fd);
+}
+
 void ClosePort(UndoPort &port)
 {
     if (port.fd < 0) return;
     port.pNotifier->setEnabled(false);
     port.pNotifier->deleteLater();  // it may be the notifier now calling us
     port.pNotifier = nullptr;
+    const int fdLock = LockName(port.sPath);
     struct stat st;
     if (stat(port.sPath.c_str(), &st) == 0 && st.st_dev == port.dev && st.st_ino == port.ino) unlink(port.sPath.c_str());
+    UnlockName(fdLock);
     close(port.fd);
     port.fd = -1;
 }
@@ -284,8 +302,14 @@ bool OpenPort(UndoPort &port, const std::string &sPath)
     if (port.fd < 0) return false;
     unlink(sTemp.c_str());
     struct stat st;
-    if (bind(port.fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(port.fd, 4) != 0 ||
-        stat(sTemp.c_str(), &st) != 0 || rename(sTemp.c_str(), sPath.c_str()) != 0) {
+    bool fOpen = bind(port.fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && listen(port.fd, 4) == 0 &&
+                 stat(sTemp.c_str(), &st) == 0;
+    if (fOpen) {
+        const int fdLock = LockName(sPath);
+        fOpen = rename(sTemp.c_str(), sPath.c_str()) == 0;
+        UnlockName(fdLock);
+    }
+    if (!fOpen) {
         unlink(sTemp.c_str());
         close(port.fd);
         port.fd = -1;

@@ -9,6 +9,7 @@
 #include "core/utf8.h"
 #include "translit/translit.h"
 #include "ztdll/cli/stream.h"
+#include "ztdll/repair/repair.h"
 
 namespace {
 
@@ -51,15 +52,11 @@ int StreamScheme(const CliPair &pair, CliInput *pIn, CliOutput *pOut)
         if (const void *pNul = std::memchr(p + cbHeld, 0, static_cast<size_t>(cbGot))) {
             // Invalid UTF-8 before the NUL is the error, wherever pieces end.
             const size_t cbBefore = static_cast<size_t>(static_cast<const unsigned char *>(pNul) - p);
-            for (size_t i = 0; i < cbBefore;) {
-                char32_t c;
-                const size_t cbChar = DecodeUtf8(p + i, p + cbBefore, &c);
-                if (cbChar == 0) {
-                    CliError("%s is not valid UTF-8 at byte offset %llu%s", pIn->pszName,
-                             static_cast<unsigned long long>(offHeld + i), CliWrittenNote(pOut));
-                    return 1;
-                }
-                i += cbChar;
+            const size_t offInvalid = FindInvalidUtf8(reinterpret_cast<const char *>(p), cbBefore);
+            if (offInvalid != cbBefore) {
+                CliError("%s is not valid UTF-8 at byte offset %llu%s", pIn->pszName,
+                         static_cast<unsigned long long>(offHeld + offInvalid), CliWrittenNote(pOut));
+                return 1;
             }
             return CliRefuseNul(pIn->pszName, offHeld + cbBefore, CliWrittenNote(pOut));
         }

@@ -3,6 +3,7 @@
 #include "ztdll/detect/detect.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/bridge.h"
@@ -151,22 +152,24 @@ bool LeadsClearly(const DetectResult &result, unsigned i, const unsigned char *p
     const int32_t iLead =
         iLeadMin + (cLetters < cLeadLetters ? iLeadPerMissingLetter * static_cast<int32_t>(cLeadLetters - cLetters) : 0);
     for (unsigned j = 0; j < cDetectForms; ++j) {
-        if (j == i || result.aiScore[j] == iNotCandidate ||
-            result.aiScore[i] - result.aiScore[j] >= std::max(iLead, iLeadFewMin))
+        if (j == i || result.aiScore[j] == iNotCandidate)
             continue;
-        if (i == iDetectUtf8 || j == iDetectUtf8) {
-            if (result.aiScore[i] - result.aiScore[j] < iLead)
-                return false;
+        const int32_t iLeadOverJ = result.aiScore[i] - result.aiScore[j];
+        if (iLeadOverJ >= std::max(iLead, iLeadFewMin))
             continue;
+        // The characters the two readings make differently (UTF-8 against a
+        // page: all of them).
+        uint32_t cDiffer = UINT32_MAX;
+        if (i != iDetectUtf8 && j != iDetectUtf8) {
+            const unsigned char *pI = PageTable(i), *pJ = PageTable(j);
+            cDiffer = 0;
+            for (unsigned b = 0; b < 256; ++b)
+                if (acSeen[b] && SmallCp866(pI[b]) != SmallCp866(pJ[b]))
+                    cDiffer += acSeen[b];
         }
-        const unsigned char *pI = PageTable(i), *pJ = PageTable(j);
-        uint32_t cDiffer = 0;
-        for (unsigned b = 0; b < 256; ++b)
-            if (acSeen[b] && SmallCp866(pI[b]) != SmallCp866(pJ[b]))
-                cDiffer += acSeen[b];
         // Readings a character or two apart are told by those alone, and
         // need a lead that one character cannot make by chance.
-        if (cDiffer && (result.aiScore[i] - result.aiScore[j] < iLead || cDiffer <= cFewDiffer))
+        if (cDiffer && (iLeadOverJ < iLead || cDiffer <= cFewDiffer))
             return false;
     }
     return true;

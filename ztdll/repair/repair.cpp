@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <emmintrin.h>
+#include <optional>
 
 #include "core/bridge.h"
 #include "core/codepages.h"
@@ -471,7 +472,9 @@ bool PassLine(const unsigned char *pb, size_t cb, int iSourcePage, bool fJunk, s
 // The rest of the repair of a line its chain undid into sLine: what the first
 // reading leaves may show the signs of one before it, and then what no chain
 // explains, so that one pass does all. The line goes on to sOut.
-void FinishUndone(std::string &sLine, bool fBeyond, RepairChain *pUsed, std::string &sOut)
+// fJunk: whether sLine holds junk, where that is known already.
+void FinishUndone(std::string &sLine, bool fBeyond, RepairChain *pUsed, std::string &sOut,
+                  std::optional<bool> fJunk = std::nullopt)
 {
     for (unsigned iPass = 1; iPass < cRepairPasses; ++iPass) {
         const unsigned char *pLine = reinterpret_cast<const unsigned char *>(sLine.data());
@@ -481,11 +484,12 @@ void FinishUndone(std::string &sLine, bool fBeyond, RepairChain *pUsed, std::str
         std::string sNext;
         AppendUndone(next, pLine, sLine.size(), -1, sNext);
         sLine.swap(sNext);
+        fJunk.reset();
     }
     if (fBeyond) {
         const auto *pLine = reinterpret_cast<const unsigned char *>(sLine.data());
         std::string sBeyond;
-        if ((pUsed->bBeyond = RepairBeyond(pLine, sLine.size(), HasJunk(pLine, sLine.size()), sBeyond)))
+        if ((pUsed->bBeyond = RepairBeyond(pLine, sLine.size(), fJunk ? *fJunk : HasJunk(pLine, sLine.size()), sBeyond)))
             sLine.swap(sBeyond);
     }
     sOut += sLine;
@@ -563,25 +567,9 @@ bool RepairLine(const RepairChain &docChain, const unsigned char *pb, size_t cb,
     *pUsed = ServedBy(docChain);
     // What the undone line shows, signs or only its letters, may be a reading
     // before this one, which the same pass undoes too.
-    if (ShowsSigns(reading.signs) ||
-        FindRepairChain(reinterpret_cast<const unsigned char *>(sOut.data()) + cbBefore, sOut.size() - cbBefore, false)
-            .cLayers) {
-        std::string sLine(sOut, cbBefore);
-        sOut.resize(cbBefore);
-        FinishUndone(sLine, fBeyond, pUsed, sOut);
-        return true;
-    }
-    // The undone line shows no sign: no other chain follows, and what it
-    // holds of junk was seen as it was written.
-    if (fBeyond) {
-        std::string sBeyond;
-        pUsed->bBeyond = RepairBeyond(reinterpret_cast<const unsigned char *>(sOut.data()) + cbBefore,
-                                      sOut.size() - cbBefore, reading.fJunk, sBeyond);
-        if (pUsed->bBeyond) {
-            sOut.resize(cbBefore);
-            sOut += sBeyond;
-        }
-    }
+    std::string sLine(sOut, cbBefore);
+    sOut.resize(cbBefore);
+    FinishUndone(sLine, fBeyond, pUsed, sOut, reading.fJunk);
     return true;
 }
 

@@ -187,7 +187,7 @@ void ConvertQueued(Workers *w)
 // whose copies are names that a later file may be.
 unsigned WorkersFor(int cFiles, const CliArgs &args)
 {
-    const unsigned cCores = std::thread::hardware_concurrency();
+    const unsigned cCores = CliProcessors();
     if (args.pszBackup || cFiles < 2 || cCores < 2)
         return 0;
     return cCores < cWorkersMax ? cCores : cWorkersMax;

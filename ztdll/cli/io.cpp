@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "ztdll/cli/overlap.h"
@@ -171,6 +173,14 @@ void CountRead(CliInput *pIn)
 }
 
 }  // namespace
+
+unsigned CliProcessors()
+{
+    cpu_set_t set;
+    const unsigned c = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
+                                                                   : std::thread::hardware_concurrency();
+    return c == 0 ? 1 : c;
+}
 
 size_t CliPieceSize()
 {

@@ -42,6 +42,10 @@ const char *CliDisplayName(const char *pszPath, bool fOutput);
 // The bytes of input a piece holds (QUENRICK_PIECE_SIZE, held within bounds).
 size_t CliPieceSize();
 
+// The processors this process may run on (at least 1), which the machine's
+// count overstates under taskset or in a container.
+unsigned CliProcessors();
+
 // An input read in pieces. A regular file is read to its end as it is then:
 // a short read is never taken for the end, and a file that grows or shrinks
 // meanwhile is converted as read.

@@ -1,8 +1,9 @@
 #include "ztdll/cli/repair_blocks.h"
 
 #include <cstdlib>
-#include <sched.h>
 #include <system_error>
+
+#include "ztdll/cli/io.h"
 
 namespace {
 
@@ -49,11 +50,8 @@ unsigned RepairThreads()
         if (c >= 1)
             return c < static_cast<long>(cRepairThreadsMax) ? static_cast<unsigned>(c) : cRepairThreadsMax;
     }
-    // The processors this process may run on, which a machine's count overstates under taskset or a container.
-    cpu_set_t set;
-    const unsigned cCores = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
-                                                                         : std::thread::hardware_concurrency();
-    return cCores == 0 ? 1 : cCores < cRepairThreadsMax ? cCores : cRepairThreadsMax;
+    const unsigned cCores = CliProcessors();
+    return cCores < cRepairThreadsMax ? cCores : cRepairThreadsMax;
 }
 
 bool StartRepairCrew(RepairCrew *pCrew, const LineSetup &setup, unsigned cThreads)
